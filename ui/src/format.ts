@@ -1,0 +1,190 @@
+// Number formats and the page's pure rules, kept apart from the views so
+// that they can be checked without a browser.
+
+export const FLAMES_PER_VORL = 1e9;
+export const SATS_PER_BTC = 1e8;
+export const TICKET_PRICE_VORL = 10;
+export const SWAP_LOCKTIME = 144;
+
+export interface WalletKeys {
+  mnemonic: string;
+  btc_address: string;
+  btc_pubkey_hex: string;
+  vorl_address: string;
+  master_seed_hex: string;
+  kyber_secret_hex: string;
+  dilithium_public_hex: string;
+  dilithium_secret_hex: string;
+}
+
+export interface Order {
+  id: string;
+  order_type: string;
+  amount_flames: number;
+  price_sats: number;
+  btc_address: string;
+  btc_pubkey: string;
+  vorl_address: string;
+  expires_at: number;
+}
+
+export interface SwapContract {
+  buyer_btc_address: string;
+  buyer_btc_pubkey: string;
+  seller_vorl_address: string;
+  seller_btc_pubkey: string;
+  vorl_amount_flames: number;
+  btc_amount_sats: number;
+  htlc_secret: string;
+  htlc_hash: string;
+}
+
+export interface HistoryItem {
+  id: string;
+  tx_type: string;
+  amount: number;
+  coin: string;
+  date: string;
+  status: string;
+}
+
+/** The page's default number-to-text. */
+export const shortest = (n: number): string => String(n);
+
+export const fixed = (n: number, digits: number): string => n.toFixed(digits);
+
+/** Locale grouping with exactly `digits` decimals. */
+export function localeFixed(n: number, digits: number, locale?: string): string {
+  return n.toLocaleString(locale, { minimumFractionDigits: digits, maximumFractionDigits: digits });
+}
+
+/** Dollar amounts: locale grouping, two decimals. */
+export const usd = (n: number, locale?: string): string => localeFixed(n, 2, locale);
+
+/** Locale grouping, at most two decimals (the BTC price). */
+export function localeMax2(n: number, locale?: string): string {
+  return n.toLocaleString(locale, { maximumFractionDigits: 2 });
+}
+
+/** Locale grouping with the locale's default decimals (satoshi counts). */
+export const localeNumber = (n: number, locale?: string): string => n.toLocaleString(locale);
+
+export const flamesToVorl = (flames: number): number => flames / FLAMES_PER_VORL;
+export const satsToBtc = (sats: number): number => sats / SATS_PER_BTC;
+
+export interface Prices {
+  btcPrice: number; // dollars per BTC
+  vorlPriceSats: number; // satoshis per VORL
+}
+
+export const vorlDollarPrice = (p: Prices): number => (p.vorlPriceSats / SATS_PER_BTC) * p.btcPrice;
+
+export interface Holdings {
+  vorl: number;
+  btc: number;
+  lightning: number;
+  total: number;
+}
+
+export function holdings(p: Prices, vorlBalance: number, btcBalance: number, lightningSats: number): Holdings {
+  const vorl = vorlBalance * vorlDollarPrice(p);
+  const btc = btcBalance * p.btcPrice;
+  const lightning = (lightningSats / SATS_PER_BTC) * p.btcPrice;
+  return { vorl, btc, lightning, total: vorl + btc + lightning };
+}
+
+/** Dollar estimate under the order form's amount field. */
+export function orderAmountUsd(amountText: string, p: Prices): string {
+  return (Number(amountText) * (p.vorlPriceSats / SATS_PER_BTC) * p.btcPrice).toFixed(2);
+}
+
+/** Dollar estimate under the order form's total field. */
+export function orderTotalUsd(totalText: string, p: Prices): string {
+  return (Number(totalText) * p.btcPrice).toFixed(2);
+}
+
+/** Implied unit price (BTC per VORL, 8 decimals), or null when the box is hidden. */
+export function impliedPrice(amountText: string, totalText: string): string | null {
+  if (amountText === '' || totalText === '') return null;
+  const amount = Number(amountText);
+  if (!(amount > 0)) return null;
+  return (Number(totalText) / amount).toFixed(8);
+}
+
+export type Side = 'buy' | 'sell';
+
+/** The page's own refusals before an order is sent; null when it may go. */
+export function orderRefusal(side: Side, amount: number, total: number, btcBalance: number, vorlBalance: number): string | null {
+  if (!(amount > 0) || !(total > 0)) return 'Les montants doivent être supérieurs à zéro.';
+  if (side === 'buy' && total > btcBalance) return 'Fonds BTC insuffisants !';
+  if (side === 'sell' && amount > vorlBalance) return 'Fonds VORL insuffisants !';
+  return null;
+}
+
+export interface Role {
+  buyer: boolean;
+  seller: boolean;
+}
+
+export function swapRole(swap: SwapContract, keys: Pick<WalletKeys, 'btc_address' | 'vorl_address'>): Role {
+  return {
+    buyer: swap.buyer_btc_address === keys.btc_address,
+    seller: swap.seller_vorl_address === keys.vorl_address,
+  };
+}
+
+export function roleLabel(role: Role): string {
+  if (role.buyer) return 'Acheteur VORL';
+  if (role.seller) return 'Vendeur VORL';
+  return 'Observateur';
+}
+
+/** The confirmation asked before locking funds in a swap. */
+export function confirmationText(side: 'buyer' | 'seller', swap: SwapContract): string {
+  const btc = satsToBtc(swap.btc_amount_sats).toFixed(8);
+  const vorl = shortest(flamesToVorl(swap.vorl_amount_flames));
+  const unit = (Number(btc) / Number(vorl)).toFixed(8);
+  const lines =
+    side === 'buyer'
+      ? [
+          '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
+          '',
+          "Le Nœud Relais propose l'échange suivant :",
+          `- Vous envoyez : ${btc} BTC`,
+          `- Vous recevrez : ${vorl} VORL`,
+          `Prix unitaire : ${unit} BTC/VORL`,
+          '',
+          'Est-ce bien le prix que vous aviez demandé ?',
+        ]
+      : [
+          '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
+          '',
+          "Le Nœud Relais propose l'échange suivant :",
+          `- Vous bloquez : ${vorl} VORL`,
+          `- Vous recevrez : ${btc} BTC`,
+          `Prix unitaire : ${unit} BTC/VORL`,
+          '',
+          'Si ce prix ne correspond pas à votre ordre initial, ANNULEZ.',
+        ];
+  return lines.join('\n');
+}
+
+export const canBuyTicket = (vorlBalance: number): boolean => vorlBalance >= TICKET_PRICE_VORL;
+
+export const isSpent = (status: string): boolean => status.includes('Dépensé');
+
+export const hasWonJackpot = (history: HistoryItem[]): boolean => history.some((h) => h.status.includes('Jackpot gagné'));
+
+/** Drops one swap from the stored list text; absent or unreadable storage counts as empty. */
+export function withoutSwap(stored: string | null, htlcHash: string): SwapContract[] {
+  let list: unknown = [];
+  if (stored) {
+    try {
+      list = JSON.parse(stored);
+    } catch {
+      list = [];
+    }
+  }
+  if (!Array.isArray(list)) return [];
+  return (list as SwapContract[]).filter((s) => s && s.htlc_hash !== htlcHash);
+}

@@ -1,0 +1,7 @@
+import { render } from 'preact';
+import './style.css';
+import { App } from './views/App';
+import { startup } from './actions';
+
+render(<App />, document.getElementById('app')!);
+startup();

@@ -1,0 +1,123 @@
+import { useEffect, useReducer } from 'preact/hooks';
+import type { HistoryItem, Order, SwapContract, WalletKeys, Side } from './format';
+
+export type View =
+  | 'loading'
+  | 'onboarding'
+  | 'unlock'
+  | 'syncing'
+  | 'dashboard'
+  | 'dex'
+  | 'swaps'
+  | 'casino'
+  | 'history'
+  | 'settings';
+
+export const LIVE_VIEWS: ReadonlySet<View> = new Set(['dashboard', 'dex', 'swaps', 'casino', 'history']);
+
+export type Dialog = 'none' | 'send-vorl' | 'send-btc' | 'lightning';
+
+export type NoticeKind = 'success' | 'error' | 'progress';
+
+export interface Notice {
+  id: number;
+  kind: NoticeKind;
+  text: string;
+}
+
+export interface State {
+  view: View;
+  keys: WalletKeys | null;
+  password: string;
+  restorePhrase: string;
+  vorlBalance: number;
+  btcBalance: number;
+  lightningBalance: number;
+  btcPrice: number;
+  vorlPriceSats: number;
+  totalSupply: number;
+  jackpot: number;
+  orderBook: Order[];
+  activeSwaps: SwapContract[];
+  history: HistoryItem[];
+  busy: boolean;
+  actedSwaps: ReadonlySet<string>;
+  syncMessage: string;
+  version: string;
+  copied: string | null;
+  notices: Notice[];
+  // dialogs of the wallet screens
+  dialog: Dialog;
+  sendRecipient: string;
+  sendAmount: string;
+  lnTab: 'send' | 'receive';
+  lnInvoice: string;
+  lnAmount: string;
+  lnCreated: string;
+  phraseRevealed: boolean;
+  // order form
+  side: Side;
+  orderAmount: string;
+  orderTotal: string;
+  // entry screens: a create or unlock call is in flight
+  entering: boolean;
+}
+
+export function initialState(): State {
+  return {
+    view: 'loading',
+    keys: null,
+    password: '',
+    restorePhrase: '',
+    vorlBalance: 0,
+    btcBalance: 0,
+    lightningBalance: 0,
+    btcPrice: 0,
+    vorlPriceSats: 0,
+    totalSupply: 0,
+    jackpot: 0,
+    orderBook: [],
+    activeSwaps: [],
+    history: [],
+    busy: false,
+    actedSwaps: new Set(),
+    syncMessage: 'Établissement du tunnel Tor...',
+    version: '',
+    copied: null,
+    notices: [],
+    dialog: 'none',
+    sendRecipient: '',
+    sendAmount: '',
+    lnTab: 'send',
+    lnInvoice: '',
+    lnAmount: '',
+    lnCreated: '',
+    phraseRevealed: false,
+    side: 'buy',
+    orderAmount: '',
+    orderTotal: '',
+    entering: false,
+  };
+}
+
+let state: State = initialState();
+const subscribers = new Set<() => void>();
+
+export const getState = (): State => state;
+
+export function setState(patch: Partial<State> | ((s: State) => Partial<State>)): void {
+  const p = typeof patch === 'function' ? patch(state) : patch;
+  state = { ...state, ...p };
+  for (const s of [...subscribers]) s();
+}
+
+export function useStore(): State {
+  const [, force] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    subscribers.add(force as () => void);
+    return () => {
+      subscribers.delete(force as () => void);
+    };
+  }, []);
+  return state;
+}

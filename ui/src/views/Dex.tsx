@@ -1,0 +1,109 @@
+import { Bitcoin, Zap } from 'lucide-preact';
+import { setState, type State } from '../store';
+import { cancelOrder, submitOrder } from '../actions';
+import { fixed, flamesToVorl, impliedPrice, orderAmountUsd, orderTotalUsd, satsToBtc, shortest } from '../format';
+
+export function Dex({ s }: { s: State }) {
+  const prices = { btcPrice: s.btcPrice, vorlPriceSats: s.vorlPriceSats };
+  const buy = s.side === 'buy';
+  const implied = impliedPrice(s.orderAmount, s.orderTotal);
+  const me = s.keys?.vorl_address;
+  return (
+    <div>
+      <header class="dex-head">
+        <div class="pair">
+          <Zap size={24} class="accent" />
+          <span>VORL / BTC</span>
+          <Bitcoin size={24} class="btc" />
+        </div>
+        <div class="muted mono">⏳ En attente du prochain bloc...</div>
+      </header>
+
+      <div class="dex-grid">
+        <section class="panel order-form">
+          <h3>Placer un ordre furtif</h3>
+          <div class="tabs side-tabs">
+            <button class={`tab tab-buy${buy ? ' selected' : ''}`} onClick={() => setState({ side: 'buy' })}>
+              Achat
+            </button>
+            <button class={`tab tab-sell${!buy ? ' selected' : ''}`} onClick={() => setState({ side: 'sell' })}>
+              Vente
+            </button>
+          </div>
+          <div class="label-row">
+            <label>Quantité (VORL)</label>
+            <span class="muted mono small" data-testid="amount-usd">{`≈ $${orderAmountUsd(s.orderAmount, prices)}`}</span>
+          </div>
+          <input
+            class="field mono"
+            type="number"
+            step="any"
+            placeholder="Ex: 10"
+            value={s.orderAmount}
+            onInput={(e) => setState({ orderAmount: e.currentTarget.value })}
+          />
+          <div class="label-row">
+            <label>{`Total à ${buy ? 'payer' : 'recevoir'} (BTC)`}</label>
+            <span class="muted mono small" data-testid="total-usd">{`≈ $${orderTotalUsd(s.orderTotal, prices)}`}</span>
+          </div>
+          <input
+            class="field mono"
+            type="number"
+            step="any"
+            placeholder="Ex: 0.001"
+            value={s.orderTotal}
+            onInput={(e) => setState({ orderTotal: e.currentTarget.value })}
+          />
+          {implied !== null && (
+            <div class="implied">
+              <div class="muted small">Prix unitaire implicite :</div>
+              <div class="mono" data-testid="implied">{`${implied} BTC`}</div>
+            </div>
+          )}
+          <button
+            class={`btn wide ${buy ? 'btn-buy' : 'btn-sell'}`}
+            data-testid="submit-order"
+            onClick={() => {
+              if (s.busy || s.orderAmount === '' || s.orderTotal === '') return;
+              void submitOrder();
+            }}
+          >
+            Signer et envoyer au Dark Pool
+          </button>
+        </section>
+
+        <section class="panel book">
+          <h3>🌊 Piscine d'ordres anonymes</h3>
+          <table class="table">
+            <thead>
+              <tr>
+                <th>Type</th>
+                <th>Quantité VORL</th>
+                <th>Prix BTC</th>
+                <th>Action</th>
+              </tr>
+            </thead>
+            <tbody>
+              {s.orderBook.map((o, i) => (
+                <tr key={`${o.id}-${i}`} data-order={o.id}>
+                  <td class={o.order_type === 'buy' ? 'buy' : 'sell'}>{o.order_type === 'buy' ? 'Achat' : 'Vente'}</td>
+                  <td class="mono">{shortest(flamesToVorl(o.amount_flames))}</td>
+                  <td class="mono">{fixed(satsToBtc(o.price_sats), 8)}</td>
+                  <td>
+                    {o.vorl_address === me ? (
+                      <button class="btn btn-small btn-danger-outline" onClick={() => void cancelOrder(o)}>
+                        Annuler
+                      </button>
+                    ) : (
+                      <span class="muted">Anonyme</span>
+                    )}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </section>
+      </div>
+    </div>
+  );
+}
