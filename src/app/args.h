@@ -1,0 +1,67 @@
+// Reading a command's declared arguments from the page's JSON object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "vault/wallet_keys.h"
+
+namespace vorl::app {
+
+enum class ArgType {
+  String,       // a JSON string
+  Number,       // any JSON number, read as a 64-bit float
+  U64,          // a JSON integer 0..2^64-1
+  U32,          // a JSON integer 0..4,294,967,295
+  OptString,    // string, null or missing
+  OptU64,       // unsigned integer, null or missing
+  Keys,         // a WalletKeys object
+};
+
+struct ArgSpec {
+  const char* key;  // camelCase member name
+  ArgType type;
+};
+
+// The decoded arguments of one call. Accessors must name a declared argument of the matching
+// type (a programming error otherwise, caught in tests).
+class Args {
+ public:
+  using Value = std::variant<std::string, double, std::uint64_t, std::uint32_t, std::optional<std::string>,
+                             std::optional<std::uint64_t>, WalletKeys>;
+
+  void set(std::string key, Value v) { values_.insert_or_assign(std::move(key), std::move(v)); }
+  [[nodiscard]] const std::string& str(std::string_view key) const { return get<std::string>(key); }
+  [[nodiscard]] double num(std::string_view key) const { return get<double>(key); }
+  [[nodiscard]] std::uint64_t u64(std::string_view key) const { return get<std::uint64_t>(key); }
+  [[nodiscard]] std::uint32_t u32(std::string_view key) const { return get<std::uint32_t>(key); }
+  [[nodiscard]] const std::optional<std::string>& opt_str(std::string_view key) const {
+    return get<std::optional<std::string>>(key);
+  }
+  [[nodiscard]] const std::optional<std::uint64_t>& opt_u64(std::string_view key) const {
+    return get<std::optional<std::uint64_t>>(key);
+  }
+  [[nodiscard]] const WalletKeys& keys(std::string_view key) const { return get<WalletKeys>(key); }
+
+ private:
+  template <class T>
+  const T& get(std::string_view key) const {
+    return std::get<T>(values_.at(std::string(key)));
+  }
+  std::map<std::string, Value> values_;
+};
+
+// Reads `specs` in order from `object`. The first failing argument gives
+// "invalid args `KEY` for command `NAME`: EXPLANATION", where a missing required member is
+// explained by "command NAME missing required key KEY". A non-object `object` is explained
+// the way the JSON reader words it.
+[[nodiscard]] Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                                       const nlohmann::json& object);
+
+}  // namespace vorl::app

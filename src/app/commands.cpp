@@ -1,0 +1,55 @@
+// The table of every command the page may call: name, declared arguments (in order), and the
+// handler. Inline commands run on the calling (main) thread; the others are tasks.
+#include "app/registry.h"
+
+#include "vault/vault.h"
+
+namespace vorl::app {
+namespace {
+
+// Turns a typed result into the JSON answer.
+template <class T>
+Result<Json> answer(Result<T> r) {
+  if (!r) return fail(std::move(r.error()));
+  return Json(std::move(*r));
+}
+Result<Json> answer(Status r) {
+  if (!r) return fail(std::move(r.error()));
+  return Json(nullptr);
+}
+Result<Json> answer(Result<WalletKeys> r) {
+  if (!r) return fail(std::move(r.error()));
+  return to_json(*r);
+}
+
+Command inline_cmd(std::string name, std::vector<ArgSpec> args, InlineHandler h) {
+  return Command{std::move(name), std::move(args), std::move(h), nullptr};
+}
+Command task_cmd(std::string name, std::vector<ArgSpec> args, TaskHandler h) {
+  return Command{std::move(name), std::move(args), nullptr, std::move(h)};
+}
+
+using enum ArgType;
+
+std::vector<Command> build() {
+  std::vector<Command> t;
+  t.push_back(inline_cmd("get_version", {}, [](const Args&) -> Result<Json> { return Json("2.1.7"); }));
+  t.push_back(inline_cmd("vault_exists", {}, [](const Args&) { return answer(vault_exists()); }));
+  t.push_back(inline_cmd("encrypt_vault", {{"password", String}, {"keysJsonString", String}}, [](const Args& a) {
+    return answer(encrypt_vault(a.str("password"), a.str("keysJsonString")));
+  }));
+  t.push_back(task_cmd("unlock_vault", {{"password", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(unlock_vault(a.str("password")));
+  }));
+  t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(destroy_vault()); }));
+  return t;
+}
+
+}  // namespace
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = build();
+  return table;
+}
+
+}  // namespace vorl::app

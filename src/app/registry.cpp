@@ -1,0 +1,74 @@
+#include "app/registry.h"
+
+#include <exception>
+#include <memory>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "base/runtime.h"
+
+namespace vorl::app {
+namespace {
+
+std::string internal_error(const char* what) { return std::string("❌ Erreur interne : ") + what; }
+
+asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::shared_ptr<Reply> reply) {
+  Result<Json> answer = fail("");
+  try {
+    auto decoded = decode_args(cmd->name, cmd->args, args);
+    if (!decoded) {
+      answer = fail(decoded.error());
+    } else {
+      answer = co_await cmd->run_task(*decoded);
+    }
+  } catch (const std::exception& e) {
+    answer = fail(internal_error(e.what()));
+  } catch (...) {
+    answer = fail(internal_error("exception"));
+  }
+  (*reply)(std::move(answer));
+}
+
+}  // namespace
+
+const Command* find_command(std::string_view name) {
+  for (const auto& c : commands())
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void dispatch(std::string_view name, const nlohmann::json& args, Reply reply) {
+  const Command* cmd = find_command(name);
+  if (cmd == nullptr) {
+    reply(fail("command " + std::string(name) + " not found"));
+    return;
+  }
+  if (cmd->is_inline()) {
+    Result<Json> answer = fail("");
+    try {
+      auto decoded = decode_args(cmd->name, cmd->args, args);
+      answer = decoded ? cmd->run_inline(*decoded) : fail(decoded.error());
+    } catch (const std::exception& e) {
+      answer = fail(internal_error(e.what()));
+    } catch (...) {
+      answer = fail(internal_error("exception"));
+    }
+    reply(std::move(answer));
+    return;
+  }
+  asio::co_spawn(runtime(), run_task(cmd, args, std::make_shared<Reply>(std::move(reply))), asio::detached);
+}
+
+std::string reply_text(const Result<Json>& answer) {
+  Json wire = Json::object();
+  if (answer) {
+    wire["ok"] = *answer;
+  } else {
+    wire["error"] = answer.error();
+  }
+  // Invalid UTF-8 from a lower layer must not throw here: replace it.
+  return wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace vorl::app

@@ -1,0 +1,44 @@
+// The command registry: every command the page may call, by exact name, with its declared
+// arguments and whether it runs inline (on the calling thread) or as a task on the runtime.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "app/args.h"
+#include "base/result.h"
+
+namespace vorl::app {
+
+using InlineHandler = std::function<Result<Json>(const Args&)>;
+using TaskHandler = std::function<asio::awaitable<Result<Json>>(const Args&)>;
+
+struct Command {
+  std::string name;
+  std::vector<ArgSpec> args;
+  InlineHandler run_inline;  // set for inline commands
+  TaskHandler run_task;      // set for task commands
+  [[nodiscard]] bool is_inline() const { return static_cast<bool>(run_inline); }
+};
+
+// The whole table, built once (commands.cpp).
+[[nodiscard]] const std::vector<Command>& commands();
+[[nodiscard]] const Command* find_command(std::string_view name);
+
+// Receives the one answer of a call. Called exactly once, from the calling thread for inline
+// commands and unknown names, from a runtime thread for task commands.
+using Reply = std::function<void(Result<Json>)>;
+
+// Runs the call `name(args)`. Inline commands answer before dispatch returns; task commands
+// are started on vorl::runtime() (decoding their arguments at the start of the task) and
+// answer when they end. A handler that throws answers with an error text, never crashes.
+void dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
+
+// The wire form of an answer: {"ok":VALUE} or {"error":"TEXT"}. Non-finite numbers become null.
+[[nodiscard]] std::string reply_text(const Result<Json>& answer);
+
+}  // namespace vorl::app

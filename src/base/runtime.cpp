@@ -1,0 +1,36 @@
+#include "base/runtime.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <asio/executor_work_guard.hpp>
+
+namespace vorl {
+
+asio::io_context& runtime() {
+  static asio::io_context* io = new asio::io_context();  // lives until exit: tasks may still run then
+  return *io;
+}
+
+void start_runtime(unsigned threads) {
+  static std::once_flag once;
+  std::call_once(once, [threads] {
+    unsigned n = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
+    n = std::max(2u, n);
+    static auto* guard = new asio::executor_work_guard<asio::io_context::executor_type>(runtime().get_executor());
+    (void)guard;
+    for (unsigned i = 0; i < n; ++i) {
+      std::thread([] { runtime().run(); }).detach();
+    }
+  });
+}
+
+asio::thread_pool& blocking_pool() {
+  static asio::thread_pool* pool = new asio::thread_pool(std::max(4u, std::thread::hardware_concurrency()));
+  return *pool;
+}
+
+}  // namespace vorl

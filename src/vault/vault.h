@@ -1,0 +1,30 @@
+// The vault: the key record's JSON text sealed under a password, in ".vorlcoin_vault".
+// File layout: salt (16) | nonce (12) | AES-256-GCM ciphertext and tag (n + 16).
+// Key: PBKDF2-HMAC-SHA-256(password bytes as given, salt, 100,000 iterations, 32 bytes).
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "vault/wallet_keys.h"
+
+namespace vorl {
+
+inline constexpr unsigned kVaultKdfIterations = 100000;
+
+// True when anything (file or directory, links followed) exists at the vault path.
+[[nodiscard]] Result<bool> vault_exists();
+
+// Seals `keys_json_text` (not validated) under `password` and replaces the vault atomically:
+// a temporary file in the same directory (mode 0600) is written, flushed and renamed over the
+// old vault, so a failure never leaves a missing or half-written vault. Secrets are wiped.
+[[nodiscard]] Status encrypt_vault(const std::string& password, const std::string& keys_json_text);
+
+// Opens the vault with `password` and reads the record. Errors carry the VorlError texts.
+[[nodiscard]] Result<WalletKeys> unlock_vault(const std::string& password);
+
+// Deletes the vault, then the spent-output file. Success texts:
+// "Le coffre était déjà vide." / "🗑️ Coffre-fort nucléarisé avec succès. Adieu !"
+[[nodiscard]] Result<std::string> destroy_vault();
+
+}  // namespace vorl

@@ -1,0 +1,22 @@
+// Where the wallet keeps its two files: "VorlcoinWallet" in the user's local data directory.
+#pragma once
+
+#include <filesystem>
+
+#include "base/result.h"
+
+namespace vorl {
+
+inline constexpr const char* kVaultFileName = ".vorlcoin_vault";
+inline constexpr const char* kSpendsFileName = ".vorlcoin_spends";
+
+// $XDG_DATA_HOME/VorlcoinWallet when XDG_DATA_HOME is absolute, else
+// $HOME/.local/share/VorlcoinWallet; created with its parents (0777 before the umask) if
+// nothing exists there. Nothing is cached. Errors: "Impossible de trouver le dossier
+// AppData/Local" (no home), "Impossible de créer le dossier du wallet".
+[[nodiscard]] Result<std::filesystem::path> get_wallet_dir();
+
+// The user's home directory from HOME, else the password database; nullopt when neither has one.
+[[nodiscard]] std::optional<std::filesystem::path> home_dir();
+
+}  // namespace vorl

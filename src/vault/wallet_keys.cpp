@@ -1,0 +1,71 @@
+#include "vault/wallet_keys.h"
+
+#include "base/json_reader.h"
+#include "crypto/wipe.h"
+
+namespace vorl {
+
+WalletKeys::~WalletKeys() {
+  secure_wipe(mnemonic);
+  secure_wipe(master_seed_hex);
+  secure_wipe(kyber_secret_hex);
+  secure_wipe(dilithium_secret_hex);
+}
+
+Json to_json(const WalletKeys& k) {
+  Json j = Json::object();
+  j["mnemonic"] = k.mnemonic;
+  j["btc_address"] = k.btc_address;
+  j["btc_pubkey_hex"] = k.btc_pubkey_hex;
+  j["vorl_address"] = k.vorl_address;
+  j["master_seed_hex"] = k.master_seed_hex;
+  j["kyber_secret_hex"] = k.kyber_secret_hex;
+  j["dilithium_public_hex"] = k.dilithium_public_hex;
+  j["dilithium_secret_hex"] = k.dilithium_secret_hex;
+  return j;
+}
+
+Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
+  if (!value.is_object()) return fail(json_reader::invalid_type(value, "struct WalletKeys"));
+  WalletKeys k;
+  struct Member {
+    const char* name;
+    std::string WalletKeys::*field;
+  };
+  static constexpr Member members[] = {
+      {"mnemonic", &WalletKeys::mnemonic},
+      {"btc_address", &WalletKeys::btc_address},
+      {"btc_pubkey_hex", &WalletKeys::btc_pubkey_hex},
+      {"vorl_address", &WalletKeys::vorl_address},
+      {"master_seed_hex", &WalletKeys::master_seed_hex},
+      {"kyber_secret_hex", &WalletKeys::kyber_secret_hex},
+      {"dilithium_public_hex", &WalletKeys::dilithium_public_hex},
+      {"dilithium_secret_hex", &WalletKeys::dilithium_secret_hex},
+  };
+  // The reader reports the first offending member in the order the object is written, and a
+  // missing member only once every present member was read.
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    for (const auto& m : members) {
+      if (it.key() == m.name && !it.value().is_string())
+        return fail(json_reader::invalid_type(it.value(), "a string"));
+    }
+  }
+  for (const auto& m : members) {
+    auto it = value.find(m.name);
+    if (it == value.end()) return fail(std::string("missing field `") + m.name + "`");
+    k.*(m.field) = it->get<std::string>();
+  }
+  return k;
+}
+
+Result<WalletKeys> wallet_keys_from_text(const std::string& text) {
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(json_reader::parse_error_text(e));
+  }
+  return wallet_keys_from_json(value);
+}
+
+}  // namespace vorl

@@ -1,0 +1,70 @@
+// vorl-call: runs one command of the wallet's registry without a window.
+//   vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND [JSON-ARGS]
+// The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
+// success, 1 on a command error, 2 on a usage error.
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <string>
+
+#include "app/registry.h"
+#include "app/setup.h"
+#include "base/config.h"
+#include "base/log.h"
+#include "base/runtime.h"
+
+namespace {
+
+int usage(const std::string& why) {
+  std::cerr << "vorl-call: " << why << "\n"
+            << "usage: vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND "
+               "[JSON-ARGS]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (opt.rfind("--", 0) != 0) break;
+    if (i + 1 >= argc) return usage("option " + opt + " needs a value");
+    std::string value = argv[++i];
+    if (opt == "--tor-socks") {
+      auto ep = vorl::config::parse_host_port(value);
+      if (!ep) return usage("--tor-socks expects HOST:PORT");
+      vorl::config::set_tor_socks(*ep);
+    } else if (opt == "--node-host") {
+      if (value.empty()) return usage("--node-host expects a host name");
+      vorl::config::set_node_host(value);
+    } else if (opt == "--esplora") {
+      auto comma = value.find(',');
+      if (comma == std::string::npos) return usage("--esplora expects PRIMARY,FALLBACK");
+      vorl::config::set_esplora(value.substr(0, comma), value.substr(comma + 1));
+    } else {
+      return usage("unknown option " + opt);
+    }
+  }
+  if (i >= argc) return usage("missing COMMAND");
+  std::string name = argv[i++];
+  nlohmann::json args = nlohmann::json::object();
+  if (i < argc) {
+    try {
+      args = nlohmann::json::parse(argv[i++]);
+    } catch (const nlohmann::json::exception& e) {
+      return usage(std::string("JSON-ARGS is not JSON: ") + e.what());
+    }
+  }
+  if (i < argc) return usage("too many arguments");
+
+  vorl::start_runtime();
+  std::promise<vorl::Result<vorl::Json>> done;
+  auto answer_future = done.get_future();
+  vorl::app::dispatch(name, args, [&done](vorl::Result<vorl::Json> answer) { done.set_value(std::move(answer)); });
+  auto answer = answer_future.get();
+  vorl::log_line(vorl::app::reply_text(answer));
+  std::fflush(stdout);
+  // Background tasks (tor, the bridge) must not hold the process: leave at once.
+  std::_Exit(answer ? 0 : 1);
+}
