@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of the wallet (Debian 12, as root).
+#
+# Every test runs inside a network namespace that has only loopback: a real tor (which the
+# wallet and the Tor tests start) would contact public relays the moment it starts, and no
+# test may reach beyond this machine.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+./scripts/setup.sh
+
+jobs="$(nproc)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+
+# AddressSanitizer + UndefinedBehaviorSanitizer over the back end (the window is left out:
+# WebKit's own processes are not instrumented).
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORL_SANITIZE=ON -DVORL_BUILD_SHELL=OFF -DVORL_BUILD_UI=OFF
+cmake --build build-asan -j"$jobs"
+
+export VORL_TESTVECTORS_DIR="${VORL_TESTVECTORS_DIR:-$root/../shared/testvectors}"
+exec unshare --net -- bash -euo pipefail -c '
+  ip link set lo up
+  ctest --test-dir build --output-on-failure --timeout 900
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE "window|slow"
+  cd ui
+  npm run test:unit
+  npm run test:e2e
+'
