@@ -1,0 +1,34 @@
+// The node exchange: one HTTP/1.1 request to the node's onion service over a fresh Tor stream.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+
+namespace vorl {
+
+// Sends `method` `path` (both verbatim in the request line; `path` begins with "/") to the
+// node at config::node_host() port 8100 and returns the answer's body: de-chunked when the
+// answer says "transfer-encoding: chunked", converted to UTF-8 with invalid bytes replaced,
+// trimmed of surrounding white space. `body`, when present, is sent as JSON with its
+// Content-Length. The caller parses the returned text itself.
+//
+// Exchanges are strictly sequential across the process (the TOR_LOCK queue, at most 60 s of
+// waiting). On failure returns the French error text, unchanged from the layer that failed:
+// "❌ [TOR] Timeout file d'attente", "Impossible de démarrer Tor après 3 tentatives",
+// "❌ [TOR] Abandon de la mission.", "Erreur écriture: …", "Erreur flush: …",
+// "Erreur lecture: …", "Réponse corrompue", or "Erreur HTTP: " followed by the header block.
+// Every argument is taken by value: the coroutine owns them.
+[[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
+                                                             std::optional<std::string> body = std::nullopt);
+
+namespace testing {
+// Test seam: how long tor_fetch waits for TOR_LOCK (60 s in the product). Tests only.
+void set_tor_lock_wait(std::chrono::milliseconds wait);
+}  // namespace testing
+
+}  // namespace vorl
