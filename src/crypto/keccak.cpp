@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "crypto/keccak_rounds.h"
+#include "crypto/wipe.h"
 
 namespace vorl::crypto {
 namespace {
@@ -81,7 +82,7 @@ Keccak::Keccak(std::size_t rate, std::uint8_t suffix) noexcept
     : state_{}, rate_(rate), pos_(0), suffix_(suffix), squeezing_(false) {}
 
 Keccak::~Keccak() {
-    explicit_bzero(state_, sizeof state_);
+    vorl::secure_wipe(state_, sizeof state_);
 }
 
 void Keccak::absorb(std::span<const std::uint8_t> data) noexcept {
