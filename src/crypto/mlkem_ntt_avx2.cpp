@@ -1,0 +1,83 @@
+// The transform kernels in AVX2. Compiled for AVX2 by a target pragma rather
+// than a global flag, and reached only through the runtime CPU check in
+// mlkem_ntt.cpp. Every header is included before the pragma except the
+// kernel templates, and everything defined here has internal linkage apart
+// from the kernel table, so no AVX2 instruction can leak into shared code.
+#include <cstdint>
+
+#include "crypto/mlkem_ntt_dispatch.h"
+#include "crypto/mlkem_ntt_tables.h"
+#include "crypto/mlkem_params.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "crypto/mlkem_ntt_kernels.h"
+
+namespace vorl::mlkem768::detail {
+namespace {
+
+struct Avx2 {
+    using V = __m256i;
+    static V load(const std::int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(std::int16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V set1(std::int16_t x) { return _mm256_set1_epi16(x); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int n>
+    static V srai(V a) { return _mm256_srai_epi16(a, n); }
+
+    // 8x8 transpose of 16-bit elements inside each 128-bit half.
+    static void transpose8(V* a) {
+        const V b0 = _mm256_unpacklo_epi16(a[0], a[1]), b1 = _mm256_unpackhi_epi16(a[0], a[1]);
+        const V b2 = _mm256_unpacklo_epi16(a[2], a[3]), b3 = _mm256_unpackhi_epi16(a[2], a[3]);
+        const V b4 = _mm256_unpacklo_epi16(a[4], a[5]), b5 = _mm256_unpackhi_epi16(a[4], a[5]);
+        const V b6 = _mm256_unpacklo_epi16(a[6], a[7]), b7 = _mm256_unpackhi_epi16(a[6], a[7]);
+        const V c0 = _mm256_unpacklo_epi32(b0, b2), c1 = _mm256_unpackhi_epi32(b0, b2);
+        const V c2 = _mm256_unpacklo_epi32(b1, b3), c3 = _mm256_unpackhi_epi32(b1, b3);
+        const V c4 = _mm256_unpacklo_epi32(b4, b6), c5 = _mm256_unpackhi_epi32(b4, b6);
+        const V c6 = _mm256_unpacklo_epi32(b5, b7), c7 = _mm256_unpackhi_epi32(b5, b7);
+        a[0] = _mm256_unpacklo_epi64(c0, c4);
+        a[1] = _mm256_unpackhi_epi64(c0, c4);
+        a[2] = _mm256_unpacklo_epi64(c1, c5);
+        a[3] = _mm256_unpackhi_epi64(c1, c5);
+        a[4] = _mm256_unpacklo_epi64(c2, c6);
+        a[5] = _mm256_unpackhi_epi64(c2, c6);
+        a[6] = _mm256_unpacklo_epi64(c3, c7);
+        a[7] = _mm256_unpackhi_epi64(c3, c7);
+    }
+
+    // Row r, lane c -> row c, lane r: swap 128-bit halves between rows r and
+    // r + 8, then transpose the 8x8 blocks inside each half.
+    static void transpose(V v[16]) {
+        V x[16];
+        for (int r = 0; r < 8; ++r) {
+            x[r] = _mm256_permute2x128_si256(v[r], v[r + 8], 0x20);
+            x[r + 8] = _mm256_permute2x128_si256(v[r], v[r + 8], 0x31);
+        }
+        transpose8(x);
+        transpose8(x + 8);
+        for (int r = 0; r < 16; ++r) v[r] = x[r];
+    }
+};
+
+void ntt_avx2(Poly& p) noexcept { kernels::ntt<Avx2>(p); }
+void invntt_avx2(Poly& p) noexcept { kernels::invntt_tomont<Avx2>(p); }
+void basemul_avx2(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
+    kernels::basemul_acc<Avx2>(out, a, b, k);
+}
+
+}  // namespace
+
+const NttKernels kAvx2NttKernels = {ntt_avx2, invntt_avx2, basemul_avx2};
+
+}  // namespace vorl::mlkem768::detail
+
+#pragma GCC pop_options
+
+#endif

@@ -1,0 +1,144 @@
+// The vectorised transform against the textbook algorithms of FIPS 203
+// (NTT, NTT^-1, MultiplyNTTs), for every kernel set this CPU can run.
+#include "crypto/mlkem_ntt.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crypto/mlkem_ntt_dispatch.h"
+#include "crypto/mlkem_ntt_tables.h"
+
+namespace {
+
+using namespace vorl::mlkem768::detail;
+
+int mod_q(long x) { return static_cast<int>(((x % kQ) + kQ) % kQ); }
+
+std::vector<long> naive_ntt(std::vector<long> f) {
+    int i = 1;
+    for (int len = 128; len >= 2; len /= 2)
+        for (int start = 0; start < 256; start += 2 * len) {
+            const long zeta = kZetas[i++];
+            for (int j = start; j < start + len; ++j) {
+                const long t = zeta * f[j + len] % kQ;
+                f[j + len] = mod_q(f[j] - t);
+                f[j] = mod_q(f[j] + t);
+            }
+        }
+    return f;
+}
+
+std::vector<long> naive_invntt(std::vector<long> f) {
+    int i = 127;
+    for (int len = 2; len <= 128; len *= 2)
+        for (int start = 0; start < 256; start += 2 * len) {
+            const long zeta = kZetas[i--];
+            for (int j = start; j < start + len; ++j) {
+                const long t = f[j];
+                f[j] = mod_q(t + f[j + len]);
+                f[j + len] = mod_q(zeta * (f[j + len] - t));
+            }
+        }
+    for (auto& x : f) x = mod_q(x * 3303);
+    return f;
+}
+
+struct Lcg {
+    std::uint32_t s;
+    int coeff(int bound) {  // uniform-ish in (-bound, bound)
+        s = s * 1664525u + 1013904223u;
+        return static_cast<int>((s >> 8) % (2 * bound - 1)) - (bound - 1);
+    }
+};
+
+Poly random_poly(Lcg& g, int bound) {
+    Poly p;
+    for (auto& c : p.c) c = static_cast<std::int16_t>(g.coeff(bound));
+    return p;
+}
+
+std::vector<long> as_vector(const Poly& p) { return {p.c, p.c + kN}; }
+
+std::vector<std::pair<std::string, const NttKernels*>> kernel_sets() {
+    std::vector<std::pair<std::string, const NttKernels*>> sets = {{"portable", &kPortableNttKernels}};
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) sets.emplace_back("avx2", &kAvx2NttKernels);
+#endif
+    return sets;
+}
+
+void expect_congruent(const Poly& got, const std::vector<long>& want, long factor, int bound,
+                      const std::string& what) {
+    for (int i = 0; i < kN; ++i) {
+        ASSERT_EQ(mod_q(got.c[i] * factor), mod_q(want[i])) << what << " at " << i;
+        ASSERT_LT(std::abs(got.c[i]), bound) << what << " at " << i;
+    }
+}
+
+TEST(MlKemNtt, ForwardMatchesTextbook) {
+    Lcg g{1};
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int round = 0; round < 20; ++round) {
+            Poly p = random_poly(g, kQ);
+            const auto want = naive_ntt(as_vector(p));
+            k->ntt(p);
+            to_standard_order(p);
+            expect_congruent(p, want, 1, kQ, name);
+        }
+    }
+}
+
+TEST(MlKemNtt, InverseMatchesTextbook) {
+    Lcg g{2};
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int round = 0; round < 20; ++round) {
+            Poly p = random_poly(g, kQ);
+            const auto want = naive_invntt(as_vector(p));
+            to_internal_order(p);
+            k->invntt_tomont(p);
+            // The output carries a factor 2^16: multiply by 2^-16 = 169 mod q.
+            expect_congruent(p, want, 169, kQ, name);
+        }
+    }
+}
+
+TEST(MlKemNtt, BaseMultiplicationMatchesTextbook) {
+    Lcg g{3};
+    for (const auto& [name, k] : kernel_sets()) {
+        Poly a[3], b[3];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = random_poly(g, kQ);
+            b[i] = random_poly(g, kQ);
+        }
+        std::vector<long> want(kN, 0);
+        for (int i = 0; i < 3; ++i)
+            for (int p = 0; p < 128; ++p) {
+                const long a0 = a[i].c[2 * p], a1 = a[i].c[2 * p + 1];
+                const long b0 = b[i].c[2 * p], b1 = b[i].c[2 * p + 1];
+                want[2 * p] += mod_q(a0 * b0 + mod_q(a1 * b1) * kGammas[p]);
+                want[2 * p + 1] += mod_q(a0 * b1 + a1 * b0);
+            }
+        for (int i = 0; i < 3; ++i) {
+            to_internal_order(a[i]);
+            to_internal_order(b[i]);
+        }
+        Poly out;
+        k->basemul_acc(out, a, b, 3);
+        to_standard_order(out);
+        expect_congruent(out, want, 2285, kQ, name);  // undo the factor 2^-16
+    }
+}
+
+TEST(MlKemNtt, RoundTrip) {
+    Lcg g{4};
+    Poly p = random_poly(g, kQ);
+    const Poly orig = p;
+    ntt(p);
+    invntt_tomont(p);
+    for (int i = 0; i < kN; ++i) ASSERT_EQ(mod_q(p.c[i] * 169L), mod_q(orig.c[i])) << i;
+}
+
+}  // namespace
