@@ -1,90 +1,55 @@
 #include "crypto/dilithium3_ntt.h"
 
-#include <array>
-#include <cstdint>
+#include "crypto/dilithium3_ntt_kernels.h"
 
 namespace vorl::dilithium3::detail {
+
+#if defined(__x86_64__)
+// Defined in dilithium3_ntt_avx2.cpp; called only when the CPU has AVX2.
+void ntt_avx2(Poly& a);
+void invntt_tomont_avx2(Poly& a);
+void pointwise_montgomery_avx2(Poly& r, const Poly& a, const Poly& b);
+void matrix_multiply_avx2(PolyVecK& t, const Matrix& a, const PolyVecL& v);
+#endif
+
+void ntt_portable(Poly& a) { kernel_ntt(a.c); }
+void invntt_tomont_portable(Poly& a) { kernel_invntt_tomont(a.c); }
+void pointwise_montgomery_portable(Poly& r, const Poly& a, const Poly& b) { kernel_pointwise(r.c, a.c, b.c); }
+void matrix_multiply_portable(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
+  for (int i = 0; i < kK; ++i) kernel_row(t[i].c, a[i], v);
+}
+
 namespace {
 
-constexpr std::int64_t pow_mod(std::int64_t base, unsigned exp) {
-  std::int64_t result = 1;
-  base %= kQ;
-  while (exp != 0) {
-    if (exp & 1U) result = result * base % kQ;
-    base = base * base % kQ;
-    exp >>= 1;
+struct Kernels {
+  void (*ntt)(Poly&);
+  void (*invntt_tomont)(Poly&);
+  void (*pointwise)(Poly&, const Poly&, const Poly&);
+  void (*matrix_multiply)(PolyVecK&, const Matrix&, const PolyVecL&);
+};
+
+Kernels choose_kernels() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    return {ntt_avx2, invntt_tomont_avx2, pointwise_montgomery_avx2, matrix_multiply_avx2};
   }
-  return result;
+#endif
+  return {ntt_portable, invntt_tomont_portable, pointwise_montgomery_portable, matrix_multiply_portable};
 }
 
-constexpr unsigned bit_reverse8(unsigned k) {
-  unsigned r = 0;
-  for (int i = 0; i < 8; ++i) r |= ((k >> i) & 1U) << (7 - i);
-  return r;
+const Kernels& kernels() {
+  static const Kernels chosen = choose_kernels();
+  return chosen;
 }
-
-// zetas[k] = 2^32 * 1753^brv8(k) mod q, centred; zetas[0] is unused.
-constexpr std::array<std::int32_t, kN> make_zetas() {
-  std::array<std::int32_t, kN> z{};
-  const std::int64_t mont = (std::int64_t{1} << 32) % kQ;
-  for (unsigned k = 1; k < kN; ++k) {
-    std::int64_t v = pow_mod(1753, bit_reverse8(k)) * mont % kQ;
-    if (v > kQ / 2) v -= kQ;
-    z[k] = static_cast<std::int32_t>(v);
-  }
-  return z;
-}
-
-constexpr std::array<std::int32_t, kN> kZetas = make_zetas();
-static_assert(kZetas[1] == 25847 && kZetas[2] == -2608894 && kZetas[255] == 1976782);
-
-// 2^64 / 256 mod q: undoes the 1/256 of the inverse transform and leaves one Montgomery factor.
-constexpr std::int32_t kInvScale = 41978;
 
 }  // namespace
 
-void ntt(Poly& a) {
-  unsigned k = 0;
-  for (int len = 128; len > 0; len >>= 1) {
-    for (int start = 0; start < kN; start += 2 * len) {
-      const std::int64_t zeta = kZetas[++k];
-      for (int j = start; j < start + len; ++j) {
-        const std::int32_t t = montgomery_reduce(zeta * a.c[j + len]);
-        a.c[j + len] = a.c[j] - t;
-        a.c[j] = a.c[j] + t;
-      }
-    }
-  }
-}
+void ntt(Poly& a) { kernels().ntt(a); }
 
-void invntt_tomont(Poly& a) {
-  unsigned k = kN;
-  for (int len = 1; len < kN; len <<= 1) {
-    for (int start = 0; start < kN; start += 2 * len) {
-      const std::int64_t zeta = -kZetas[--k];
-      for (int j = start; j < start + len; ++j) {
-        const std::int32_t t = a.c[j];
-        a.c[j] = t + a.c[j + len];
-        a.c[j + len] = montgomery_reduce(zeta * (t - a.c[j + len]));
-      }
-    }
-  }
-  for (int j = 0; j < kN; ++j) a.c[j] = montgomery_reduce(std::int64_t{kInvScale} * a.c[j]);
-}
+void invntt_tomont(Poly& a) { kernels().invntt_tomont(a); }
 
-void pointwise_montgomery(Poly& r, const Poly& a, const Poly& b) {
-  for (int i = 0; i < kN; ++i) r.c[i] = montgomery_reduce(std::int64_t{a.c[i]} * b.c[i]);
-}
+void pointwise_montgomery(Poly& r, const Poly& a, const Poly& b) { kernels().pointwise(r, a, b); }
 
-void matrix_multiply(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
-  Poly tmp;
-  for (int i = 0; i < kK; ++i) {
-    pointwise_montgomery(t[i], a[i][0], v[0]);
-    for (int j = 1; j < kL; ++j) {
-      pointwise_montgomery(tmp, a[i][j], v[j]);
-      poly_add(t[i], t[i], tmp);
-    }
-  }
-}
+void matrix_multiply(PolyVecK& t, const Matrix& a, const PolyVecL& v) { kernels().matrix_multiply(t, a, v); }
 
 }  // namespace vorl::dilithium3::detail

@@ -21,6 +21,13 @@ void pointwise_montgomery(Poly& r, const Poly& a, const Poly& b);
 // t = A v in the NTT domain (each row: sum of pointwise products). Output |coefficients| < L q.
 void matrix_multiply(PolyVecK& t, const Matrix& a, const PolyVecL& v);
 
+// The portable kernels, used when the CPU lacks AVX2. Exposed so that tests can check the
+// dispatched kernels against them bit for bit.
+void ntt_portable(Poly& a);
+void invntt_tomont_portable(Poly& a);
+void pointwise_montgomery_portable(Poly& r, const Poly& a, const Poly& b);
+void matrix_multiply_portable(PolyVecK& t, const Matrix& a, const PolyVecL& v);
+
 template <std::size_t M>
 void vec_ntt(PolyVec<M>& v) {
   for (auto& p : v) ntt(p);

@@ -1,92 +1,168 @@
 #include "crypto/dilithium3_sample.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
 #include "crypto/dilithium3_packing.h"
 #include "crypto/keccak.h"
+#include "crypto/keccak_x4.h"
 #include "crypto/wipe.h"
 
 namespace vorl::dilithium3::detail {
 namespace {
 
 using crypto::Keccak;
+using crypto::ShakeX4;
 
 constexpr std::size_t kShake128Rate = 168;
 constexpr std::size_t kShake256Rate = 136;
+constexpr int kLanes = 4;
 
-void uniform_poly(Poly& a, std::span<const std::uint8_t, kSeedBytes> rho, std::uint16_t nonce) {
-  Keccak xof = Keccak::shake128();
-  xof.absorb(rho);
-  const std::array<std::uint8_t, 2> n{static_cast<std::uint8_t>(nonce), static_cast<std::uint8_t>(nonce >> 8)};
-  xof.absorb(n);
-  // Five blocks give the 256 coefficients with probability above 99%; more are drawn on demand.
-  std::array<std::uint8_t, 5 * kShake128Rate> buf;
-  xof.squeeze(buf);
-  std::size_t len = buf.size();
+// Inputs seed || nonce (2 bytes little-endian) for the four sponges of one batch.
+template <std::size_t SeedBytes>
+struct BatchInput {
+  std::array<std::array<std::uint8_t, SeedBytes + 2>, kLanes> bytes;
+
+  BatchInput(std::span<const std::uint8_t, SeedBytes> seed, const std::array<std::uint16_t, kLanes>& nonces) {
+    for (int j = 0; j < kLanes; ++j) {
+      std::copy(seed.begin(), seed.end(), bytes[j].begin());
+      bytes[j][SeedBytes] = static_cast<std::uint8_t>(nonces[j]);
+      bytes[j][SeedBytes + 1] = static_cast<std::uint8_t>(nonces[j] >> 8);
+    }
+  }
+  ~BatchInput() { secure_wipe(bytes.data(), sizeof bytes); }
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
+
+  [[nodiscard]] std::array<std::span<const std::uint8_t>, kLanes> spans() const {
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+  }
+};
+
+// One lane's output stream: the unread bytes buf[pos, len), refilled one block at a time.
+template <std::size_t FirstBlocks, std::size_t Rate>
+struct LaneStream {
+  std::array<std::uint8_t, FirstBlocks * Rate> buf;
   std::size_t pos = 0;
-  int count = 0;
-  while (count < kN) {
-    if (len - pos < 3) {
-      // Keep the unread tail and append one more block.
-      const std::size_t tail = len - pos;
-      for (std::size_t i = 0; i < tail; ++i) buf[i] = buf[pos + i];
-      xof.squeeze(std::span(buf).subspan(tail, kShake128Rate));
-      len = tail + kShake128Rate;
-      pos = 0;
+  std::size_t len = FirstBlocks * Rate;
+  int count = 0;  // coefficients written so far
+
+  // Moves the unread tail to the front and returns where the next block goes.
+  std::span<std::uint8_t> make_room() {
+    const std::size_t tail = len - pos;
+    for (std::size_t i = 0; i < tail; ++i) buf[i] = buf[pos + i];
+    pos = 0;
+    len = tail + Rate;
+    return std::span(buf).subspan(tail, Rate);
+  }
+};
+
+// Runs four sponges side by side, sampling into out[j] with take(poly, count, stream) until
+// every lane holds 256 coefficients. take consumes whole candidates and leaves a partial one.
+template <std::size_t FirstBlocks, std::size_t Rate, class Take>
+void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) {
+  std::array<LaneStream<FirstBlocks, Rate>, kLanes> lanes;
+  xof.squeeze_blocks({lanes[0].buf, lanes[1].buf, lanes[2].buf, lanes[3].buf});
+  bool done = false;
+  while (true) {
+    done = true;
+    for (int j = 0; j < kLanes; ++j) {
+      take(*out[j], lanes[j]);
+      done &= lanes[j].count == kN;
     }
-    const std::uint32_t t = static_cast<std::uint32_t>(buf[pos]) | (static_cast<std::uint32_t>(buf[pos + 1]) << 8) |
-                            (static_cast<std::uint32_t>(buf[pos + 2] & 0x7F) << 16);
-    pos += 3;
-    if (t < static_cast<std::uint32_t>(kQ)) a.c[count++] = static_cast<std::int32_t>(t);
+    if (done) break;
+    xof.squeeze_blocks({lanes[0].make_room(), lanes[1].make_room(), lanes[2].make_room(), lanes[3].make_room()});
+  }
+  secure_wipe(lanes.data(), sizeof lanes);
+}
+
+// Coefficients below q from 23-bit little-endian candidates of 3 bytes.
+template <class Stream>
+void take_uniform(Poly& a, Stream& s) {
+  while (s.count < kN && s.len - s.pos >= 3) {
+    const std::uint32_t t = static_cast<std::uint32_t>(s.buf[s.pos]) |
+                            (static_cast<std::uint32_t>(s.buf[s.pos + 1]) << 8) |
+                            (static_cast<std::uint32_t>(s.buf[s.pos + 2] & 0x7F) << 16);
+    s.pos += 3;
+    if (t < static_cast<std::uint32_t>(kQ)) a.c[s.count++] = static_cast<std::int32_t>(t);
   }
 }
 
-Keccak shake256_seeded(std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t nonce) {
-  Keccak xof = Keccak::shake256();
-  xof.absorb(seed);
-  const std::array<std::uint8_t, 2> n{static_cast<std::uint8_t>(nonce), static_cast<std::uint8_t>(nonce >> 8)};
-  xof.absorb(n);
-  return xof;
+// Coefficients in [-eta, eta] from nibbles below 9, low nibble first.
+template <class Stream>
+void take_eta(Poly& a, Stream& s) {
+  while (s.count < kN && s.pos < s.len) {
+    const std::int32_t lo = s.buf[s.pos] & 0x0F;
+    const std::int32_t hi = s.buf[s.pos] >> 4;
+    ++s.pos;
+    if (lo < 9) a.c[s.count++] = kEta - lo;
+    if (hi < 9 && s.count < kN) a.c[s.count++] = kEta - hi;
+  }
 }
 
-void uniform_eta(Poly& a, std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t nonce) {
-  Keccak xof = shake256_seeded(seed, nonce);
-  std::array<std::uint8_t, kShake256Rate> buf;
-  int count = 0;
-  while (count < kN) {
-    xof.squeeze(buf);
-    for (std::size_t pos = 0; pos < buf.size() && count < kN; ++pos) {
-      const std::int32_t lo = buf[pos] & 0x0F;
-      const std::int32_t hi = buf[pos] >> 4;
-      if (lo < 9) a.c[count++] = kEta - lo;
-      if (hi < 9 && count < kN) a.c[count++] = kEta - hi;
+// Samples the polynomials out[i] (nonce nonces[i]) four at a time; a short last batch fills
+// its spare lanes with a scratch polynomial.
+template <std::size_t FirstBlocks, std::size_t Rate, std::size_t SeedBytes, class Take>
+void sample_batched(Poly* const* out, const std::uint16_t* nonces, int n, std::span<const std::uint8_t, SeedBytes> seed,
+                    Take take) {
+  Poly scratch;
+  for (int base = 0; base < n; base += kLanes) {
+    std::array<Poly*, kLanes> dst;
+    std::array<std::uint16_t, kLanes> batch_nonces;
+    for (int j = 0; j < kLanes; ++j) {
+      const bool real = base + j < n;
+      dst[j] = real ? out[base + j] : &scratch;
+      batch_nonces[j] = real ? nonces[base + j] : nonces[base];
     }
+    const BatchInput<SeedBytes> input(seed, batch_nonces);
+    ShakeX4 xof = Rate == kShake128Rate ? ShakeX4::shake128() : ShakeX4::shake256();
+    xof.absorb_once(input.spans());
+    sample_four<FirstBlocks, Rate>(xof, dst, take);
   }
-  secure_wipe(buf.data(), buf.size());
+  secure_wipe(&scratch, sizeof scratch);
 }
 
 }  // namespace
 
 void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
+  std::array<Poly*, kK * kL> out;
+  std::array<std::uint16_t, kK * kL> nonces;
   for (int i = 0; i < kK; ++i) {
-    for (int j = 0; j < kL; ++j) uniform_poly(a[i][j], rho, static_cast<std::uint16_t>((i << 8) + j));
+    for (int j = 0; j < kL; ++j) {
+      out[i * kL + j] = &a[i][j];
+      nonces[i * kL + j] = static_cast<std::uint16_t>((i << 8) + j);
+    }
   }
+  // Five blocks give the 256 coefficients with probability above 99%; more come on demand.
+  sample_batched<5, kShake128Rate>(out.data(), nonces.data(), kK * kL, rho,
+                                   [](Poly& p, auto& s) { take_uniform(p, s); });
 }
 
 void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed) {
-  for (int i = 0; i < kL; ++i) uniform_eta(s1[i], seed, static_cast<std::uint16_t>(i));
-  for (int i = 0; i < kK; ++i) uniform_eta(s2[i], seed, static_cast<std::uint16_t>(kL + i));
+  std::array<Poly*, kL + kK> out;
+  std::array<std::uint16_t, kL + kK> nonces;
+  for (int i = 0; i < kL + kK; ++i) {
+    out[i] = i < kL ? &s1[i] : &s2[i - kL];
+    nonces[i] = static_cast<std::uint16_t>(i);
+  }
+  sample_batched<2, kShake256Rate>(out.data(), nonces.data(), kL + kK, seed,
+                                   [](Poly& p, auto& s) { take_eta(p, s); });
 }
 
 void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t kappa) {
-  std::array<std::uint8_t, kPolyZBytes> buf;
+  std::array<Poly*, kL> out;
+  std::array<std::uint16_t, kL> nonces;
   for (int i = 0; i < kL; ++i) {
-    Keccak xof = shake256_seeded(seed, static_cast<std::uint16_t>(kL * kappa + i));
-    xof.squeeze(buf);
-    unpack_z(y[i], buf);
+    out[i] = &y[i];
+    nonces[i] = static_cast<std::uint16_t>(kL * kappa + i);
   }
-  secure_wipe(buf.data(), buf.size());
+  // Every candidate is accepted: 640 bytes (five blocks) hold exactly one polynomial.
+  sample_batched<5, kShake256Rate>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) {
+    unpack_z(p, std::span(s.buf).template first<kPolyZBytes>());
+    s.pos = kPolyZBytes;
+    s.count = kN;
+  });
 }
 
 void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {

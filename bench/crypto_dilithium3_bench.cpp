@@ -1,0 +1,70 @@
+// Dilithium3 key generation, signing of a 5 KB message and verification.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "crypto/dilithium3.h"
+
+namespace {
+
+namespace d3 = vorl::dilithium3;
+
+constexpr std::size_t kMessageBytes = 5000;
+
+std::array<std::uint8_t, 32> seed_for(std::uint64_t n) {
+  std::array<std::uint8_t, 32> seed{};
+  for (int i = 0; i < 8; ++i) seed[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  return seed;
+}
+
+// Stamps a counter into the message so each iteration signs different bytes: the number of
+// rejected attempts then varies as it does in real use instead of repeating one draw.
+void stamp(std::vector<std::uint8_t>& msg, std::uint64_t n) {
+  for (int i = 0; i < 8; ++i) msg[i] = static_cast<std::uint8_t>(n >> (8 * i));
+}
+
+void BM_Keygen(benchmark::State& state) {
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    auto kp = d3::keygen_from_seed(seed_for(n++));
+    benchmark::DoNotOptimize(kp.public_key.data());
+  }
+}
+BENCHMARK(BM_Keygen)->Unit(benchmark::kMicrosecond);
+
+void BM_Sign5KB(benchmark::State& state) {
+  const auto kp = d3::keygen_from_seed(seed_for(1));
+  std::vector<std::uint8_t> msg(kMessageBytes, 0xA5);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    stamp(msg, n++);
+    auto sig = d3::sign({kp.secret_key.data(), kp.secret_key.size()}, msg);
+    benchmark::DoNotOptimize(sig);
+  }
+}
+BENCHMARK(BM_Sign5KB)->Unit(benchmark::kMicrosecond);
+
+void BM_Verify5KB(benchmark::State& state) {
+  const auto kp = d3::keygen_from_seed(seed_for(2));
+  constexpr int kDistinct = 16;
+  std::vector<std::vector<std::uint8_t>> msgs;
+  std::vector<std::vector<std::uint8_t>> sigs;
+  for (int i = 0; i < kDistinct; ++i) {
+    msgs.emplace_back(kMessageBytes, 0x3C);
+    stamp(msgs.back(), static_cast<std::uint64_t>(i));
+    sigs.push_back(d3::sign({kp.secret_key.data(), kp.secret_key.size()}, msgs.back()).value());
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const bool ok = d3::verify(kp.public_key, msgs[i], sigs[i]);
+    if (!ok) state.SkipWithError("verification failed");
+    i = (i + 1) % kDistinct;
+  }
+}
+BENCHMARK(BM_Verify5KB)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
