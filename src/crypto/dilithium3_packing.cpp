@@ -2,22 +2,45 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 
 namespace vorl::dilithium3::detail {
 namespace {
 
-// Writes the 256 values map(c[i]) as a little-endian bit string of Bits bits each.
+// Coefficients are packed as a little-endian bit string of Bits bits each. Groups of
+// kGroup coefficients fill a whole number of bytes; when a group fits in one 64-bit word
+// it is moved as one word (the common widths), else bit by bit.
+template <int Bits>
+struct BitLayout {
+  static constexpr int kGroup = 8 / std::gcd(Bits, 8);
+  static constexpr int kGroupBytes = kGroup * Bits / 8;
+  static constexpr bool kWordSized = kGroupBytes <= 8;
+  static constexpr std::uint64_t kMask = (std::uint64_t{1} << Bits) - 1;
+};
+
+// Writes the 256 values map(c[i]), each in [0, 2^Bits).
 template <int Bits, class Map>
 void pack_poly(std::uint8_t* out, const Poly& a, Map map) {
-  std::uint64_t acc = 0;
-  int held = 0;
-  for (int i = 0; i < kN; ++i) {
-    acc |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(map(a.c[i]))) << held;
-    held += Bits;
-    while (held >= 8) {
-      *out++ = static_cast<std::uint8_t>(acc);
-      acc >>= 8;
-      held -= 8;
+  using Layout = BitLayout<Bits>;
+  if constexpr (Layout::kWordSized) {
+    for (int g = 0; g < kN / Layout::kGroup; ++g) {
+      std::uint64_t word = 0;
+      for (int t = 0; t < Layout::kGroup; ++t) {
+        word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(map(a.c[g * Layout::kGroup + t]))) << (t * Bits);
+      }
+      for (int k = 0; k < Layout::kGroupBytes; ++k) out[g * Layout::kGroupBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+  } else {
+    std::uint64_t acc = 0;
+    int held = 0;
+    for (int i = 0; i < kN; ++i) {
+      acc |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(map(a.c[i]))) << held;
+      held += Bits;
+      while (held >= 8) {
+        *out++ = static_cast<std::uint8_t>(acc);
+        acc >>= 8;
+        held -= 8;
+      }
     }
   }
 }
@@ -25,17 +48,27 @@ void pack_poly(std::uint8_t* out, const Poly& a, Map map) {
 // Reads 256 values of Bits bits each and stores map(value).
 template <int Bits, class Map>
 void unpack_poly(Poly& a, const std::uint8_t* in, Map map) {
-  constexpr std::uint64_t kMask = (std::uint64_t{1} << Bits) - 1;
-  std::uint64_t acc = 0;
-  int held = 0;
-  for (int i = 0; i < kN; ++i) {
-    while (held < Bits) {
-      acc |= static_cast<std::uint64_t>(*in++) << held;
-      held += 8;
+  using Layout = BitLayout<Bits>;
+  if constexpr (Layout::kWordSized) {
+    for (int g = 0; g < kN / Layout::kGroup; ++g) {
+      std::uint64_t word = 0;
+      for (int k = 0; k < Layout::kGroupBytes; ++k) word |= static_cast<std::uint64_t>(in[g * Layout::kGroupBytes + k]) << (8 * k);
+      for (int t = 0; t < Layout::kGroup; ++t) {
+        a.c[g * Layout::kGroup + t] = map(static_cast<std::int32_t>((word >> (t * Bits)) & Layout::kMask));
+      }
     }
-    a.c[i] = map(static_cast<std::int32_t>(acc & kMask));
-    acc >>= Bits;
-    held -= Bits;
+  } else {
+    std::uint64_t acc = 0;
+    int held = 0;
+    for (int i = 0; i < kN; ++i) {
+      while (held < Bits) {
+        acc |= static_cast<std::uint64_t>(*in++) << held;
+        held += 8;
+      }
+      a.c[i] = map(static_cast<std::int32_t>(acc & Layout::kMask));
+      acc >>= Bits;
+      held -= Bits;
+    }
   }
 }
 

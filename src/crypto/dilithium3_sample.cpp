@@ -101,13 +101,34 @@ void take_eta(Poly& a, Stream& s) {
   }
 }
 
-// Samples the polynomials out[i] (nonce nonces[i]) four at a time; a short last batch fills
-// its spare lanes with a scratch polynomial.
+// The same for one sponge alone: cheaper than a four-way run with three idle lanes.
+template <std::size_t FirstBlocks, std::size_t Rate, std::size_t SeedBytes, class Take>
+void sample_one(Poly& out, std::uint16_t nonce, std::span<const std::uint8_t, SeedBytes> seed, Take take) {
+  Keccak xof = Rate == kShake128Rate ? Keccak::shake128() : Keccak::shake256();
+  xof.absorb(seed);
+  const std::array<std::uint8_t, 2> n{static_cast<std::uint8_t>(nonce), static_cast<std::uint8_t>(nonce >> 8)};
+  xof.absorb(n);
+  LaneStream<FirstBlocks, Rate> lane;
+  xof.squeeze(lane.buf);
+  take(out, lane);
+  while (lane.count < kN) {
+    xof.squeeze(lane.make_room());
+    take(out, lane);
+  }
+  secure_wipe(&lane, sizeof lane);
+}
+
+// Samples the polynomials out[i] (nonce nonces[i]) four at a time; a last batch of two or
+// three fills its spare lanes with a scratch polynomial, a last single one runs alone.
 template <std::size_t FirstBlocks, std::size_t Rate, std::size_t SeedBytes, class Take>
 void sample_batched(Poly* const* out, const std::uint16_t* nonces, int n, std::span<const std::uint8_t, SeedBytes> seed,
                     Take take) {
   Poly scratch;
   for (int base = 0; base < n; base += kLanes) {
+    if (n - base == 1) {
+      sample_one<FirstBlocks, Rate>(*out[base], nonces[base], seed, take);
+      break;
+    }
     std::array<Poly*, kLanes> dst;
     std::array<std::uint16_t, kLanes> batch_nonces;
     for (int j = 0; j < kLanes; ++j) {
@@ -174,9 +195,10 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
   for (int i = 0; i < 8; ++i) signs |= static_cast<std::uint64_t>(buf[i]) << (8 * i);
   std::size_t pos = 8;
 
-  for (auto& v : c.c) v = 0;
+  // Built on bytes (16 per SSE2 lane) since every pass below touches all candidate positions.
+  alignas(16) std::int8_t small[kN] = {};
   for (int i = kN - kTau; i < kN; ++i) {
-    std::int32_t b = 0;
+    std::uint8_t b = 0;
     do {
       if (pos >= buf.size()) {
         xof.squeeze(buf);
@@ -184,20 +206,22 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
       }
       b = buf[pos++];
     } while (b > i);
-    const std::int32_t sign = 1 - 2 * static_cast<std::int32_t>(signs & 1);
+    const auto sign = static_cast<std::int8_t>(1 - 2 * static_cast<int>(signs & 1));
     signs >>= 1;
-    // c[i] = c[b]; c[b] = sign; c[i] is still zero here, and b <= i.
-    std::int32_t moved = 0;
+    // small[i] = small[b]; small[b] = sign; with small[i] still zero and b <= i.
+    std::int8_t moved = 0;
     for (int j = 0; j <= i; ++j) {
-      const std::int32_t hit = -static_cast<std::int32_t>(j == b);
-      moved |= c.c[j] & hit;
+      const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
+      moved = static_cast<std::int8_t>(moved | (small[j] & hit));
     }
-    c.c[i] = moved;
+    small[i] = moved;
     for (int j = 0; j <= i; ++j) {
-      const std::int32_t hit = -static_cast<std::int32_t>(j == b);
-      c.c[j] = (c.c[j] & ~hit) | (sign & hit);
+      const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
+      small[j] = static_cast<std::int8_t>((small[j] & ~hit) | (sign & hit));
     }
   }
+  for (int i = 0; i < kN; ++i) c.c[i] = small[i];
+  secure_wipe(small, sizeof small);
   secure_wipe(buf.data(), buf.size());
   secure_wipe(&signs, sizeof signs);
 }
