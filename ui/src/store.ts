@@ -1,4 +1,4 @@
-import { useEffect, useReducer } from 'preact/hooks';
+import { useLayoutEffect, useReducer } from 'preact/hooks';
 import type { HistoryItem, Order, SwapContract, WalletKeys, Side } from './format';
 
 export type View =
@@ -113,7 +113,8 @@ export function setState(patch: Partial<State> | ((s: State) => Partial<State>))
 
 export function useStore(): State {
   const [, force] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
+  // subscribed at commit time: a store change right after the first render must not be missed
+  useLayoutEffect(() => {
     subscribers.add(force as () => void);
     return () => {
       subscribers.delete(force as () => void);

@@ -1,4 +1,4 @@
-import { useEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 import { useStore } from '../store';
 import { enterView } from '../actions';
 import { Loading, Onboarding, Syncing, Unlock } from './Entry';
@@ -14,7 +14,7 @@ import { Notices } from './Notices';
 export function App() {
   const s = useStore();
 
-  useEffect(() => enterView(s.view), [s.view]);
+  useLayoutEffect(() => enterView(s.view), [s.view]);
 
   let body;
   switch (s.view) {

@@ -1,0 +1,774 @@
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { HISTORY, KEYS, ORDERS, PRICE, SWAPS, launchBrowser, openPage, openUnlocked, startServer } from './harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const open = (opts) => openPage(browser, server.url, opts);
+const unlocked = (opts) => openUnlocked(browser, server.url, opts);
+const fr = (n, min, max = min) => n.toLocaleString('fr-FR', { minimumFractionDigits: min, maximumFractionDigits: max });
+const consoleHas = (h, type, prefix) => h.logs.some((l) => l.type === type && l.text.startsWith(prefix));
+const SENDER = {
+  senderDilithiumSecretHex: KEYS.dilithium_secret_hex,
+  senderDilithiumPublicHex: KEYS.dilithium_public_hex,
+  senderKyberSecretHex: KEYS.kyber_secret_hex,
+  senderKyberPublicHex: KEYS.vorl_address,
+};
+
+describe('start-up and entry', () => {
+  it('shows loading until vault_exists answers, then onboarding; asks the version and the price once', async () => {
+    const h = await open({ hold: ['vault_exists'], replies: { vault_exists: { ok: false } } });
+    await h.untilText('Chargement...');
+    await h.screenshot('01-loading');
+    await h.release('vault_exists');
+    await h.untilText('Nouveau Sanctuaire');
+    await h.screenshot('02-onboarding');
+    const calls = await h.calls();
+    assert.deepEqual(
+      calls.map((c) => c.cmd),
+      ['vault_exists', 'get_version'],
+    );
+    assert.deepEqual(calls[0].args, {});
+    assert.equal(h.priceRequests.length, 1);
+    assert.ok(h.priceRequests[0].endsWith('/api/v3/ticker/price?symbol=BTCUSDT'));
+    const body = await h.bodyText();
+    for (const t of ['VORLCOIN', 'Créez un nouveau coffre cryptographique quantique.', 'Créer / Restaurer le Coffre']) assert.ok(body.includes(t), t);
+    assert.ok(await h.page.$('input[type=password][placeholder="Nouveau mot de passe"]'));
+    assert.ok(await h.page.$('input[placeholder="Phrase de restauration (Laisser vide pour créer)"]'));
+    assert.equal(await h.page.getAttribute('link[rel=icon]', 'href'), '/icon.svg');
+    await h.close();
+  });
+
+  it('goes to unlock with a vault, stays on loading when vault_exists fails; start-up failures only reach the console', async () => {
+    const a = await open({});
+    await a.untilText('Déchiffrement');
+    assert.ok(await a.page.$('input[type=password][placeholder="Mot de passe"]'));
+    assert.ok((await a.bodyText()).includes('Ouvrir le Coffre'));
+    await a.screenshot('03-unlock');
+    await a.close();
+
+    const b = await open({ replies: { vault_exists: { error: 'boom' }, get_version: { error: 'nope' } }, priceFails: true });
+    await b.until(() => consoleHas(b, 'error', 'Impossible de lire la version') && consoleHas(b, 'error', 'Erreur Prix USD:'), 'console errors');
+    await b.settle();
+    assert.ok((await b.bodyText()).includes('Chargement...'));
+    assert.deepEqual(await b.notices(), []);
+    await b.close();
+  });
+
+  it('creates a wallet: generate_pro_wallet with null, encrypt_vault with the record, then sync to the dashboard', async () => {
+    const h = await open({ replies: { vault_exists: { ok: false } }, hold: ['get_network_info'] });
+    await h.untilText('Nouveau Sanctuaire');
+    await h.page.fill('input[placeholder="Nouveau mot de passe"]', 'pa55');
+    await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.untilText('Initialisation');
+    await h.untilText('Connexion au réseau furtif en cours...');
+    assert.ok((await h.bodyText()).includes("Routage asynchrone via le réseau Tor. L'anonymat prend quelques secondes."));
+    await h.screenshot('04-syncing');
+    await h.release('get_network_info');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    await h.untilNotice('Synchronisation terminée, coffre ouvert !', 'success');
+    await h.until(async () => (await h.callsOf('get_lightning_balance')).length === 1, 'lightning');
+    const calls = await h.calls();
+    const gen = calls.find((c) => c.cmd === 'generate_pro_wallet');
+    assert.deepEqual(gen.args, { phraseOption: null });
+    const enc = calls.find((c) => c.cmd === 'encrypt_vault');
+    assert.deepEqual(enc.args, { password: 'pa55', keysJsonString: JSON.stringify(KEYS) });
+    const sync = calls.slice(calls.indexOf(enc) + 1).map((c) => c.cmd);
+    assert.deepEqual(sync.slice(0, 5), ['get_network_info', 'get_vorl_balance', 'get_history', 'get_total_supply', 'get_current_jackpot']);
+    const bal = calls.find((c) => c.cmd === 'get_vorl_balance');
+    assert.deepEqual(bal.args, { keys: KEYS });
+    assert.deepEqual((await h.callsOf('get_btc_balance'))[0].args, { masterSeedHex: KEYS.master_seed_hex });
+    assert.deepEqual((await h.callsOf('get_lightning_balance'))[0].args, { masterSeedHex: KEYS.master_seed_hex });
+    await h.close();
+  });
+
+  it('restores from a phrase; a failure shows "Erreur de création : " and stays', async () => {
+    const h = await open({ replies: { vault_exists: { ok: false }, generate_pro_wallet: [{ error: '🔒 Erreur Cryptographique : Phrase invalide' }, { ok: KEYS }] } });
+    await h.untilText('Nouveau Sanctuaire');
+    await h.page.fill('input[placeholder="Phrase de restauration (Laisser vide pour créer)"]', KEYS.mnemonic);
+    await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.untilNotice('Erreur de création : 🔒 Erreur Cryptographique : Phrase invalide', 'error');
+    assert.ok((await h.bodyText()).includes('Nouveau Sanctuaire'));
+    assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+    await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    const gens = await h.callsOf('generate_pro_wallet');
+    assert.deepEqual(gens.map((g) => g.args), [{ phraseOption: KEYS.mnemonic }, { phraseOption: KEYS.mnemonic }]);
+    assert.deepEqual((await h.callsOf('encrypt_vault'))[0].args.password, '');
+    await h.close();
+  });
+
+  it('unlocks with Enter; a failed unlock shows the text as received and keeps the password', async () => {
+    const h = await open({ replies: { unlock_vault: [{ error: '🏦 Erreur Coffre-Fort : Mot de passe incorrect' }, { ok: KEYS }] } });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'wrong');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilNotice('🏦 Erreur Coffre-Fort : Mot de passe incorrect', 'error');
+    assert.equal(await h.page.inputValue('input[placeholder="Mot de passe"]'), 'wrong');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'right');
+    await h.page.click('text=Ouvrir le Coffre');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    assert.deepEqual((await h.callsOf('unlock_vault')).map((c) => c.args), [{ password: 'wrong' }, { password: 'right' }]);
+    await h.close();
+  });
+
+  it('retries the synchronisation every 5 s with the warning and reaches the dashboard when the node answers', async () => {
+    const err = { error: '❌ [TOR] Abandon de la mission.' };
+    const h = await open({ clock: true, replies: { get_vorl_balance: [err, err, { ok: 42.5 }] } });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'x');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    const warn = '⚠️ Tor est très lent ou le Nœud est hors ligne. Nouvelle tentative...';
+    await h.untilText(warn);
+    await h.screenshot('05-syncing-retry');
+    assert.ok(consoleHas(h, 'error', 'Erreur de sync initiale:'));
+    assert.deepEqual(await h.notices(), []);
+    assert.equal((await h.callsOf('get_network_info')).length, 1);
+    await h.page.clock.runFor(4900);
+    assert.equal((await h.callsOf('get_network_info')).length, 1);
+    await h.page.clock.runFor(200);
+    await h.until(async () => (await h.callsOf('get_vorl_balance')).length === 2, 'second attempt');
+    await h.untilText(warn);
+    await h.page.clock.runFor(5100);
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    assert.equal((await h.callsOf('get_network_info')).length >= 3, true);
+    await h.close();
+  });
+});
+
+describe('live refresh', () => {
+  it('refreshes in order on entering a live view, on each network-update, and never on settings', async () => {
+    const h = await unlocked();
+    await h.clearCalls();
+    await h.page.click('[data-nav=history]');
+    await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'refresh');
+    const order = (await h.calls()).map((c) => c.cmd);
+    assert.deepEqual(order, [
+      'get_vorl_balance',
+      'get_history',
+      'get_btc_balance',
+      'get_dark_pool',
+      'get_active_swaps',
+      'get_total_supply',
+      'get_current_jackpot',
+      'get_network_info',
+    ]);
+    const calls = await h.calls();
+    assert.deepEqual(calls[4].args, { btcAddress: KEYS.btc_address, vorlAddress: KEYS.vorl_address });
+    assert.deepEqual(calls[2].args, { masterSeedHex: KEYS.master_seed_hex });
+    assert.deepEqual(JSON.parse(await h.page.evaluate(() => localStorage.getItem('my_swaps'))), SWAPS);
+
+    await h.clearCalls();
+    await h.emit('network-update', { height: 121 });
+    await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'event refresh');
+
+    await h.page.click('[data-nav=settings]');
+    await h.settle();
+    await h.clearCalls();
+    await h.emit('network-update', { height: 122 });
+    await h.settle();
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(await h.calls(), []);
+    await h.close();
+  });
+
+  it('runs one refresh at a time and keeps background failures in the console', async () => {
+    const h = await unlocked();
+    await h.hold('get_vorl_balance');
+    await h.clearCalls();
+    await h.emit('network-update', 1);
+    await h.emit('network-update', 2);
+    await h.emit('network-update', 3);
+    await h.settle();
+    assert.equal((await h.callsOf('get_vorl_balance')).length, 1);
+    await h.set('get_history', { error: '❌ [TOR] Abandon de la mission.' });
+    await h.release('get_vorl_balance');
+    await h.until(() => consoleHas(h, 'error', 'Erreur de sync temps réel :'), 'console');
+    const cmds = (await h.calls()).map((c) => c.cmd);
+    assert.deepEqual(cmds, ['get_vorl_balance', 'get_history']);
+    assert.equal((await h.notices()).filter((n) => n.kind === 'error').length, 0);
+    // the guard is released after a failure
+    await h.set('get_history', { ok: HISTORY });
+    await h.emit('network-update', 4);
+    await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'next refresh');
+    await h.close();
+  });
+
+  it('polls the order book every 10 s only on dex; leaving stops it', async () => {
+    const h = await unlocked({ clock: true });
+    await h.page.click('[data-nav=dex]');
+    await h.until(async () => (await h.callsOf('get_dark_pool')).length >= 2, 'dex refresh');
+    await h.until(async () => (await h.callsOf('get_network_info')).length >= 3, 'dex refresh end');
+    await h.clearCalls();
+    await h.page.clock.runFor(9_900);
+    assert.equal((await h.callsOf('get_dark_pool')).length, 0);
+    await h.page.clock.runFor(200);
+    await h.until(async () => (await h.callsOf('get_dark_pool')).length === 1, 'poll');
+    assert.deepEqual((await h.calls()).map((c) => c.cmd), ['get_dark_pool']);
+    await h.set('get_dark_pool', { error: 'down' });
+    await h.page.clock.runFor(10_000);
+    await h.until(async () => (await h.callsOf('get_dark_pool')).length === 2, 'second poll');
+    await h.settle();
+    assert.equal((await h.notices()).filter((n) => n.kind === 'error').length, 0);
+    await h.set('get_dark_pool', { ok: ORDERS });
+    await h.page.click('[data-nav=dashboard]');
+    await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'dashboard refresh');
+    await h.clearCalls();
+    await h.page.clock.runFor(30_000);
+    await h.settle();
+    assert.equal((await h.callsOf('get_dark_pool')).length, 0);
+    await h.close();
+  });
+});
+
+describe('wallet screens', () => {
+  it('shows the dashboard figures in their formats', async () => {
+    const h = await unlocked();
+    await h.until(async () => (await h.text('[data-testid=btc-balance]')) === '0.01250000 BTC', 'btc balance');
+    await h.until(async () => (await h.text('[data-testid=ln-balance]')) === `${(250000).toLocaleString('fr-FR')} SATS`, 'ln');
+    await h.screenshot('06-dashboard');
+    const btc = Number(PRICE);
+    const vorlUsd = (2500 / 1e8) * btc;
+    const total = 42.5 * vorlUsd + 0.0125 * btc + (250000 / 1e8) * btc;
+    assert.equal(await h.text('[data-testid=total-usd]'), fr(total, 2));
+    assert.equal(await h.text('[data-testid=vorl-balance]'), '42.500000000 VORL');
+    assert.equal(await h.text('[data-testid=supply]'), `${fr(1234567.890123456, 9)} VORL`);
+    assert.equal(await h.text('[data-testid=dash-jackpot]'), `${fr(150, 9)} VORL`);
+    const body = await h.bodyText();
+    for (const t of [
+      'Valeur totale du coffre',
+      `Prix : $${vorlUsd.toFixed(4)} / VORL`,
+      `Prix : $${fr(btc, 0, 2)} / BTC`,
+      'Réseau L1 Furtif',
+      'Testnet L1',
+      'Layer 2 • Instantané',
+      KEYS.vorl_address.slice(0, 16) + '...',
+      KEYS.btc_address,
+      `≈ $${fr(42.5 * vorlUsd, 2)} USD`,
+      `≈ $${fr(150 * vorlUsd, 2)} USD`,
+      'Supply Totale',
+      'Jackpot L1',
+      'v2.1.7',
+    ])
+      assert.ok(body.includes(t), t);
+    assert.ok(!body.includes(KEYS.vorl_address.slice(0, 17) + '.'));
+    await h.close();
+  });
+
+  it('copies the whole VORL address without opening the dialog and shows the mark for 2 s', async () => {
+    const h = await unlocked({ clock: true });
+    await h.page.click('[data-copy=vorl]');
+    await h.untilNotice('Copié dans le presse-papier !', 'success');
+    const clip = await h.page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(clip.length, 2368);
+    assert.equal(clip, KEYS.vorl_address);
+    assert.equal(await h.page.$('[role=dialog]'), null);
+    assert.ok(await h.page.$('[data-copy=vorl] .lucide-check'));
+    await h.page.clock.runFor(2100);
+    await h.until(async () => !(await h.page.$('[data-copy=vorl] .lucide-check')), 'mark gone');
+    await h.close();
+  });
+
+  it('sends VORL: busy labels, arguments, immediate balance drop, closed dialog; failures keep it open', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-card=vorl]');
+    await h.untilText('Envoyer VORL');
+    assert.ok((await h.bodyText()).includes('Solde : 42.500000000 VORL'));
+    await h.page.fill('input[placeholder="Adresse VORL du destinataire"]', 'ab'.repeat(1184));
+    await h.page.fill('input[placeholder="Montant en VORL"]', '2.5');
+    await h.screenshot('07-send-vorl');
+    await h.hold('send_vorlcoin');
+    await h.page.click('text=Signer & Envoyer');
+    await h.untilText('⏳ Chiffrement...');
+    await h.untilNotice('Signature et routage Tor en cours...', 'progress');
+    assert.ok((await h.bodyText()).includes('⚡ Création de la preuve ZKP Lattice en cours...'));
+    assert.equal(await h.page.isDisabled('.modal .btn'), true);
+    await h.screenshot('08-send-vorl-busy');
+    await h.release('send_vorlcoin');
+    await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
+    assert.equal((await h.notices()).some((n) => n.kind === 'progress'), false);
+    assert.equal(await h.page.$('[role=dialog]'), null);
+    assert.equal(await h.text('[data-testid=vorl-balance]'), '40.000000000 VORL');
+    const [call] = await h.callsOf('send_vorlcoin');
+    assert.deepEqual(call.args, { recipientKyberHex: 'ab'.repeat(1184), amount: 2.5, ...SENDER, htlcHashHex: null, htlcTimeout: null });
+
+    // failure: the dialog and the fields stay
+    await h.set('send_vorlcoin', { error: 'Fonds insuffisants' });
+    await h.page.click('[data-card=vorl]');
+    assert.equal(await h.page.inputValue('input[placeholder="Montant en VORL"]'), '');
+    await h.page.fill('input[placeholder="Adresse VORL du destinataire"]', 'cd');
+    await h.page.fill('input[placeholder="Montant en VORL"]', '1');
+    await h.page.click('text=Signer & Envoyer');
+    await h.untilNotice('Fonds insuffisants', 'error');
+    assert.equal(await h.page.inputValue('input[placeholder="Montant en VORL"]'), '1');
+    // closing without sending keeps the fields
+    await h.page.click('[data-testid=close]');
+    await h.page.click('[data-card=vorl]');
+    assert.equal(await h.page.inputValue('input[placeholder="Adresse VORL du destinataire"]'), 'cd');
+    await h.page.mouse.click(10, 10);
+    assert.equal(await h.page.$('[role=dialog]'), null);
+    await h.close();
+  });
+
+  it('sends BTC with send_btc_direct, ignores empty fields and leaves the BTC balance', async () => {
+    const h = await unlocked();
+    await h.until(async () => (await h.text('[data-testid=btc-balance]')) === '0.01250000 BTC', 'btc');
+    await h.page.click('[data-card=btc]');
+    await h.untilText('Solde : 0.01250000 BTC');
+    await h.page.click('text=Signer & Envoyer');
+    await h.settle();
+    assert.equal((await h.callsOf('send_btc_direct')).length, 0);
+    await h.page.fill('input[placeholder="Adresse BTC du destinataire"]', 'tb1qdest');
+    await h.page.fill('input[placeholder="Montant en BTC"]', '0.001');
+    await h.screenshot('09-send-btc');
+    await h.page.click('text=Signer & Envoyer');
+    await h.untilNotice('✅ BTC envoyés ! TXID : abcd', 'success');
+    assert.deepEqual((await h.callsOf('send_btc_direct'))[0].args, { masterSeedHex: KEYS.master_seed_hex, recipientAddress: 'tb1qdest', amountBtc: 0.001 });
+    assert.equal(await h.text('[data-testid=btc-balance]'), '0.01250000 BTC');
+    await h.close();
+  });
+
+  it('pays and creates Lightning invoices', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-card=lightning]');
+    await h.untilText('Lightning L2');
+    assert.ok((await h.bodyText()).includes(`Capacité : ${(250000).toLocaleString('fr-FR')} SATS`));
+    assert.equal(await h.page.isDisabled('text=Payer la facture'), true);
+    await h.page.fill('textarea[placeholder="Collez une facture Lightning (lnbcrt...)"]', 'lnbcrt1invoice');
+    await h.screenshot('10-lightning-send');
+    await h.page.click('text=Payer la facture');
+    await h.untilNotice('⚡ Paiement Lightning réussi !', 'success');
+    assert.deepEqual((await h.callsOf('pay_lightning_invoice'))[0].args, { masterSeedHex: KEYS.master_seed_hex, invoice: 'lnbcrt1invoice' });
+    assert.equal(await h.page.$('[role=dialog]'), null);
+
+    await h.page.click('[data-card=lightning]');
+    await h.page.click('.ln-tabs >> text=Recevoir');
+    await h.page.fill('input[placeholder="Montant à recevoir (en Sats)"]', '2.7');
+    await h.page.click('text=Créer la facture');
+    await h.untilNotice('Facture prête !', 'success');
+    assert.deepEqual((await h.callsOf('create_lightning_invoice'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      amountSats: 2,
+      description: 'Paiement depuis Vorlcoin Wallet',
+    });
+    assert.ok((await h.text('[data-testid=invoice]')).startsWith('lnbcrt20n1p'));
+    await h.screenshot('11-lightning-receive');
+    await h.page.click('text=Copier BOLT11');
+    await h.untilNotice('Copié dans le presse-papier !');
+    assert.ok((await h.page.evaluate(() => navigator.clipboard.readText())).startsWith('lnbcrt20n1p'));
+    // a negative amount goes to the backend, whose refusal becomes a notice
+    await h.set('create_lightning_invoice', { error: 'invalid args `amountSats` for command `create_lightning_invoice`: negative' });
+    await h.page.fill('input[placeholder="Montant à recevoir (en Sats)"]', '-1');
+    await h.page.click('text=Créer la facture');
+    await h.untilNotice('invalid args `amountSats` for command `create_lightning_invoice`: negative', 'error');
+    assert.equal((await h.callsOf('create_lightning_invoice'))[1].args.amountSats, -1);
+    await h.close();
+  });
+
+  it('lists the history, red when spent', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=history]');
+    await h.untilText('Historique Cryptographique');
+    await h.screenshot('12-history');
+    const rows = await h.page.$$eval('.hist-row', (rs) =>
+      rs.map((r) => ({ text: r.textContent, color: getComputedStyle(r.querySelector('.hist-status')).color })),
+    );
+    assert.equal(rows.length, 3);
+    assert.ok(rows[0].text.includes('Reçu') && rows[0].text.includes('14/12/2026 21:04 • #118') && rows[0].text.includes('+12.500000000 VORL'));
+    assert.ok(rows[2].text.includes('+0.000001000 VORL'));
+    assert.equal(rows[1].color, 'rgb(239, 68, 68)');
+    assert.equal(rows[0].color, 'rgb(100, 116, 139)');
+    await h.set('get_history', { ok: [] });
+    await h.emit('network-update');
+    await h.untilText('Aucune transaction détectée sur la blockchain.');
+    await h.close();
+  });
+
+  it('settings: reveals the phrase, writes miner scripts, destroys the vault only when confirmed', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=settings]');
+    await h.untilText('Poste de Commandement');
+    await h.screenshot('13-settings');
+    await h.page.click('text=Déchiffrer la Phrase Secrète');
+    assert.equal(await h.text('[data-testid=mnemonic]'), KEYS.mnemonic);
+    await h.page.click('text=🐧 Générer start_miner.sh (Linux)');
+    await h.untilNotice('✅ Script sauvegardé dans Téléchargements', 'success');
+    await h.set('save_miner_script', { error: '💾 Erreur Disque/Fichier : refusé' });
+    await h.page.click('text=🪟 Générer start_miner.bat (Windows)');
+    await h.untilNotice('💾 Erreur Disque/Fichier : refusé', 'error');
+    assert.deepEqual((await h.callsOf('save_miner_script')).map((c) => c.args), [
+      { os: 'linux', address: KEYS.vorl_address },
+      { os: 'windows', address: KEYS.vorl_address },
+    ]);
+    await h.screenshot('14-settings-revealed');
+
+    h.answerDialogs(false);
+    await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.settle();
+    assert.equal(h.dialogs.at(-1).message, '⚠️ Êtes-vous ABSOLUMENT certain de vouloir détruire ce coffre ?');
+    assert.equal((await h.callsOf('destroy_vault')).length, 0);
+
+    await h.set('destroy_vault', { error: '🏦 Erreur Coffre-Fort : verrou' });
+    h.answerDialogs(true);
+    await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.untilNotice('Erreur : 🏦 Erreur Coffre-Fort : verrou', 'error');
+    assert.equal(await h.view(), 'settings');
+
+    await h.set('destroy_vault', { ok: 'Le coffre est détruit' });
+    await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.untilText('Nouveau Sanctuaire');
+    await h.untilNotice('Coffre détruit.', 'success');
+    assert.ok(!(await h.notices()).some((n) => n.text === 'Le coffre est détruit'));
+    await h.close();
+  });
+
+  it('locks: forgets the record, clears the password and shows "Coffre verrouillé"', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=lock]');
+    await h.untilText('Déchiffrement');
+    await h.untilNotice('Coffre verrouillé', 'success');
+    assert.equal(await h.page.inputValue('input[placeholder="Mot de passe"]'), '');
+    await h.clearCalls();
+    await h.emit('network-update');
+    await h.settle();
+    assert.deepEqual(await h.calls(), []);
+    await h.close();
+  });
+});
+
+describe('notices', () => {
+  it('keeps success 5 s, error 8 s, progress until replaced in place', async () => {
+    const h = await unlocked({ clock: true });
+    await h.untilNotice('Synchronisation terminée, coffre ouvert !');
+    await h.page.clock.runFor(5100);
+    await h.until(async () => (await h.notices()).length === 0, 'success gone');
+    await h.page.click('[data-nav=casino]');
+    await h.set('get_vorl_balance', { ok: 1 });
+    await h.emit('network-update');
+    await h.until(async () => (await h.text('[data-testid=jackpot]'))?.includes('150'), 'casino');
+    await h.until(async () => (await h.callsOf('get_network_info')).length >= 4, 'refreshed');
+    await h.page.click('text=🎟️ Acheter un ticket (10 VORL)');
+    await h.untilNotice('Fonds insuffisants ! Il vous faut 10 VORL.', 'error');
+    await h.page.clock.runFor(7900);
+    assert.equal((await h.notices()).length, 1);
+    await h.page.clock.runFor(200);
+    await h.until(async () => (await h.notices()).length === 0, 'error gone');
+
+    await h.page.click('[data-nav=dex]');
+    await h.hold('cancel_order');
+    await h.until(() => h.page.$('text=Annuler'), 'cancel button');
+    await h.page.click('text=Annuler');
+    await h.untilNotice("Annulation de l'ordre...", 'progress');
+    const el = await h.page.$('.notice');
+    await h.page.clock.runFor(60_000);
+    assert.equal((await h.notices())[0].kind, 'progress');
+    await h.release('cancel_order');
+    await h.untilNotice('Ordre retiré avec succès !', 'success');
+    assert.equal(await el.evaluate((n) => n.isConnected && n.textContent), 'Ordre retiré avec succès !');
+    await h.close();
+  });
+});
+
+describe('order book', () => {
+  it('shows the book, the form estimates and the implied price; sends the order', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=dex]');
+    await h.untilText('Placer un ordre furtif');
+    const rows = await h.page.$$eval('.book tbody tr', (rs) => rs.map((r) => [...r.children].map((c) => c.textContent)));
+    assert.deepEqual(rows, [
+      ['Achat', '10', '0.00010000', 'Anonyme'],
+      ['Vente', '2.5', '0.00012345', 'Annuler'],
+    ]);
+    assert.equal(await h.text('[data-testid=amount-usd]'), '≈ $0.00');
+    assert.ok((await h.bodyText()).includes('Total à payer (BTC)'));
+    assert.ok((await h.bodyText()).includes('⏳ En attente du prochain bloc...'));
+    await h.page.fill('input[placeholder="Ex: 10"]', '10');
+    assert.equal(await h.page.$('[data-testid=implied]'), null);
+    await h.page.fill('input[placeholder="Ex: 0.001"]', '0.001');
+    assert.equal(await h.text('[data-testid=implied]'), '0.00010000 BTC');
+    const btc = Number(PRICE);
+    assert.equal(await h.text('[data-testid=amount-usd]'), `≈ $${(10 * (2500 / 1e8) * btc).toFixed(2)}`);
+    assert.equal(await h.text('[data-testid=total-usd]'), `≈ $${(0.001 * btc).toFixed(2)}`);
+    await h.screenshot('15-dex');
+    await h.page.click('[data-testid=submit-order]');
+    await h.untilNotice('Ordre ajouté au Dark Pool !', 'success');
+    assert.deepEqual((await h.callsOf('submit_order'))[0].args, {
+      orderType: 'buy',
+      amount: 10,
+      price: 0.0001,
+      btcAddress: KEYS.btc_address,
+      btcPubkey: KEYS.btc_pubkey_hex,
+      vorlAddress: KEYS.vorl_address,
+    });
+    assert.equal(await h.page.inputValue('input[placeholder="Ex: 10"]'), '');
+
+    await h.page.click('text=Vente');
+    assert.ok((await h.bodyText()).includes('Total à recevoir (BTC)'));
+    await h.screenshot('16-dex-sell');
+    await h.page.click('text=Annuler');
+    await h.untilNotice('Ordre retiré avec succès !', 'success');
+    assert.deepEqual((await h.callsOf('cancel_order'))[0].args, { orderId: 'deadbeef' });
+    await h.set('cancel_order', { error: '❌ [TOR] Abandon de la mission.' });
+    await h.page.click('text=Annuler');
+    await h.untilNotice('Erreur : ❌ [TOR] Abandon de la mission.', 'error');
+    await h.close();
+  });
+
+  it('refuses bad orders in the page and sends nothing', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=dex]');
+    await h.untilText('Placer un ordre furtif');
+    const cases = [
+      ['buy', '0', '0.001', 'Les montants doivent être supérieurs à zéro.'],
+      ['buy', '10', '1', 'Fonds BTC insuffisants !'],
+      ['sell', '50', '0.001', 'Fonds VORL insuffisants !'],
+    ];
+    for (const [side, amount, total, text] of cases) {
+      await h.page.click(side === 'buy' ? 'text=Achat' : 'text=Vente');
+      await h.page.fill('input[placeholder="Ex: 10"]', amount);
+      await h.page.fill('input[placeholder="Ex: 0.001"]', total);
+      await h.page.click('[data-testid=submit-order]');
+      await h.untilNotice(text, 'error');
+    }
+    // an empty field makes the button ignore clicks
+    await h.page.fill('input[placeholder="Ex: 0.001"]', '');
+    await h.page.click('[data-testid=submit-order]');
+    await h.settle();
+    assert.equal((await h.callsOf('submit_order')).length, 0);
+    assert.equal((await h.notices()).length, 4);
+    await h.close();
+  });
+});
+
+describe('swaps', () => {
+  const hashOf = (i) => SWAPS[i].htlc_hash;
+
+  it('shows roles and the numbered buttons per role', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    await h.untilText('Exécution des Swaps (Cross-Chain)');
+    await h.screenshot('17-swaps');
+    const rows = await h.page.$$eval('table.swaps tbody tr', (rs) =>
+      rs.map((r) => ({
+        role: r.querySelector('.badge').textContent,
+        hash: r.children[1].textContent,
+        vorl: r.children[2].textContent,
+        btc: r.children[3].textContent,
+        buttons: [...r.querySelectorAll('button')].map((b) => b.textContent),
+      })),
+    );
+    const buyer = ['1. Verrouiller BTC (L1)', '4. Réclamer VORL', 'Cacher le Swap'];
+    const seller = ['2. Verrouiller VORL', '3. Réclamer BTC (L1)', '5. Refund VORL', 'Cacher'];
+    assert.deepEqual(rows, [
+      { role: 'Acheteur VORL', hash: hashOf(0).slice(0, 16) + '...', vorl: '2', btc: '0.001', buttons: buyer },
+      { role: 'Vendeur VORL', hash: hashOf(1).slice(0, 16) + '...', vorl: '2', btc: '0.001', buttons: seller },
+      { role: 'Observateur', hash: hashOf(2).slice(0, 16) + '...', vorl: '2', btc: '0.001', buttons: [] },
+      { role: 'Acheteur VORL', hash: hashOf(3).slice(0, 16) + '...', vorl: '2', btc: '0.001', buttons: [...buyer, ...seller] },
+    ]);
+    const opacity = await h.page.$eval(`[data-hide="${hashOf(0)}"]`, (b) => getComputedStyle(b).opacity + ' ' + getComputedStyle(b).cursor);
+    assert.equal(opacity, '0.4 not-allowed');
+    await h.set('get_active_swaps', { ok: [] });
+    await h.emit('network-update');
+    await h.untilText('Aucun contrat en attente de votre signature.');
+    await h.close();
+  });
+
+  it("buyer: confirmation, declined = 'Échange annulé.', then lock BTC and claim VORL with their arguments", async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    const row = `tr[data-swap="${hashOf(0)}"]`;
+    await h.until(() => h.page.$(row), 'row');
+    await h.page.click(`[data-hide="${hashOf(0)}"]`);
+    await h.untilNotice("🚨 Action requise ! Effectuez une transaction (Réclamation ou Refund) avant d'effacer ce contrat.", 'error');
+
+    h.answerDialogs(false);
+    await h.page.click(`${row} >> text=1. Verrouiller BTC (L1)`);
+    await h.untilNotice('Échange annulé.', 'error');
+    assert.equal(
+      h.dialogs.at(-1).message,
+      "🚨 VÉRIFICATION DE SÉCURITÉ 🚨\n\nLe Nœud Relais propose l'échange suivant :\n- Vous envoyez : 0.00100000 BTC\n- Vous recevrez : 2 VORL\nPrix unitaire : 0.00050000 BTC/VORL\n\nEst-ce bien le prix que vous aviez demandé ?",
+    );
+    assert.equal((await h.callsOf('create_btc_htlc')).length, 0);
+
+    h.answerDialogs(true);
+    await h.hold('send_btc_to_htlc');
+    await h.page.click(`${row} >> text=1. Verrouiller BTC (L1)`);
+    await h.untilNotice('Création & Envoi au contrat BTC...', 'progress');
+    await h.until(async () => (await h.pendingCount('send_btc_to_htlc')) === 1, 'send pending');
+    // busy: every step button is disabled
+    assert.equal(await h.page.isDisabled(`${row} >> text=4. Réclamer VORL`), true);
+    await h.screenshot('18-swaps-busy');
+    await h.release('send_btc_to_htlc');
+    await h.untilNotice('BTC envoyés au contrat !', 'success');
+    assert.deepEqual((await h.callsOf('create_btc_htlc'))[0].args, {
+      buyerPubkeyHex: SWAPS[0].buyer_btc_pubkey,
+      sellerPubkeyHex: SWAPS[0].seller_btc_pubkey,
+      secretHex: SWAPS[0].htlc_secret,
+      locktime: 144,
+    });
+    assert.deepEqual((await h.callsOf('send_btc_to_htlc'))[0].args, { masterSeedHex: KEYS.master_seed_hex, htlcAddress: 'tb1qhtlcaddress', amountBtc: 0.001 });
+
+    await h.page.click(`${row} >> text=4. Réclamer VORL`);
+    await h.untilNotice('✅ VORL réclamés !', 'success');
+    assert.deepEqual((await h.callsOf('claim_vorlcoin_swap'))[0].args, {
+      secret: SWAPS[0].htlc_secret,
+      hash: SWAPS[0].htlc_hash,
+      vorlAddress: KEYS.vorl_address,
+      amount: 2,
+    });
+
+    // acted: the hide button works and rewrites my_swaps
+    assert.equal(await h.page.$eval(`[data-hide="${hashOf(0)}"]`, (b) => getComputedStyle(b).opacity), '1');
+    await h.page.click(`[data-hide="${hashOf(0)}"]`);
+    await h.untilNotice("Swap nettoyé de l'interface !", 'success');
+    assert.equal(await h.page.$(row), null);
+    const stored = JSON.parse(await h.page.evaluate(() => localStorage.getItem('my_swaps')));
+    assert.deepEqual(stored.map((s) => s.htlc_hash), [hashOf(1), hashOf(2), hashOf(3)]);
+    await h.close();
+  });
+
+  it('seller: lock VORL (confirmation, busy label, balance drop), claim BTC, refund with its second notice', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    const row = `tr[data-swap="${hashOf(1)}"]`;
+    await h.until(() => h.page.$(row), 'row');
+
+    h.answerDialogs(false);
+    await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.settle();
+    assert.equal(
+      h.dialogs.at(-1).message,
+      "🚨 VÉRIFICATION DE SÉCURITÉ 🚨\n\nLe Nœud Relais propose l'échange suivant :\n- Vous bloquez : 2 VORL\n- Vous recevrez : 0.00100000 BTC\nPrix unitaire : 0.00050000 BTC/VORL\n\nSi ce prix ne correspond pas à votre ordre initial, ANNULEZ.",
+    );
+    assert.equal((await h.callsOf('send_vorlcoin')).length, 0);
+    assert.deepEqual(await h.notices().then((n) => n.filter((x) => x.kind !== 'success')), []);
+
+    h.answerDialogs(true);
+    await h.hold('send_vorlcoin');
+    await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.untilNotice('Verrouillage Post-Quantique en cours...', 'progress');
+    await h.until(async () => (await h.texts(`${row} button`)).includes('⏳ Attente...'), 'busy label');
+    await h.release('send_vorlcoin');
+    await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
+    assert.deepEqual((await h.callsOf('send_vorlcoin'))[0].args, {
+      recipientKyberHex: SWAPS[1].seller_vorl_address,
+      amount: 2,
+      ...SENDER,
+      htlcHashHex: SWAPS[1].htlc_hash,
+      htlcTimeout: 144,
+    });
+    await h.page.click('[data-nav=dashboard]');
+    await h.page.click('[data-nav=swaps]');
+
+    await h.page.click(`${row} >> text=3. Réclamer BTC (L1)`);
+    await h.untilNotice('✅ BTC réclamés !', 'success');
+    assert.deepEqual((await h.callsOf('claim_btc_swap'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      htlcAddress: 'tb1qhtlcaddress',
+      secretHex: SWAPS[1].htlc_secret,
+      buyerPubkeyHex: SWAPS[1].buyer_btc_pubkey,
+      sellerPubkeyHex: SWAPS[1].seller_btc_pubkey,
+    });
+    assert.equal((await h.callsOf('create_btc_htlc'))[0].args.locktime, 144);
+
+    await h.set('refund_vorlcoin_swap', { error: '⏳ Timelock pas encore expiré' });
+    await h.page.click(`${row} >> text=5. Refund VORL`);
+    await h.untilNotice('⏳ Timelock pas encore expiré', 'error');
+    await h.set('refund_vorlcoin_swap', { ok: '✅ Remboursement soumis' });
+    await h.page.click(`${row} >> text=5. Refund VORL`);
+    await h.untilNotice('✅ Remboursement soumis', 'success');
+    await h.untilNotice("N'oubliez pas de miner un bloc pour récupérer vos VORL.", 'success');
+    assert.deepEqual((await h.callsOf('refund_vorlcoin_swap')).at(-1).args, { hash: SWAPS[1].htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 });
+    await h.close();
+  });
+
+  it('subtracts the locked VORL from the balance at once', async () => {
+    const h = await unlocked();
+    await h.hold('get_vorl_balance');
+    await h.page.click('[data-nav=swaps]');
+    await h.until(() => h.page.$(`tr[data-swap="${hashOf(1)}"]`), 'row');
+    await h.page.click(`tr[data-swap="${hashOf(1)}"] >> text=2. Verrouiller VORL`);
+    await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
+    await h.page.click('[data-nav=dashboard]');
+    assert.equal(await h.text('[data-testid=vorl-balance]'), '40.500000000 VORL');
+    await h.close();
+  });
+});
+
+describe('lottery', () => {
+  for (const [balance, allowed] of [
+    [10, true],
+    [9.999999999, false],
+  ]) {
+    it(`with ${balance} VORL the ticket is ${allowed ? 'bought' : 'refused'}`, async () => {
+      const h = await unlocked({ replies: { get_vorl_balance: { ok: balance } } });
+      await h.page.click('[data-nav=casino]');
+      await h.untilText('Cyber-Jackpot L1');
+      await h.until(async () => (await h.callsOf('get_network_info')).length >= 3, 'refresh');
+      if (!allowed) {
+        await h.page.click('text=🎟️ Acheter un ticket (10 VORL)');
+        await h.untilNotice('Fonds insuffisants ! Il vous faut 10 VORL.', 'error');
+        assert.equal((await h.callsOf('buy_lottery_ticket')).length, 0);
+      } else {
+        await h.screenshot('19-casino');
+        await h.hold('buy_lottery_ticket');
+        await h.page.click('text=🎟️ Acheter un ticket (10 VORL)');
+        await h.untilText('⏳ Frappe du ticket...');
+        await h.untilNotice('Verrouillage du ticket dans le contrat...', 'progress');
+        await h.hold('get_current_jackpot');
+        await h.release('buy_lottery_ticket');
+        await h.untilNotice('🎟️ Ticket acheté pour le bloc 130 !', 'success');
+        assert.deepEqual((await h.callsOf('buy_lottery_ticket'))[0].args, SENDER);
+        assert.equal(await h.text('[data-testid=jackpot]'), `${fr(160, 9)} VORL`);
+      }
+      await h.close();
+    });
+  }
+
+  it('keeps the ticket notice 6 s and shows the winner banner', async () => {
+    const win = [{ ...HISTORY[0], status: 'Jackpot gagné ! 🎰 (Disponible)' }];
+    const h = await unlocked({ clock: true, replies: { get_history: { ok: win } } });
+    await h.page.clock.runFor(6000);
+    await h.page.click('[data-nav=casino]');
+    await h.untilText('🎉 FÉLICITATIONS ! Vous avez remporté le Jackpot ! Les fonds sont dans votre coffre.');
+    await h.until(async () => (await h.callsOf('get_network_info')).length >= 3, 'refresh');
+    const body = await h.bodyText();
+    for (const t of [
+      'La loterie inviolable ancrée dans le consensus. Tirage tous les 10 blocs.',
+      'À gagner au prochain bloc',
+      'La cagnotte est alimentée par une taxe de 1% sur tous les frais du réseau, plus les tickets des joueurs.',
+      'Si vous gagnez, les fonds apparaîtront automatiquement sur ce portefeuille.',
+    ])
+      assert.ok(body.includes(t), t);
+    await h.screenshot('20-casino-winner');
+    await h.page.click('text=🎟️ Acheter un ticket (10 VORL)');
+    await h.untilNotice('🎟️ Ticket acheté pour le bloc 130 !', 'success');
+    await h.page.clock.runFor(5900);
+    assert.ok((await h.notices()).some((n) => n.text === '🎟️ Ticket acheté pour le bloc 130 !'));
+    await h.page.clock.runFor(200);
+    await h.until(async () => !(await h.notices()).some((n) => n.text === '🎟️ Ticket acheté pour le bloc 130 !'), 'gone');
+    await h.close();
+  });
+});
+
+describe('isolation', () => {
+  it('sends nothing off the machine except the answered price request and the refused font sheet', async () => {
+    const h = await unlocked();
+    await h.settle();
+    for (const u of h.outside) {
+      const host = new URL(u).hostname;
+      assert.ok(['api.binance.com', 'fonts.googleapis.com'].includes(host) || u.includes('/api/v3/ticker/price'), u);
+    }
+    assert.deepEqual(h.pageErrors, []);
+    await h.close();
+  });
+});

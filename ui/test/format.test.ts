@@ -1,0 +1,182 @@
+import { describe, expect, it } from 'vitest';
+import {
+  canBuyTicket,
+  confirmationText,
+  fixed,
+  hasWonJackpot,
+  holdings,
+  impliedPrice,
+  isSpent,
+  localeFixed,
+  localeMax2,
+  orderAmountUsd,
+  orderRefusal,
+  orderTotalUsd,
+  roleLabel,
+  shortest,
+  swapRole,
+  usd,
+  vorlDollarPrice,
+  withoutSwap,
+  type SwapContract,
+} from '../src/format';
+
+const swap = (over: Partial<SwapContract> = {}): SwapContract => ({
+  buyer_btc_address: 'tb1qbuyer',
+  buyer_btc_pubkey: '02aa',
+  seller_vorl_address: 'ab'.repeat(1184),
+  seller_btc_pubkey: '03bb',
+  vorl_amount_flames: 2_000_000_000,
+  btc_amount_sats: 100_000,
+  htlc_secret: 'cc'.repeat(32),
+  htlc_hash: 'dd'.repeat(32),
+  ...over,
+});
+
+describe('number formats', () => {
+  it.each([
+    [2, '2'],
+    [0.001, '0.001'],
+    [10.5, '10.5'],
+    [1e-7, '1e-7'],
+  ])('shortest form of %s is %s', (n, text) => expect(shortest(n)).toBe(text));
+
+  it.each([
+    [1.5, 9, '1.500000000'],
+    [0.00012, 8, '0.00012000'],
+    [0, 9, '0.000000000'],
+  ])('fixed(%s, %s) = %s', (n, d, text) => expect(fixed(n, d)).toBe(text));
+
+  it('uses locale grouping where asked', () => {
+    expect(localeFixed(1234567.5, 9, 'en-US')).toBe('1,234,567.500000000');
+    expect(usd(1234.5, 'en-US')).toBe('1,234.50');
+    expect(usd(1234.5, 'fr-FR')).toBe('1\u202f234,50');
+    expect(localeMax2(97123.456, 'en-US')).toBe('97,123.46');
+    expect(localeMax2(97000, 'en-US')).toBe('97,000');
+  });
+});
+
+describe('dollar values', () => {
+  const prices = { btcPrice: 50_000, vorlPriceSats: 2_000 };
+  it('derives the VORL price from satoshis and the BTC price', () => {
+    expect(vorlDollarPrice(prices)).toBeCloseTo(1, 12);
+    expect(vorlDollarPrice({ btcPrice: 0, vorlPriceSats: 2_000 })).toBe(0);
+  });
+  it('adds the three holdings', () => {
+    const h = holdings(prices, 10, 0.5, 200_000);
+    expect(h.vorl).toBeCloseTo(10, 9);
+    expect(h.btc).toBe(25_000);
+    expect(h.lightning).toBeCloseTo(100, 9);
+    expect(h.total).toBeCloseTo(25_110, 6);
+  });
+  it('estimates the order fields, 0.00 while empty', () => {
+    expect(orderAmountUsd('', prices)).toBe('0.00');
+    expect(orderTotalUsd('', prices)).toBe('0.00');
+    expect(orderAmountUsd('10', prices)).toBe('10.00');
+    expect(orderTotalUsd('0.001', prices)).toBe('50.00');
+  });
+});
+
+describe('implied price', () => {
+  it.each([
+    ['10', '0.001', '0.00010000'],
+    ['2', '0.001', '0.00050000'],
+    ['', '0.001', null],
+    ['10', '', null],
+    ['0', '0.001', null],
+    ['-1', '0.001', null],
+  ])('amount %j total %j -> %j', (a, t, out) => expect(impliedPrice(a, t)).toBe(out));
+
+  it('sends exactly 0.0001 for 10 VORL against 0.001 BTC', () => {
+    expect(0.001 / 10).toBe(0.0001);
+  });
+});
+
+describe('order-form refusals', () => {
+  it.each([
+    ['buy', 0, 0.001, 1, 1, 'Les montants doivent être supérieurs à zéro.'],
+    ['sell', 5, -1, 1, 10, 'Les montants doivent être supérieurs à zéro.'],
+    ['buy', 10, 0.002, 0.001, 100, 'Fonds BTC insuffisants !'],
+    ['sell', 5, 0.001, 0, 4.5, 'Fonds VORL insuffisants !'],
+    ['buy', 10, 0.001, 0.001, 0, null],
+    ['sell', 4.5, 0.001, 0, 4.5, null],
+  ] as const)('%s %s VORL for %s BTC (BTC %s, VORL %s) -> %j', (side, amount, total, btc, vorl, out) =>
+    expect(orderRefusal(side, amount, total, btc, vorl)).toBe(out),
+  );
+});
+
+describe('swap roles', () => {
+  const keys = { btc_address: 'tb1qbuyer', vorl_address: 'ab'.repeat(1184) };
+  it.each([
+    [swap(), true, true, 'Acheteur VORL'],
+    [swap({ seller_vorl_address: 'ff' }), true, false, 'Acheteur VORL'],
+    [swap({ buyer_btc_address: 'tb1qother' }), false, true, 'Vendeur VORL'],
+    [swap({ buyer_btc_address: 'tb1qother', seller_vorl_address: 'ff' }), false, false, 'Observateur'],
+  ])('decides the role', (s, buyer, seller, label) => {
+    const role = swapRole(s, keys);
+    expect(role).toEqual({ buyer, seller });
+    expect(roleLabel(role)).toBe(label);
+  });
+});
+
+describe('confirmation texts', () => {
+  it("shows the buyer's text for 2 VORL against 0.001 BTC", () => {
+    expect(confirmationText('buyer', swap())).toBe(
+      [
+        '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
+        '',
+        "Le Nœud Relais propose l'échange suivant :",
+        '- Vous envoyez : 0.00100000 BTC',
+        '- Vous recevrez : 2 VORL',
+        'Prix unitaire : 0.00050000 BTC/VORL',
+        '',
+        'Est-ce bien le prix que vous aviez demandé ?',
+      ].join('\n'),
+    );
+  });
+  it("shows the seller's text for the same trade", () => {
+    expect(confirmationText('seller', swap())).toBe(
+      [
+        '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
+        '',
+        "Le Nœud Relais propose l'échange suivant :",
+        '- Vous bloquez : 2 VORL',
+        '- Vous recevrez : 0.00100000 BTC',
+        'Prix unitaire : 0.00050000 BTC/VORL',
+        '',
+        'Si ce prix ne correspond pas à votre ordre initial, ANNULEZ.',
+      ].join('\n'),
+    );
+  });
+  it('uses the shortest form for fractional VORL', () => {
+    expect(confirmationText('seller', swap({ vorl_amount_flames: 1_500_000_000, btc_amount_sats: 3 }))).toContain(
+      '- Vous bloquez : 1.5 VORL\n- Vous recevrez : 0.00000003 BTC\nPrix unitaire : 0.00000002 BTC/VORL',
+    );
+  });
+});
+
+describe('lottery threshold', () => {
+  it.each([
+    [10, true],
+    [10.5, true],
+    [9.999999999, false],
+    [0, false],
+  ])('balance %s -> %s', (b, ok) => expect(canBuyTicket(b)).toBe(ok));
+});
+
+describe('history and hide rules', () => {
+  it('marks spent rows and jackpot wins', () => {
+    expect(isSpent('Transfert (Dépensé)')).toBe(true);
+    expect(isSpent('Transfert (Disponible)')).toBe(false);
+    const item = (status: string) => ({ id: '#1', tx_type: 'receive', amount: 1, coin: 'VORL', date: 'En attente', status });
+    expect(hasWonJackpot([item('Transfert (Disponible)')])).toBe(false);
+    expect(hasWonJackpot([item('Transfert (Disponible)'), item('Jackpot gagné ! 🎰 (Disponible)')])).toBe(true);
+  });
+  it('drops every stored entry with the hash; missing or broken storage is empty', () => {
+    const a = swap({ htlc_hash: 'aa' });
+    const b = swap({ htlc_hash: 'bb' });
+    expect(withoutSwap(JSON.stringify([a, b, a]), 'aa')).toEqual([b]);
+    expect(withoutSwap(null, 'aa')).toEqual([]);
+    expect(withoutSwap('{not json', 'aa')).toEqual([]);
+  });
+});
