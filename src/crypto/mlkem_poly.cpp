@@ -1,0 +1,119 @@
+#include "crypto/mlkem_poly.h"
+
+namespace vorl::mlkem768::detail {
+namespace {
+
+// a * b * 2^-16 mod q, magnitude below q for |a * b| < q * 2^15.
+std::int16_t montgomery_mul(std::int16_t a, std::int16_t b) {
+    const std::int32_t prod = static_cast<std::int32_t>(a) * b;
+    const std::int16_t t = static_cast<std::int16_t>(static_cast<std::uint16_t>(prod) * 62209u);
+    return static_cast<std::int16_t>((prod - static_cast<std::int32_t>(t) * kQ) >> 16);
+}
+
+}  // namespace
+
+void poly_add(Poly& r, const Poly& a, const Poly& b) noexcept {
+    for (int i = 0; i < kN; ++i) r.c[i] = static_cast<std::int16_t>(a.c[i] + b.c[i]);
+}
+
+void poly_sub(Poly& r, const Poly& a, const Poly& b) noexcept {
+    for (int i = 0; i < kN; ++i) r.c[i] = static_cast<std::int16_t>(a.c[i] - b.c[i]);
+}
+
+void poly_tomont(Poly& p) noexcept {
+    constexpr std::int16_t kR2 = 1353;  // 2^32 mod q
+    for (auto& c : p.c) c = montgomery_mul(c, kR2);
+}
+
+void poly_encode12(std::uint8_t out[kPolyBytes], const Poly& p) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        const std::uint16_t a = static_cast<std::uint16_t>(freeze(p.c[2 * i]));
+        const std::uint16_t b = static_cast<std::uint16_t>(freeze(p.c[2 * i + 1]));
+        out[3 * i] = static_cast<std::uint8_t>(a);
+        out[3 * i + 1] = static_cast<std::uint8_t>((a >> 8) | (b << 4));
+        out[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
+    }
+}
+
+void poly_decode12(Poly& p, const std::uint8_t in[kPolyBytes]) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        const std::int16_t a = static_cast<std::int16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0f) << 8));
+        const std::int16_t b = static_cast<std::int16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
+        // Values are below 2^12 < 2q: one conditional subtraction, by mask.
+        const std::int16_t ra = static_cast<std::int16_t>(a - kQ);
+        const std::int16_t rb = static_cast<std::int16_t>(b - kQ);
+        p.c[2 * i] = static_cast<std::int16_t>(ra + ((ra >> 15) & kQ));
+        p.c[2 * i + 1] = static_cast<std::int16_t>(rb + ((rb >> 15) & kQ));
+    }
+}
+
+bool poly_decode12_is_canonical(const std::uint8_t in[kPolyBytes]) noexcept {
+    unsigned bad = 0;
+    for (int i = 0; i < kN / 2; ++i) {
+        const unsigned a = in[3 * i] | ((in[3 * i + 1] & 0x0fu) << 8);
+        const unsigned b = (in[3 * i + 1] >> 4) | (static_cast<unsigned>(in[3 * i + 2]) << 4);
+        bad |= static_cast<unsigned>(a >= static_cast<unsigned>(kQ)) | static_cast<unsigned>(b >= static_cast<unsigned>(kQ));
+    }
+    return bad == 0;
+}
+
+void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
+    for (int i = 0; i < kN / 4; ++i) {
+        std::uint32_t t[4];
+        for (int j = 0; j < 4; ++j)
+            t[j] = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[4 * i + j])), 10);
+        out[5 * i] = static_cast<std::uint8_t>(t[0]);
+        out[5 * i + 1] = static_cast<std::uint8_t>((t[0] >> 8) | (t[1] << 2));
+        out[5 * i + 2] = static_cast<std::uint8_t>((t[1] >> 6) | (t[2] << 4));
+        out[5 * i + 3] = static_cast<std::uint8_t>((t[2] >> 4) | (t[3] << 6));
+        out[5 * i + 4] = static_cast<std::uint8_t>(t[3] >> 2);
+    }
+}
+
+void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept {
+    for (int i = 0; i < kN / 4; ++i) {
+        const std::uint8_t* b = in + 5 * i;
+        const std::uint32_t t0 = (b[0] | (static_cast<std::uint32_t>(b[1]) << 8)) & 0x3ff;
+        const std::uint32_t t1 = ((b[1] >> 2) | (static_cast<std::uint32_t>(b[2]) << 6)) & 0x3ff;
+        const std::uint32_t t2 = ((b[2] >> 4) | (static_cast<std::uint32_t>(b[3]) << 4)) & 0x3ff;
+        const std::uint32_t t3 = ((b[3] >> 6) | (static_cast<std::uint32_t>(b[4]) << 2)) & 0x3ff;
+        p.c[4 * i] = decompress_coeff(t0, 10);
+        p.c[4 * i + 1] = decompress_coeff(t1, 10);
+        p.c[4 * i + 2] = decompress_coeff(t2, 10);
+        p.c[4 * i + 3] = decompress_coeff(t3, 10);
+    }
+}
+
+void poly_compress4(std::uint8_t out[128], const Poly& p) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        const std::uint32_t a = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[2 * i])), 4);
+        const std::uint32_t b = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[2 * i + 1])), 4);
+        out[i] = static_cast<std::uint8_t>(a | (b << 4));
+    }
+}
+
+void poly_decompress4(Poly& p, const std::uint8_t in[128]) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        p.c[2 * i] = decompress_coeff(in[i] & 0x0fu, 4);
+        p.c[2 * i + 1] = decompress_coeff(in[i] >> 4, 4);
+    }
+}
+
+void poly_from_message(Poly& p, const std::uint8_t msg[32]) noexcept {
+    for (int i = 0; i < 32; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const std::int16_t mask = static_cast<std::int16_t>(-static_cast<std::int16_t>((msg[i] >> j) & 1));
+            p.c[8 * i + j] = static_cast<std::int16_t>(mask & ((kQ + 1) / 2));
+        }
+}
+
+void poly_to_message(std::uint8_t msg[32], const Poly& p) noexcept {
+    for (int i = 0; i < 32; ++i) {
+        std::uint32_t byte = 0;
+        for (int j = 0; j < 8; ++j)
+            byte |= compress_coeff(static_cast<std::uint32_t>(freeze(p.c[8 * i + j])), 1) << j;
+        msg[i] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+}  // namespace vorl::mlkem768::detail
