@@ -11,7 +11,8 @@
 //
 // Key generation and signing run without branches or memory indices that depend on secret
 // values (rejection loops draw on uniformly random data only) and wipe every secret
-// intermediate before returning. All functions are reentrant and thread-safe.
+// intermediate before returning. All functions are reentrant and thread-safe; each call uses
+// under 100 KB of stack (the expanded matrix A and the signing state live there).
 #pragma once
 
 #include <cstddef>
