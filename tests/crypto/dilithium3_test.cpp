@@ -161,16 +161,16 @@ TEST_F(Dilithium3Pair, NonCanonicalHintIsRejected) {
   sig[kHint + 55 + 5] = 56;  // count above omega
   EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
   sig = signature_;
-  const std::uint8_t total = sig[kHint + 55 + 5];
-  if (total < 55) {
-    sig[kHint + 54] = 1;  // padding after the last index must be zero
-    EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
-  }
+  ASSERT_LT(sig[kHint + 55 + 5], 55) << "this key's signature fills every hint slot";
+  sig[kHint + 54] = 1;  // padding after the last index must be zero
+  EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
   sig = signature_;
-  if (sig[kHint + 55] >= 2) {
-    sig[kHint + 1] = sig[kHint];  // indices of one polynomial must increase strictly
-    EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
-  }
+  ASSERT_GE(sig[kHint + 55], 2) << "this key's signature has fewer than two hints in row 0";
+  sig[kHint + 1] = sig[kHint];  // indices of one polynomial must increase strictly
+  EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
+  sig = signature_;
+  sig[kHint + 55] = static_cast<std::uint8_t>(sig[kHint + 56] + 1);  // counts must not decrease
+  EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig));
 }
 
 TEST_F(Dilithium3Pair, OpenSignedMessage) {
