@@ -58,15 +58,14 @@ struct LaneStream {
   }
 };
 
-// Runs four sponges side by side, sampling into out[j] with take(poly, count, stream) until
-// every lane holds 256 coefficients. take consumes whole candidates and leaves a partial one.
+// Runs four sponges side by side, sampling into out[j] with take(poly, stream) until every
+// lane holds 256 coefficients. take consumes whole candidates and leaves a partial one.
 template <std::size_t FirstBlocks, std::size_t Rate, class Take>
 void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) {
   std::array<LaneStream<FirstBlocks, Rate>, kLanes> lanes;
   xof.squeeze_blocks({lanes[0].buf, lanes[1].buf, lanes[2].buf, lanes[3].buf});
-  bool done = false;
   while (true) {
-    done = true;
+    bool done = true;
     for (int j = 0; j < kLanes; ++j) {
       take(*out[j], lanes[j]);
       done &= lanes[j].count == kN;
