@@ -61,12 +61,12 @@ export function Dashboard({ s }: { s: State }) {
             <div class="card-icon vorl">
               <Zap size={22} />
             </div>
-            <div>
+            <span class="badge badge-vorl">Réseau L1 Furtif</span>
+          </div>
+          <div>
               <div class="card-title">Vorlcoin</div>
               <div class="muted small mono">{`Prix : $${fixed(vorlUsd, 4)} / VORL`}</div>
             </div>
-            <span class="badge badge-vorl">Réseau L1 Furtif</span>
-          </div>
           <div class="addr-line">
             <span class="mono addr">{keys.vorl_address.slice(0, 16) + '...'}</span>
             <CopyButton s={s} text={keys.vorl_address} marker="vorl" />
@@ -80,12 +80,12 @@ export function Dashboard({ s }: { s: State }) {
             <div class="card-icon btc">
               <Bitcoin size={22} />
             </div>
-            <div>
+            <span class="badge badge-btc">Testnet L1</span>
+          </div>
+          <div>
               <div class="card-title">Bitcoin</div>
               <div class="muted small mono">{`Prix : $${localeMax2(s.btcPrice)} / BTC`}</div>
             </div>
-            <span class="badge badge-btc">Testnet L1</span>
-          </div>
           <div class="addr-line">
             <span class="mono addr full">{keys.btc_address}</span>
             <CopyButton s={s} text={keys.btc_address} marker="btc" />
@@ -99,13 +99,12 @@ export function Dashboard({ s }: { s: State }) {
             <div class="card-icon ln">
               <Zap size={22} />
             </div>
-            <div>
+            <span class="badge badge-ln">⚡ LND</span>
+          </div>
+          <div>
               <div class="card-title">Bitcoin Lightning</div>
               <div class="muted small">Layer 2 • Instantané</div>
             </div>
-            <span class="badge badge-ln">⚡ LND</span>
-          </div>
-          <div class="addr-line" />
           <div class="balance mono" data-testid="ln-balance">{`${localeNumber(s.lightningBalance)} SATS`}</div>
           <div class="muted mono">{`≈ $${usd(h.lightning)} USD`}</div>
         </div>
