@@ -1,0 +1,77 @@
+#include "bitcoin/keys.h"
+
+#include <algorithm>
+
+#include "bitcoin/secp_context.h"
+#include "crypto/hex.h"
+
+namespace vorl::bitcoin {
+
+std::vector<std::uint8_t> PublicKey::serialize() const {
+  std::vector<std::uint8_t> out(compressed_ ? 33 : 65);
+  std::size_t len = out.size();
+  (void)secp256k1_ec_pubkey_serialize(secp_context(), out.data(), &len, &key_,
+                                      compressed_ ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+  return out;
+}
+
+std::vector<std::uint8_t> PublicKey::serialize_compressed() const {
+  std::vector<std::uint8_t> out(33);
+  std::size_t len = out.size();
+  (void)secp256k1_ec_pubkey_serialize(secp_context(), out.data(), &len, &key_, SECP256K1_EC_COMPRESSED);
+  return out;
+}
+
+Result<PublicKey> parse_public_key(std::span<const std::uint8_t> sec) {
+  // libsecp256k1 also accepts the hybrid 0x06/0x07 encodings, which Bitcoin's policy refuses.
+  const bool compressed = sec.size() == 33 && (sec[0] == 0x02 || sec[0] == 0x03);
+  const bool uncompressed = sec.size() == 65 && sec[0] == 0x04;
+  if (!compressed && !uncompressed) return fail("Clé publique invalide");
+  secp256k1_pubkey key;
+  if (!secp256k1_ec_pubkey_parse(secp_context(), &key, sec.data(), sec.size())) return fail("Clé publique invalide");
+  return PublicKey(key, compressed);
+}
+
+Result<PublicKey> parse_public_key_hex(std::string_view hex) {
+  const auto bytes = hex_decode(hex);
+  if (!bytes) return fail("Clé publique invalide");
+  return parse_public_key(*bytes);
+}
+
+bool is_valid_secret_key(std::span<const std::uint8_t> secret) {
+  return secret.size() == 32 && secp256k1_ec_seckey_verify(secp_context(), secret.data()) == 1;
+}
+
+Result<PublicKey> public_key_of(std::span<const std::uint8_t> secret) {
+  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  secp256k1_pubkey key;
+  if (!secp256k1_ec_pubkey_create(secp_context(), &key, secret.data())) return fail("Clé privée invalide");
+  return PublicKey(key, true);
+}
+
+Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest) {
+  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  secp256k1_ecdsa_signature sig;
+  // A null nonce function selects RFC 6979; libsecp256k1 always returns the low-S form.
+  if (!secp256k1_ecdsa_sign(secp_context(), &sig, digest.data(), secret.data(), nullptr, nullptr)) {
+    return fail("Clé privée invalide");
+  }
+  std::vector<std::uint8_t> der(72);
+  std::size_t len = der.size();
+  (void)secp256k1_ecdsa_signature_serialize_der(secp_context(), der.data(), &len, &sig);
+  der.resize(len);
+  return der;
+}
+
+bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der) {
+  secp256k1_ecdsa_signature sig;
+  if (!secp256k1_ecdsa_signature_parse_der(secp_context(), &sig, der.data(), der.size())) return false;
+  // The parser is lax about some encodings; only the exact DER we were given counts.
+  std::vector<std::uint8_t> again(72);
+  std::size_t len = again.size();
+  (void)secp256k1_ecdsa_signature_serialize_der(secp_context(), again.data(), &len, &sig);
+  if (len != der.size() || !std::equal(der.begin(), der.end(), again.begin())) return false;
+  return secp256k1_ecdsa_verify(secp_context(), &sig, digest.data(), &key.raw()) == 1;
+}
+
+}  // namespace vorl::bitcoin
