@@ -30,6 +30,8 @@ void basemul_acc(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
     kernels().basemul_acc(out, a, b, k);
 }
 
+void compress(std::uint16_t out[kN], const Poly& p, int d) noexcept { kernels().compress(out, p, d); }
+
 void to_internal_order(Poly& p) noexcept {
     for (int r = 0; r < 16; ++r)
         for (int c = r + 1; c < 16; ++c) std::swap(p.c[16 * r + c], p.c[16 * c + r]);

@@ -8,6 +8,8 @@
 #ifndef VORL_CRYPTO_MLKEM_NTT_H
 #define VORL_CRYPTO_MLKEM_NTT_H
 
+#include <cstdint>
+
 #include "crypto/mlkem_params.h"
 
 namespace vorl::mlkem768::detail {
@@ -24,6 +26,9 @@ void invntt_tomont(Poly& p) noexcept;
 // (internal order); inputs below q in magnitude, output below q in magnitude.
 // out may not alias a or b.
 void basemul_acc(Poly& out, const Poly* a, const Poly* b, int k) noexcept;
+
+// out[i] = Compress_d(p[i] mod q) for d in {1, 4, 10}; p any int16 values.
+void compress(std::uint16_t out[kN], const Poly& p, int d) noexcept;
 
 // Reorders NTT-domain coefficients between the standard order of FIPS 203
 // and the internal order (the permutation is its own inverse).

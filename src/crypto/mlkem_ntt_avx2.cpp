@@ -29,6 +29,8 @@ struct Avx2 {
     static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V band(V a, V b) { return _mm256_and_si256(a, b); }
+    static V cmpgt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     template <int n>
     static V srai(V a) { return _mm256_srai_epi16(a, n); }
 
@@ -71,10 +73,11 @@ void invntt_avx2(Poly& p) noexcept { kernels::invntt_tomont<Avx2>(p); }
 void basemul_avx2(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
     kernels::basemul_acc<Avx2>(out, a, b, k);
 }
+void compress_avx2(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Avx2>(out, p, d); }
 
 }  // namespace
 
-const NttKernels kAvx2NttKernels = {ntt_avx2, invntt_avx2, basemul_avx2};
+const NttKernels kAvx2NttKernels = {ntt_avx2, invntt_avx2, basemul_avx2, compress_avx2};
 
 }  // namespace vorl::mlkem768::detail
 

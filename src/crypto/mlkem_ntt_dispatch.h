@@ -3,6 +3,8 @@
 #ifndef VORL_CRYPTO_MLKEM_NTT_DISPATCH_H
 #define VORL_CRYPTO_MLKEM_NTT_DISPATCH_H
 
+#include <cstdint>
+
 #include "crypto/mlkem_params.h"
 
 namespace vorl::mlkem768::detail {
@@ -11,6 +13,7 @@ struct NttKernels {
     void (*ntt)(Poly&) noexcept;
     void (*invntt_tomont)(Poly&) noexcept;
     void (*basemul_acc)(Poly&, const Poly*, const Poly*, int) noexcept;
+    void (*compress)(std::uint16_t*, const Poly&, int) noexcept;
 };
 
 extern const NttKernels kPortableNttKernels;

@@ -5,7 +5,8 @@
 //
 // S provides: type V; load(const int16_t*), store(int16_t*, V), set1(int16_t),
 // add, sub, mullo (low 16 bits of the product), mulhi (high 16 bits, signed),
-// srai<n>, and transpose(V[16]) (16x16 transpose).
+// srai<n>, band (bitwise and), cmpgt (all ones where a > b, signed) and
+// transpose(V[16]) (16x16 transpose).
 //
 // Coefficient bounds follow the usual signed-Montgomery argument: inputs to
 // ntt() below q in magnitude grow by at most q per layer (8q < 2^15); every
@@ -128,6 +129,26 @@ template <class S>
         }
         S::store(out.c + 32 * t, barrett<S>(c0));
         S::store(out.c + 32 * t + 16, barrett<S>(c1));
+    }
+}
+
+// out[i] = Compress_d(p[i] mod q) for d in {1, 4, 10}. The quotient is first
+// estimated with a 16-bit reciprocal (off by at most one), then corrected by
+// comparing the remainder with q/2; no division, no branch.
+template <class S>
+[[gnu::always_inline]] inline void compress(std::uint16_t out[kN], const Poly& p, int d) {
+    const std::int16_t recip = d == 1 ? 39 : d == 4 ? 315 : 20159;  // round(2^(16+d) / q)
+    const typename S::V c = S::set1(recip), scale = S::set1(static_cast<std::int16_t>(1 << d));
+    const typename S::V q = S::set1(kQ), half = S::set1(kQ / 2), neg_half = S::set1(-(kQ / 2));
+    const typename S::V mask = S::set1(static_cast<std::int16_t>((1 << d) - 1));
+    for (int r = 0; r < 16; ++r) {
+        typename S::V x = barrett<S>(S::load(p.c + 16 * r));
+        x = S::add(x, S::band(S::template srai<15>(x), q));  // now in [0, q)
+        typename S::V y = S::mulhi(x, c);
+        const typename S::V rem = S::sub(S::mullo(x, scale), S::mullo(y, q));  // exact mod 2^16
+        y = S::sub(y, S::cmpgt(rem, half));
+        y = S::add(y, S::cmpgt(neg_half, rem));
+        S::store(reinterpret_cast<std::int16_t*>(out) + 16 * r, S::band(y, mask));
     }
 }
 

@@ -46,6 +46,14 @@ struct Portable {
             a.l[i] = static_cast<std::int16_t>((static_cast<std::int32_t>(a.l[i]) * b.l[i]) >> 16);
         return a;
     }
+    static V band(V a, V b) {
+        for (int i = 0; i < 16; ++i) a.l[i] = static_cast<std::int16_t>(a.l[i] & b.l[i]);
+        return a;
+    }
+    static V cmpgt(V a, V b) {
+        for (int i = 0; i < 16; ++i) a.l[i] = static_cast<std::int16_t>(-static_cast<int>(a.l[i] > b.l[i]));
+        return a;
+    }
     template <int n>
     static V srai(V a) {
         for (int i = 0; i < 16; ++i) a.l[i] = static_cast<std::int16_t>(a.l[i] >> n);
@@ -66,9 +74,10 @@ void invntt_portable(Poly& p) noexcept { kernels::invntt_tomont<Portable>(p); }
 void basemul_portable(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
     kernels::basemul_acc<Portable>(out, a, b, k);
 }
+void compress_portable(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Portable>(out, p, d); }
 
 }  // namespace
 
-const NttKernels kPortableNttKernels = {ntt_portable, invntt_portable, basemul_portable};
+const NttKernels kPortableNttKernels = {ntt_portable, invntt_portable, basemul_portable, compress_portable};
 
 }  // namespace vorl::mlkem768::detail

@@ -1,5 +1,8 @@
 #include "crypto/mlkem_poly.h"
 
+#include "crypto/mlkem_ntt.h"
+#include "crypto/wipe.h"
+
 namespace vorl::mlkem768::detail {
 namespace {
 
@@ -58,15 +61,15 @@ bool poly_decode12_is_canonical(const std::uint8_t in[kPolyBytes]) noexcept {
 }
 
 void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
+    std::uint16_t t[kN];
+    compress(t, p, 10);
     for (int i = 0; i < kN / 4; ++i) {
-        std::uint32_t t[4];
-        for (int j = 0; j < 4; ++j)
-            t[j] = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[4 * i + j])), 10);
-        out[5 * i] = static_cast<std::uint8_t>(t[0]);
-        out[5 * i + 1] = static_cast<std::uint8_t>((t[0] >> 8) | (t[1] << 2));
-        out[5 * i + 2] = static_cast<std::uint8_t>((t[1] >> 6) | (t[2] << 4));
-        out[5 * i + 3] = static_cast<std::uint8_t>((t[2] >> 4) | (t[3] << 6));
-        out[5 * i + 4] = static_cast<std::uint8_t>(t[3] >> 2);
+        const std::uint16_t* y = t + 4 * i;
+        out[5 * i] = static_cast<std::uint8_t>(y[0]);
+        out[5 * i + 1] = static_cast<std::uint8_t>((y[0] >> 8) | (y[1] << 2));
+        out[5 * i + 2] = static_cast<std::uint8_t>((y[1] >> 6) | (y[2] << 4));
+        out[5 * i + 3] = static_cast<std::uint8_t>((y[2] >> 4) | (y[3] << 6));
+        out[5 * i + 4] = static_cast<std::uint8_t>(y[3] >> 2);
     }
 }
 
@@ -85,11 +88,9 @@ void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept {
 }
 
 void poly_compress4(std::uint8_t out[128], const Poly& p) noexcept {
-    for (int i = 0; i < kN / 2; ++i) {
-        const std::uint32_t a = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[2 * i])), 4);
-        const std::uint32_t b = compress_coeff(static_cast<std::uint32_t>(freeze(p.c[2 * i + 1])), 4);
-        out[i] = static_cast<std::uint8_t>(a | (b << 4));
-    }
+    std::uint16_t t[kN];
+    compress(t, p, 4);
+    for (int i = 0; i < kN / 2; ++i) out[i] = static_cast<std::uint8_t>(t[2 * i] | (t[2 * i + 1] << 4));
 }
 
 void poly_decompress4(Poly& p, const std::uint8_t in[128]) noexcept {
@@ -108,12 +109,14 @@ void poly_from_message(Poly& p, const std::uint8_t msg[32]) noexcept {
 }
 
 void poly_to_message(std::uint8_t msg[32], const Poly& p) noexcept {
+    std::uint16_t t[kN];
+    compress(t, p, 1);
     for (int i = 0; i < 32; ++i) {
         std::uint32_t byte = 0;
-        for (int j = 0; j < 8; ++j)
-            byte |= compress_coeff(static_cast<std::uint32_t>(freeze(p.c[8 * i + j])), 1) << j;
+        for (int j = 0; j < 8; ++j) byte |= static_cast<std::uint32_t>(t[8 * i + j]) << j;
         msg[i] = static_cast<std::uint8_t>(byte);
     }
+    vorl::secure_wipe(t, sizeof t);
 }
 
 }  // namespace vorl::mlkem768::detail

@@ -10,6 +10,7 @@
 
 #include "crypto/mlkem_ntt_dispatch.h"
 #include "crypto/mlkem_ntt_tables.h"
+#include "crypto/mlkem_poly.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST(MlKemNtt, BaseMultiplicationMatchesTextbook) {
         k->basemul_acc(out, a, b, 3);
         to_standard_order(out);
         expect_congruent(out, want, 2285, kQ, name);  // undo the factor 2^-16
+    }
+}
+
+// The vector compression equals Compress_d of the canonical representative
+// for every int16 input.
+TEST(MlKemNtt, CompressKernelMatchesDefinition) {
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int d : {1, 4, 10}) {
+            for (int base = -32768; base < 32768; base += kN) {
+                Poly p;
+                for (int i = 0; i < kN; ++i) p.c[i] = static_cast<std::int16_t>(base + i);
+                std::uint16_t out[kN];
+                k->compress(out, p, d);
+                for (int i = 0; i < kN; ++i)
+                    ASSERT_EQ(out[i], compress_coeff(static_cast<std::uint32_t>(freeze(p.c[i])), d))
+                        << name << " d=" << d << " x=" << base + i;
+            }
+        }
     }
 }
 
