@@ -9,6 +9,13 @@
 #include "crypto/wipe.h"
 
 namespace vorl::crypto {
+namespace detail {
+#if defined(__x86_64__)
+// Defined in keccak_bmi.cpp; only called when the CPU has BMI1 and BMI2.
+void keccak_f1600_bmi(std::uint64_t state[25]) noexcept;
+#endif
+}  // namespace detail
+
 namespace {
 
 struct ScalarLane {
@@ -71,11 +78,30 @@ inline void store_le64(std::uint8_t* p, std::uint64_t v) {
 
 }  // namespace
 
-void keccak_f1600(std::uint64_t state[25]) noexcept {
+namespace {
+
+void keccak_f1600_generic(std::uint64_t state[25]) noexcept {
     std::uint64_t a[25];
     for (int i = 0; i < 25; ++i) a[i] = state[i];
     detail::keccak_p1600_rounds<std::uint64_t, ScalarLane>(a);
     for (int i = 0; i < 25; ++i) state[i] = a[i];
+}
+
+using PermuteFn = void (*)(std::uint64_t*) noexcept;
+
+PermuteFn select_permutation() noexcept {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) return detail::keccak_f1600_bmi;
+#endif
+    return keccak_f1600_generic;
+}
+
+}  // namespace
+
+void keccak_f1600(std::uint64_t state[25]) noexcept {
+    static const PermuteFn permute = select_permutation();
+    permute(state);
 }
 
 Keccak::Keccak(std::size_t rate, std::uint8_t suffix) noexcept
