@@ -46,6 +46,7 @@ export function Onboarding({ s }: { s: State }) {
           type="password"
           class="field"
           placeholder="Nouveau mot de passe"
+          autofocus
           value={s.password}
           onInput={(e) => setState({ password: e.currentTarget.value })}
         />
