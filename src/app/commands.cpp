@@ -2,6 +2,7 @@
 // handler. Inline commands run on the calling (main) thread; the others are tasks.
 #include "app/registry.h"
 
+#include "ledger/network_queries.h"
 #include "vault/vault.h"
 
 namespace vorl::app {
@@ -42,6 +43,12 @@ std::vector<Command> build() {
     co_return answer(unlock_vault(a.str("password")));
   }));
   t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(destroy_vault()); }));
+  t.push_back(task_cmd("get_network_info", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
+    co_return co_await get_network_info();
+  }));
+  t.push_back(task_cmd("get_total_supply", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await get_total_supply());
+  }));
   return t;
 }
 

@@ -1,13 +1,13 @@
 #include "app/setup.h"
 
 #include "base/runtime.h"
+#include "tor/network_monitor.h"
 
 namespace vorl::app {
 
 void start_background_tasks(EventSink emit) {
   start_runtime();
-  // The network monitor plugs in here: it polls the node and emits "network-update".
-  (void)emit;
+  spawn_network_monitor(std::move(emit));
 }
 
 }  // namespace vorl::app

@@ -1,0 +1,29 @@
+// Read-only queries of the node: its status object, the total supply, the block height.
+// Each is one node exchange (tor_fetch, so queued on the exchange lock) and a little JSON.
+#pragma once
+
+#include <cstdint>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+
+namespace vorl {
+
+// The command get_network_info: GET "/info" parsed as any JSON value, with the members of
+// every object in ascending byte order of their names. A body that is not JSON is logged as
+// "❌ [JSON ERROR INFO] <error> | Data: <body>" and its parser error text is returned. A failed
+// exchange returns tor_fetch's text unchanged.
+[[nodiscard]] asio::awaitable<Result<Json>> get_network_info();
+
+// The command get_total_supply: GET "/supply" read as one bare unsigned 64-bit JSON integer,
+// in flames. Anything else (null, a string, a negative or fractional number, an object,
+// trailing garbage) gives 0. A failed exchange returns tor_fetch's text unchanged.
+[[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_total_supply();
+
+// GET "/info" and its "blocks" when it is a non-negative integer, else 0 (missing, negative,
+// fractional, text, not an object). Fails with "err" when the body is not JSON, and with
+// tor_fetch's text when the exchange fails.
+[[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_current_block_height();
+
+}  // namespace vorl

@@ -1,0 +1,79 @@
+#include "net/socks5_client.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "net/tcp.h"
+
+namespace vorl::net {
+
+using asio::ip::tcp;
+
+std::string socks5_reply_text(std::uint8_t code) {
+  const char* what = nullptr;
+  switch (code) {
+    case 0x01: what = "échec général du serveur SOCKS"; break;
+    case 0x02: what = "connexion refusée par les règles du proxy"; break;
+    case 0x03: what = "réseau injoignable"; break;
+    case 0x04: what = "hôte injoignable"; break;
+    case 0x05: what = "connexion refusée"; break;
+    case 0x06: what = "délai de connexion dépassé"; break;
+    case 0x07: what = "commande non prise en charge"; break;
+    case 0x08: what = "type d'adresse non pris en charge"; break;
+    case 0xF0: what = "descripteur du service onion introuvable"; break;
+    case 0xF1: what = "descripteur du service onion invalide"; break;
+    case 0xF2: what = "échec de l'introduction au service onion"; break;
+    case 0xF3: what = "échec du rendez-vous avec le service onion"; break;
+    case 0xF4: what = "autorisation client du service onion manquante"; break;
+    case 0xF5: what = "autorisation client du service onion refusée"; break;
+    case 0xF6: what = "adresse onion invalide"; break;
+    case 0xF7: what = "délai d'introduction au service onion dépassé"; break;
+    default: what = "erreur SOCKS inconnue"; break;
+  }
+  char code_text[8];
+  std::snprintf(code_text, sizeof code_text, "%02X", code);
+  return std::string(what) + " (SOCKS5 " + code_text + ")";
+}
+
+asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std::uint16_t proxy_port, std::string host,
+                                                    std::uint16_t port) {
+  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
+  auto connected = co_await tcp_connect(proxy_host, proxy_port);
+  if (!connected) co_return fail(connected.error());
+  tcp::socket s = std::move(*connected);
+
+  const std::array<std::uint8_t, 3> greeting{0x05, 0x01, 0x00};
+  if (auto ec = co_await write_all(s, asio::buffer(greeting))) co_return fail(error_text(ec));
+  std::array<std::uint8_t, 2> method{};
+  if (auto ec = co_await read_exact(s, asio::buffer(method))) co_return fail(error_text(ec));
+  if (method[0] != 0x05 || method[1] != 0x00) co_return fail("le proxy SOCKS5 refuse la connexion sans authentification");
+
+  std::vector<std::uint8_t> request{0x05, 0x01, 0x00, 0x03, static_cast<std::uint8_t>(host.size())};
+  request.insert(request.end(), host.begin(), host.end());
+  request.push_back(static_cast<std::uint8_t>(port >> 8));
+  request.push_back(static_cast<std::uint8_t>(port & 0xFF));
+  if (auto ec = co_await write_all(s, asio::buffer(request))) co_return fail(error_text(ec));
+
+  std::array<std::uint8_t, 4> head{};
+  if (auto ec = co_await read_exact(s, asio::buffer(head))) co_return fail(error_text(ec));
+  if (head[0] != 0x05) co_return fail("réponse SOCKS5 invalide");
+  if (head[1] != 0x00) co_return fail(socks5_reply_text(head[1]));
+  std::size_t rest = 0;
+  switch (head[3]) {
+    case 0x01: rest = 4 + 2; break;
+    case 0x04: rest = 16 + 2; break;
+    case 0x03: {
+      std::array<std::uint8_t, 1> len{};
+      if (auto ec = co_await read_exact(s, asio::buffer(len))) co_return fail(error_text(ec));
+      rest = len[0] + 2u;
+      break;
+    }
+    default: co_return fail("réponse SOCKS5 invalide");
+  }
+  std::vector<std::uint8_t> bound(rest);
+  if (auto ec = co_await read_exact(s, asio::buffer(bound))) co_return fail(error_text(ec));
+  co_return std::move(s);
+}
+
+}  // namespace vorl::net

@@ -1,0 +1,27 @@
+// The client side of SOCKS5 (RFC 1928), as used to open streams through a Tor SocksPort:
+// no authentication, CONNECT by host name (the proxy resolves it; onion names included).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "base/result.h"
+
+namespace vorl::net {
+
+// A readable text for a SOCKS5 reply code, Tor's extended onion-service codes (F0..F7)
+// included, e.g. "hôte injoignable (SOCKS5 04)".
+[[nodiscard]] std::string socks5_reply_text(std::uint8_t code);
+
+// Connects to the proxy at `proxy_host`:`proxy_port` and asks it for a stream to
+// `host`:`port` (sent as a domain name, so the proxy resolves it). Returns the socket, ready
+// for the stream's bytes, or an error text: the connection error, a protocol error, or the
+// proxy's refusal as socks5_reply_text(). No time bound: the caller bounds it.
+[[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect(std::string proxy_host,
+                                                                           std::uint16_t proxy_port,
+                                                                           std::string host, std::uint16_t port);
+
+}  // namespace vorl::net

@@ -1,0 +1,31 @@
+// Small TCP helpers over the shared runtime.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "base/result.h"
+
+namespace vorl::net {
+
+// The system's text for `ec` (what the error lines and error texts quote).
+[[nodiscard]] std::string error_text(const std::error_code& ec);
+
+// Resolves `host` (a name or a numeric address) and connects to the first address of
+// `port` that accepts. Returns the connected socket, or the last error's text (or
+// "could not resolve to any address" when the name resolves to nothing). No time bound: the
+// caller bounds it.
+[[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> tcp_connect(std::string host, std::uint16_t port);
+
+// Reads exactly buffer.size() bytes. Returns an error (end of stream included) as the
+// system's error code; never throws.
+[[nodiscard]] asio::awaitable<std::error_code> read_exact(asio::ip::tcp::socket& s, asio::mutable_buffer buffer);
+
+// Writes all of `buffer`. Returns the error, if any; never throws.
+[[nodiscard]] asio::awaitable<std::error_code> write_all(asio::ip::tcp::socket& s, asio::const_buffer buffer);
+
+}  // namespace vorl::net

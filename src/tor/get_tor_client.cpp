@@ -1,0 +1,93 @@
+#include <mutex>
+#include <optional>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "base/config.h"
+#include "base/log.h"
+#include "net/async_mutex.h"
+#include "tor/socks_bridge.h"
+#include "tor/socks_tor_client.h"
+#include "tor/tor_client.h"
+#include "tor/tor_process_client.h"
+
+namespace vorl {
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr std::chrono::seconds kPauseAfterFailure{3};
+
+// TOR_CLIENT: guards creation of the client; the slot is filled once and never emptied.
+struct TorClientSlot {
+  net::AsyncMutex mutex;
+  std::optional<TorHandle> client;  // read and written only while `mutex` is held
+};
+
+TorClientSlot& tor_client_slot() {
+  static auto* slot = new TorClientSlot();  // lives until exit: tasks may still use it then
+  return *slot;
+}
+
+std::mutex bootstrap_mu;
+testing::TorBootstrap& bootstrap_override() {
+  static testing::TorBootstrap b;
+  return b;
+}
+
+asio::awaitable<Result<TorHandle>> default_bootstrap() {
+  if (auto socks = config::tor_socks()) co_return make_socks_tor_client(socks->host, socks->port);
+  auto options = default_tor_process_options();
+  if (!options) co_return fail(options.error());
+  co_return co_await bootstrap_tor_process(std::move(*options));
+}
+
+asio::awaitable<Result<TorHandle>> bootstrap_once() {
+  testing::TorBootstrap b;
+  {
+    std::lock_guard l(bootstrap_mu);
+    b = bootstrap_override();
+  }
+  if (b) co_return co_await b();
+  co_return co_await default_bootstrap();
+}
+
+}  // namespace
+
+asio::awaitable<Result<TorHandle>> get_tor_client() {
+  TorClientSlot& slot = tor_client_slot();
+  auto guard = co_await slot.mutex.lock();
+  if (slot.client) co_return *slot.client;
+
+  log_line("🧅 [TOR] Initialisation du bouclier Tor en cours...");
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    auto client = co_await bootstrap_once();
+    if (client) {
+      log_line("✅ [TOR] Bootstrap réussi au bout de " + std::to_string(attempt) + " tentative(s)");
+      co_await start_tor_socks_proxy(*client);
+      slot.client = *client;
+      co_return *client;
+    }
+    log_line("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(attempt) + "/3) : " + client.error());
+    pause.expires_after(kPauseAfterFailure);
+    co_await pause.async_wait(asio::use_awaitable);
+  }
+  co_return fail("Impossible de démarrer Tor après 3 tentatives");
+}
+
+namespace testing {
+
+void set_tor_bootstrap(TorBootstrap bootstrap) {
+  std::lock_guard l(bootstrap_mu);
+  bootstrap_override() = std::move(bootstrap);
+}
+
+void reset_tor_client() {
+  // Only between tests, when no task uses the slot.
+  tor_client_slot().client.reset();
+}
+
+}  // namespace testing
+}  // namespace vorl

@@ -1,0 +1,167 @@
+#include "tor/socks_bridge.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/deferred.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/parallel_group.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "base/log.h"
+#include "base/runtime.h"
+#include "base/utf8.h"
+#include "net/tcp.h"
+#include "net/with_timeout.h"
+
+namespace vorl {
+namespace {
+
+using asio::ip::tcp;
+constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+constexpr std::array<std::uint8_t, 2> kMethodReply{0x05, 0x00};
+constexpr std::array<std::uint8_t, 10> kSuccessReply{0x05, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 10> kFailureReply{0x05, 0x01, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
+
+struct Target {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// Greeting and request. nullopt ends the connection without a reply (the error lines, if
+// any, are logged here).
+asio::awaitable<std::optional<Target>> read_request(tcp::socket& s) {
+  std::array<std::uint8_t, 256> buf{};
+  if (co_await net::read_exact(s, asio::buffer(buf.data(), 2))) co_return std::nullopt;
+  if (buf[0] != 0x05) {
+    log_line("❌ [PROXY] Erreur: Ce n'est pas du SOCKS5");
+    co_return std::nullopt;
+  }
+  if (buf[1] > 0 && co_await net::read_exact(s, asio::buffer(buf.data(), buf[1]))) co_return std::nullopt;
+  if (co_await net::write_all(s, asio::buffer(kMethodReply))) co_return std::nullopt;
+
+  if (co_await net::read_exact(s, asio::buffer(buf.data(), 4))) co_return std::nullopt;
+  if (buf[0] != 0x05 || buf[1] != 0x01) {
+    log_line("❌ [PROXY] Erreur: Commande non supportée");
+    co_return std::nullopt;
+  }
+  Target t;
+  if (buf[3] == 0x01) {
+    if (co_await net::read_exact(s, asio::buffer(buf.data(), 4))) co_return std::nullopt;
+    t.host = std::to_string(buf[0]) + "." + std::to_string(buf[1]) + "." + std::to_string(buf[2]) + "." +
+             std::to_string(buf[3]);
+  } else if (buf[3] == 0x03) {
+    if (co_await net::read_exact(s, asio::buffer(buf.data(), 1))) co_return std::nullopt;
+    std::size_t len = buf[0];
+    if (len > 0 && co_await net::read_exact(s, asio::buffer(buf.data(), len))) co_return std::nullopt;
+    t.host = utf8_lossy(std::string_view(reinterpret_cast<const char*>(buf.data()), len));
+  } else {
+    log_line("❌ [PROXY] Erreur: Type d'adresse IPv6 non supporté");
+    co_return std::nullopt;
+  }
+  if (co_await net::read_exact(s, asio::buffer(buf.data(), 2))) co_return std::nullopt;
+  t.port = static_cast<std::uint16_t>((buf[0] << 8) | buf[1]);
+  co_return t;
+}
+
+// Copies `from` to `to` until end of stream, then shuts down `to`'s sending side. Throws on
+// an error, which stops the other direction too.
+asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
+  std::array<char, 8192> buf;
+  for (;;) {
+    auto [ec, n] = co_await from.async_read_some(asio::buffer(buf), use_tuple);
+    if (n > 0) co_await asio::async_write(to, asio::buffer(buf.data(), n), asio::use_awaitable);
+    if (ec == asio::error::eof) {
+      std::error_code ignored;
+      to.shutdown(tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+    if (ec) throw std::system_error(ec);
+  }
+}
+
+asio::awaitable<void> relay(tcp::socket& client, tcp::socket& stream) {
+  auto ex = co_await asio::this_coro::executor;
+  auto [order, e1, e2] = co_await asio::experimental::make_parallel_group(
+                             asio::co_spawn(ex, pump(client, stream), asio::experimental::deferred),
+                             asio::co_spawn(ex, pump(stream, client), asio::experimental::deferred))
+                             .async_wait(asio::experimental::wait_for_one_error(), asio::use_awaitable);
+  (void)order;
+  (void)e1;
+  (void)e2;
+}
+
+asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::chrono::steady_clock::duration limit) {
+  auto target = co_await net::with_timeout(read_request(client), limit);
+  if (!target || !*target) co_return;  // timed out, refused or closed: no reply
+  const Target t = std::move(**target);
+  log_line("🥷 [PROXY] Requête de la librairie Bitcoin vers " + t.host + ":" + std::to_string(t.port));
+  auto stream = co_await tor->open_stream(t.host, t.port);
+  if (!stream) {
+    log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + t.host + " : " + stream.error());
+    (void)co_await net::write_all(client, asio::buffer(kFailureReply));
+    co_return;
+  }
+  log_line("✅ [PROXY] Tunnel Tor établi avec succès pour " + t.host + " !");
+  if (co_await net::write_all(client, asio::buffer(kSuccessReply))) co_return;
+  co_await relay(client, *stream);
+}
+
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, TorHandle tor, std::chrono::steady_clock::duration limit) {
+  for (;;) {
+    // Each connection gets its own strand: its two relay directions never run at once.
+    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(runtime()), use_tuple);
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      continue;
+    }
+    auto ex = socket.get_executor();
+    asio::co_spawn(ex, serve_connection(std::move(socket), tor, limit), asio::detached);
+  }
+}
+
+}  // namespace
+
+Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port, TorHandle client,
+                                         std::chrono::steady_clock::duration handshake_limit) {
+  std::error_code ec;
+  tcp::resolver resolver(runtime());
+  auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::numeric_service, ec);
+  if (ec) return fail(net::error_text(ec));
+  if (endpoints.empty()) return fail("could not resolve to any address");
+  std::string last_error = "could not resolve to any address";
+  for (const auto& entry : endpoints) {
+    tcp::acceptor acceptor(runtime());
+    std::error_code bec;
+    acceptor.open(entry.endpoint().protocol(), bec);
+    if (!bec) acceptor.set_option(tcp::acceptor::reuse_address(true), bec);
+    if (!bec) acceptor.bind(entry.endpoint(), bec);
+    if (!bec) acceptor.listen(asio::socket_base::max_listen_connections, bec);
+    if (bec) {
+      last_error = net::error_text(bec);
+      continue;
+    }
+    std::uint16_t bound = acceptor.local_endpoint().port();
+    asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(client), handshake_limit), asio::detached);
+    return bound;
+  }
+  return fail(last_error);
+}
+
+asio::awaitable<void> start_tor_socks_proxy(TorHandle client) {
+  auto bound = start_socks_bridge("127.0.0.1", 9150, std::move(client));
+  if (bound) {
+    log_line("🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port 9150 !");
+  } else {
+    log_line("⚠️ [TOR] Impossible d'ouvrir le port 9150");
+  }
+  co_return;
+}
+
+}  // namespace vorl

@@ -1,0 +1,50 @@
+// The wallet's one Tor client: created lazily by get_tor_client, kept for the life of the
+// process, shared by every user through cheap handle clones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "base/result.h"
+
+namespace vorl {
+
+// A bootstrapped Tor client. Implementations: the private tor process (tor_process_client.h)
+// and an existing SOCKS5 proxy (socks_tor_client.h). Thread-safe: streams may be opened
+// concurrently from any number of tasks.
+class TorClient {
+ public:
+  virtual ~TorClient() = default;
+
+  // Opens a data stream through Tor to `host`:`port`; the host name is resolved by Tor, and
+  // onion services are allowed. Returns a socket carrying the stream's bytes, or the client's
+  // error text. No time bound of its own: callers bound it.
+  [[nodiscard]] virtual asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host,
+                                                                                  std::uint16_t port) = 0;
+};
+
+// A handle on the shared client; copying it is the "clone".
+using TorHandle = std::shared_ptr<TorClient>;
+
+// Returns the shared client, bootstrapping it on first use: up to three attempts with a
+// 3-second pause after each failure, all while holding TOR_CLIENT so that concurrent first
+// users share one bootstrap. The first success also starts the SOCKS5 bridge on
+// 127.0.0.1:9150. On failure returns "Impossible de démarrer Tor après 3 tentatives"; the next
+// call starts again at attempt 1. Once ready it costs one uncontended lock and a copy.
+[[nodiscard]] asio::awaitable<Result<TorHandle>> get_tor_client();
+
+namespace testing {
+// One bootstrap attempt; by default the backend chosen by config::tor_socks().
+using TorBootstrap = std::function<asio::awaitable<Result<TorHandle>>()>;
+// Test seam: replaces the bootstrap attempt (nullptr restores the default).
+void set_tor_bootstrap(TorBootstrap bootstrap);
+// Test seam: forgets the stored client, so the next get_tor_client bootstraps again.
+void reset_tor_client();
+}  // namespace testing
+
+}  // namespace vorl

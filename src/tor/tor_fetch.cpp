@@ -1,0 +1,133 @@
+#include "tor/tor_fetch.h"
+
+#include <array>
+#include <atomic>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "base/config.h"
+#include "base/log.h"
+#include "net/async_mutex.h"
+#include "net/tcp.h"
+#include "net/with_timeout.h"
+#include "tor/node_response.h"
+#include "tor/tor_client.h"
+
+namespace vorl {
+namespace {
+
+using asio::ip::tcp;
+constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+constexpr std::uint16_t kNodePort = 8100;
+constexpr int kConnectAttempts = 3;
+// One bound for the whole opening of the stream (circuit to the onion service included).
+constexpr std::chrono::seconds kConnectAttemptLimit{30};
+constexpr std::chrono::seconds kPauseAfterConnectFailure{2};
+constexpr std::chrono::seconds kReadSilenceLimit{5};
+constexpr std::size_t kReadBufferSize = 8192;
+
+std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{60'000};
+
+// TOR_LOCK: one node exchange at a time in the whole process.
+net::AsyncMutex& tor_lock() {
+  static auto* m = new net::AsyncMutex();  // lives until exit: tasks may still queue on it then
+  return *m;
+}
+
+std::string build_request(const std::string& method, const std::string& path, const std::string& address,
+                          const std::optional<std::string>& body) {
+  std::string r = method + " " + path + " HTTP/1.1\r\nHost: " + address +
+                  "\r\nUser-Agent: VorlcoinWallet/1.0\r\nAccept: application/json\r\nConnection: close\r\n";
+  if (body) {
+    r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n" + *body;
+  } else {
+    r += "\r\n";
+  }
+  return r;
+}
+
+asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor, const std::string& host) {
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+    log_line("⏳ [TOR] Percée du tunnel (Tentative " + std::to_string(attempt) + "/3)...");
+    auto stream = co_await net::with_timeout(tor->open_stream(host, kNodePort), kConnectAttemptLimit);
+    if (stream && *stream) {
+      log_line("✅ [TOR] Tunnel établi !");
+      co_return std::move(**stream);
+    }
+    if (stream) {
+      log_line("⚠️ [TOR] Le client Tor a échoué : " + stream->error());
+    } else {
+      log_line("⚠️ [TOR] Timeout 30s !");
+    }
+    pause.expires_after(kPauseAfterConnectFailure);
+    co_await pause.async_wait(asio::use_awaitable);
+  }
+  co_return std::nullopt;
+}
+
+// One read of up to 8192 bytes: bytes, end of stream (empty), or nullopt on silence.
+struct ReadOutcome {
+  std::error_code ec;
+  std::size_t n = 0;
+};
+asio::awaitable<ReadOutcome> read_some(tcp::socket& s, std::array<char, kReadBufferSize>& buf) {
+  auto [ec, n] = co_await s.async_read_some(asio::buffer(buf), use_tuple);
+  co_return ReadOutcome{ec, n};
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path, std::optional<std::string> body) {
+  auto guard = co_await tor_lock().lock_for(std::chrono::milliseconds(lock_wait_ms.load()));
+  if (!guard) co_return fail("❌ [TOR] Timeout file d'attente");
+
+  auto tor = co_await get_tor_client();
+  if (!tor) co_return fail(tor.error());
+
+  const std::string host = config::node_host();
+  const std::string address = host + ":" + std::to_string(kNodePort);
+  log_line("\n" + std::string(46, '='));
+  log_line("🕵️ [TOR] Début de la mission vers " + path);
+
+  auto stream = co_await connect_with_retries(*tor, host);
+  if (!stream) co_return fail("❌ [TOR] Abandon de la mission.");
+
+  log_line("📤 [TOR] Envoi de la requête HTTP...");
+  const std::string request = build_request(method, path, address, body);
+  auto [wec, written] = co_await asio::async_write(*stream, asio::buffer(request), use_tuple);
+  if (wec) co_return fail("Erreur écriture: " + net::error_text(wec));
+  if (written == 0) co_return fail("Erreur écriture: " + net::error_text(asio::error::broken_pipe));
+  // A TCP socket has no user-space buffer: what async_write accepted is with the kernel, so
+  // there is nothing left to flush.
+
+  log_line("📥 [TOR] Attente de la réponse...");
+  std::string response;
+  auto buf = std::make_unique<std::array<char, kReadBufferSize>>();
+  for (;;) {
+    auto outcome = co_await net::with_timeout(read_some(*stream, *buf), kReadSilenceLimit);
+    if (!outcome) {
+      log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " +
+               std::to_string(response.size()) + " octets reçus.");
+      break;
+    }
+    response.append(buf->data(), outcome->n);
+    if (outcome->ec == asio::error::eof) {
+      log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
+      break;
+    }
+    if (outcome->ec) co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
+  }
+  co_return read_node_response(response);
+}
+
+namespace testing {
+void set_tor_lock_wait(std::chrono::milliseconds wait) { lock_wait_ms.store(wait.count()); }
+}  // namespace testing
+
+}  // namespace vorl

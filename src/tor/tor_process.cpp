@@ -1,0 +1,163 @@
+#include "tor/tor_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace vorl {
+namespace fs = std::filesystem;
+namespace {
+
+// Tor takes an exclusive flock on DataDirectory/lock; probing it tells whether another
+// wallet's tor is using the directory.
+bool directory_in_use(const fs::path& dir) {
+  int fd = ::open((dir / "lock").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also releases our probe lock
+  return busy;
+}
+
+Result<fs::path> make_private_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail("impossible de créer " + dir.string() + " : " + ec.message());
+  ::chmod(dir.c_str(), 0700);
+  return dir;
+}
+
+// torrc values are quoted so that paths with spaces survive.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string describe_status(int status) {
+  if (WIFEXITED(status)) return "code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "état " + std::to_string(status);
+}
+
+}  // namespace
+
+Result<fs::path> tor_data_dir() {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    base = fs::path(home) / ".cache";
+  } else {
+    return fail("dossier personnel introuvable (HOME)");
+  }
+  fs::path dir = base / "vorlcoin-wallet" / "tor";
+  if (fs::exists(dir) && directory_in_use(dir)) dir = base / "vorlcoin-wallet" / ("tor-" + std::to_string(::getpid()));
+  return make_private_dir(dir);
+}
+
+Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
+  auto dir = make_private_dir(o.data_dir);
+  if (!dir) return fail(dir.error());
+  std::error_code ec;
+  fs::remove(o.data_dir / "control-port", ec);
+
+  const fs::path defaults = o.data_dir / "torrc-defaults";
+  const fs::path torrc = o.data_dir / "torrc";
+  {
+    std::ofstream(defaults, std::ios::trunc).flush();
+    std::ofstream f(torrc, std::ios::trunc);
+    f << "DataDirectory " << quoted(o.data_dir.string()) << "\n"
+      << "SocksPort 127.0.0.1:auto\n"
+      << "ControlPort 127.0.0.1:auto\n"
+      << "ControlPortWriteToFile " << quoted((o.data_dir / "control-port").string()) << "\n"
+      << "CookieAuthentication 1\n"
+      << "CookieAuthFile " << quoted((o.data_dir / "control_auth_cookie").string()) << "\n"
+      << "__OwningControllerProcess " << ::getpid() << "\n"
+      << "Log notice file " << quoted((o.data_dir / "tor.log").string()) << "\n"
+      << "RunAsDaemon 0\n"
+      << "ClientOnly 1\n";
+    for (const auto& line : o.extra_config) f << line << "\n";
+    if (!f) return fail("impossible d'écrire " + torrc.string());
+  }
+
+  // Everything the child needs is prepared before fork: only async-signal-safe calls follow.
+  std::vector<std::string> args{o.binary, "--defaults-torrc", defaults.string(), "-f", torrc.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string console = (o.data_dir / "tor-console.log").string();
+  const pid_t parent = ::getpid();
+
+  pid_t pid = ::fork();
+  if (pid < 0) return fail(std::string("fork : ") + std::strerror(errno));
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in >= 0) ::dup2(in, 0);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::close_range(3, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return TorProcess(pid, o.data_dir);
+}
+
+TorProcess::~TorProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+bool TorProcess::running(std::string* exit_text) {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r == 0) return true;
+  if (exit_text != nullptr) *exit_text = r == pid_ ? describe_status(status) : "perdu";
+  pid_ = -1;
+  return false;
+}
+
+asio::awaitable<void> TorProcess::stop() {
+  if (!running()) co_return;
+  ::kill(pid_, SIGTERM);
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (int i = 0; i < 30 && running(); ++i) {
+    timer.expires_after(std::chrono::milliseconds(100));
+    co_await timer.async_wait(asio::use_awaitable);
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+}
+
+}  // namespace vorl

@@ -1,0 +1,127 @@
+#include "tor/tor_process_client.h"
+
+#include <optional>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "base/config.h"
+#include "net/socks5_client.h"
+#include "tor/tor_control.h"
+
+namespace vorl {
+namespace {
+
+class ProcessTorClient final : public TorClient {
+ public:
+  ProcessTorClient(TorProcess process, TorControl control, std::uint16_t socks_port)
+      : process_(std::move(process)), control_(std::move(control)), socks_port_(socks_port) {}
+
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
+    co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port);
+  }
+
+ private:
+  TorProcess process_;
+  TorControl control_;  // kept open: tor has taken it as its owner and exits when it closes
+  const std::uint16_t socks_port_;
+};
+
+// "\"127.0.0.1:9050\"" (one or more listeners, space separated) -> the first port.
+std::optional<std::uint16_t> first_listener_port(const std::string& value) {
+  auto colon = value.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  unsigned port = 0;
+  std::size_t i = colon + 1;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) port = port * 10 + (value[i] - '0');
+  if (i == colon + 1 || port == 0 || port > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
+struct Attempt {
+  TorProcess& process;
+  std::chrono::steady_clock::duration stall_limit;
+  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+  int progress = -1;
+
+  // Error text when tor has exited or stalled; nullopt while the attempt may go on.
+  std::optional<std::string> check() {
+    std::string how;
+    if (!process.running(&how)) return "tor s'est arrêté (" + how + ")";
+    if (std::chrono::steady_clock::now() - last_progress > stall_limit) {
+      auto secs = std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count();
+      return "aucune progression du démarrage de Tor depuis " + std::to_string(secs) + " s (" +
+             (progress < 0 ? std::string("port de contrôle absent") : std::to_string(progress) + " %") + ")";
+    }
+    return std::nullopt;
+  }
+};
+
+asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono::steady_clock::duration stall_limit) {
+  Attempt attempt{process, stall_limit};
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  auto sleep = [&]() -> asio::awaitable<void> {
+    pause.expires_after(kBootstrapPollInterval);
+    co_await pause.async_wait(asio::use_awaitable);
+  };
+
+  std::optional<std::uint16_t> control_port;
+  while (!(control_port = read_control_port_file(process.control_port_file()))) {
+    if (auto err = attempt.check()) co_return fail(*err);
+    co_await sleep();
+  }
+  auto control = co_await TorControl::connect(*control_port, process.cookie_file());
+  if (!control) co_return fail("port de contrôle : " + control.error());
+  if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned) co_return fail("port de contrôle : " + owned.error());
+
+  for (;;) {
+    auto phase = co_await control->bootstrap_phase();
+    if (!phase) {
+      if (auto err = attempt.check()) co_return fail(*err);
+      co_return fail("port de contrôle : " + phase.error());
+    }
+    if (phase->is_error()) {
+      std::string why = phase->warning.empty() ? phase->summary : phase->warning;
+      co_return fail("Tor signale une erreur de démarrage à " + std::to_string(phase->progress) + " % : " + why +
+                     (phase->reason.empty() ? "" : " (" + phase->reason + ")"));
+    }
+    if (phase->progress > attempt.progress) {
+      attempt.progress = phase->progress;
+      attempt.last_progress = std::chrono::steady_clock::now();
+    }
+    if (phase->progress >= 100) break;
+    if (auto err = attempt.check()) co_return fail(*err);
+    co_await sleep();
+  }
+
+  auto socks = co_await control->getinfo("net/listeners/socks");
+  if (!socks) co_return fail("port SOCKS de tor : " + socks.error());
+  auto socks_port = first_listener_port(*socks);
+  if (!socks_port) co_return fail("port SOCKS de tor illisible : " + *socks);
+  co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), *socks_port);
+}
+
+}  // namespace
+
+Result<TorProcessBootstrapOptions> default_tor_process_options() {
+  auto dir = tor_data_dir();
+  if (!dir) return fail(dir.error());
+  TorProcessBootstrapOptions o;
+  o.process.binary = config::tor_binary();
+  o.process.data_dir = *dir;
+  o.stall_limit = kBootstrapStallLimit;
+  return o;
+}
+
+asio::awaitable<Result<TorHandle>> bootstrap_tor_process(TorProcessBootstrapOptions options) {
+  auto spawned = TorProcess::spawn(options.process);
+  if (!spawned) co_return fail(spawned.error());
+  TorProcess process = std::move(*spawned);
+  auto client = co_await run_attempt(process, options.stall_limit);
+  // On success the process has moved into the client; on failure it is still ours to stop.
+  if (!client) co_await process.stop();
+  co_return client;
+}
+
+}  // namespace vorl

@@ -1,0 +1,210 @@
+#include "fakes/fake_socks.h"
+
+#include <array>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+namespace vorl::fake {
+namespace {
+
+using asio::ip::tcp;
+constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+
+struct Rule {
+  bool refuse = false;
+  std::uint8_t code = 0x04;
+  std::uint16_t loopback_port = 0;
+};
+
+asio::awaitable<bool> read_exact(tcp::socket& s, void* p, std::size_t n) {
+  auto [ec, got] = co_await asio::async_read(s, asio::buffer(p, n), use_tuple);
+  co_return !ec && got == n;
+}
+
+asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
+  std::array<char, 16384> buf;
+  for (;;) {
+    auto [ec, n] = co_await from.async_read_some(asio::buffer(buf), use_tuple);
+    if (n > 0) {
+      auto [wec, wn] = co_await asio::async_write(to, asio::buffer(buf.data(), n), use_tuple);
+      (void)wn;
+      if (wec) co_return;
+    }
+    if (ec) {
+      std::error_code ignored;
+      to.shutdown(tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+  }
+}
+
+}  // namespace
+
+struct FakeSocks::Impl {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  tcp::acceptor acceptor{io};
+  std::thread thread;
+  std::uint16_t port = 0;
+
+  mutable std::mutex mu;
+  std::map<std::string, Rule> rules;
+  std::vector<std::string> connects;
+  std::chrono::milliseconds delay{0};
+  std::vector<std::weak_ptr<tcp::socket>> open;
+
+  asio::awaitable<void> reply(tcp::socket& s, std::uint8_t code) {
+    std::array<std::uint8_t, 10> r{0x05, code, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
+    co_await asio::async_write(s, asio::buffer(r), use_tuple);
+  }
+
+  asio::awaitable<void> serve(std::shared_ptr<tcp::socket> s) {
+    std::array<std::uint8_t, 262> b{};
+    if (!co_await read_exact(*s, b.data(), 2) || b[0] != 5) co_return;
+    if (b[1] && !co_await read_exact(*s, b.data(), b[1])) co_return;
+    std::array<std::uint8_t, 2> method{0x05, 0x00};
+    co_await asio::async_write(*s, asio::buffer(method), use_tuple);
+    if (!co_await read_exact(*s, b.data(), 4)) co_return;
+    if (b[1] != 1) {
+      co_await reply(*s, 0x07);
+      co_return;
+    }
+    std::string host;
+    if (b[3] == 1) {
+      if (!co_await read_exact(*s, b.data(), 4)) co_return;
+      host = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+    } else if (b[3] == 3) {
+      if (!co_await read_exact(*s, b.data(), 1)) co_return;
+      std::size_t len = b[0];
+      if (len && !co_await read_exact(*s, b.data(), len)) co_return;
+      host.assign(reinterpret_cast<const char*>(b.data()), len);
+    } else {
+      co_await reply(*s, 0x08);
+      co_return;
+    }
+    if (!co_await read_exact(*s, b.data(), 2)) co_return;
+    std::uint16_t port = static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+    std::string target = host + ":" + std::to_string(port);
+
+    Rule rule;
+    std::chrono::milliseconds wait{0};
+    {
+      std::lock_guard l(mu);
+      connects.push_back(target);
+      if (auto it = rules.find(target); it != rules.end()) rule = it->second;
+      else rule.refuse = true;
+      wait = delay;
+    }
+    if (wait.count() > 0) {
+      asio::steady_timer t(io, wait);
+      co_await t.async_wait(use_tuple);
+    }
+    if (rule.refuse) {
+      co_await reply(*s, rule.code);
+      co_return;
+    }
+    tcp::socket upstream(io);
+    auto [cec] = co_await upstream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), rule.loopback_port),
+                                                 use_tuple);
+    if (cec) {
+      co_await reply(*s, 0x05);
+      co_return;
+    }
+    co_await reply(*s, 0x00);
+    using namespace asio::experimental::awaitable_operators;
+    co_await (pump(*s, upstream) && pump(upstream, *s));
+  }
+
+  asio::awaitable<void> accept_loop() {
+    for (;;) {
+      auto s = std::make_shared<tcp::socket>(io);
+      auto [ec] = co_await acceptor.async_accept(*s, use_tuple);
+      if (ec) co_return;
+      {
+        std::lock_guard l(mu);
+        open.push_back(s);
+      }
+      asio::co_spawn(io, serve(s), asio::detached);
+    }
+  }
+};
+
+FakeSocks::FakeSocks() : impl_(std::make_unique<Impl>()) {
+  auto& m = *impl_;
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+  m.acceptor.open(ep.protocol());
+  m.acceptor.set_option(tcp::acceptor::reuse_address(true));
+  m.acceptor.bind(ep);
+  m.acceptor.listen();
+  m.port = m.acceptor.local_endpoint().port();
+  asio::co_spawn(m.io, m.accept_loop(), asio::detached);
+  m.thread = std::thread([this] { impl_->io.run(); });
+}
+
+FakeSocks::~FakeSocks() {
+  stop();
+  impl_->work.reset();
+  impl_->io.stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::uint16_t FakeSocks::port() const { return impl_->port; }
+
+void FakeSocks::map(std::string host, std::uint16_t port, std::uint16_t loopback_port) {
+  std::lock_guard l(impl_->mu);
+  impl_->rules[host + ":" + std::to_string(port)] = Rule{false, 0, loopback_port};
+}
+
+void FakeSocks::refuse(std::string host, std::uint16_t port, std::uint8_t code) {
+  std::lock_guard l(impl_->mu);
+  impl_->rules[host + ":" + std::to_string(port)] = Rule{true, code, 0};
+}
+
+void FakeSocks::clear(std::string host, std::uint16_t port) {
+  std::lock_guard l(impl_->mu);
+  impl_->rules.erase(host + ":" + std::to_string(port));
+}
+
+void FakeSocks::set_delay(std::chrono::milliseconds d) {
+  std::lock_guard l(impl_->mu);
+  impl_->delay = d;
+}
+
+std::vector<std::string> FakeSocks::connects() const {
+  std::lock_guard l(impl_->mu);
+  return impl_->connects;
+}
+
+void FakeSocks::stop() {
+  auto& m = *impl_;
+  std::promise<void> done;
+  asio::post(m.io, [&m, &done] {
+    std::error_code ignored;
+    m.acceptor.close(ignored);
+    {
+      std::lock_guard l(m.mu);
+      for (auto& w : m.open)
+        if (auto s = w.lock()) s->close(ignored);
+      m.open.clear();
+    }
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+}  // namespace vorl::fake
