@@ -2,6 +2,7 @@
 // 2400-byte key, and decapsulation with the expanded key (the per-capsule
 // cost when scanning many capsules against one key). Also the Keccak
 // building blocks they rest on.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,11 @@
 namespace {
 
 namespace kem = vorl::mlkem768;
+
+// Run with --benchmark_repetitions=N: the minimum is the figure least
+// disturbed by other load on the machine.
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+#define VORL_BENCHMARK(fn) BENCHMARK(fn)->ComputeStatistics("min", minimum)
 
 struct Fixture {
     kem::KeyPair kp;
@@ -33,26 +39,26 @@ void BM_MlKem768_Keygen(benchmark::State& state) {
     const std::array<std::uint8_t, 32> d{1}, z{2};
     for (auto _ : state) benchmark::DoNotOptimize(kem::keygen_derand(d, z));
 }
-BENCHMARK(BM_MlKem768_Keygen);
+VORL_BENCHMARK(BM_MlKem768_Keygen);
 
 void BM_MlKem768_Encaps(benchmark::State& state) {
     const auto& f = fixture();
     const std::array<std::uint8_t, 32> m{3};
     for (auto _ : state) benchmark::DoNotOptimize(kem::encaps_derand(f.kp.public_key, m));
 }
-BENCHMARK(BM_MlKem768_Encaps);
+VORL_BENCHMARK(BM_MlKem768_Encaps);
 
 void BM_MlKem768_Decaps(benchmark::State& state) {
     const auto& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(kem::decaps(f.sk, f.enc.ciphertext));
 }
-BENCHMARK(BM_MlKem768_Decaps);
+VORL_BENCHMARK(BM_MlKem768_Decaps);
 
 void BM_MlKem768_ExpandKey(benchmark::State& state) {
     const auto& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(kem::ExpandedSecretKey::from_secret_key(f.sk));
 }
-BENCHMARK(BM_MlKem768_ExpandKey);
+VORL_BENCHMARK(BM_MlKem768_ExpandKey);
 
 void BM_MlKem768_DecapsExpanded(benchmark::State& state) {
     const auto& f = fixture();
@@ -61,7 +67,7 @@ void BM_MlKem768_DecapsExpanded(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(key->decaps(ct));
     state.SetLabel(vorl::mlkem768::detail::ntt_uses_avx2() ? "avx2" : "portable");
 }
-BENCHMARK(BM_MlKem768_DecapsExpanded);
+VORL_BENCHMARK(BM_MlKem768_DecapsExpanded);
 
 void BM_KeccakF1600(benchmark::State& state) {
     std::uint64_t s[25] = {};
@@ -70,7 +76,7 @@ void BM_KeccakF1600(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_KeccakF1600);
+VORL_BENCHMARK(BM_KeccakF1600);
 
 void BM_KeccakF1600x4(benchmark::State& state) {
     vorl::crypto::KeccakX4State s{};
@@ -79,7 +85,7 @@ void BM_KeccakF1600x4(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_KeccakF1600x4);
+VORL_BENCHMARK(BM_KeccakF1600x4);
 
 }  // namespace
 

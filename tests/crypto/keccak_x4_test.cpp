@@ -1,0 +1,79 @@
+// The four-way sponge equals four scalar sponges, on whichever permutation
+// this CPU selects, and the AVX2 permutation equals the scalar one.
+#include "crypto/keccak_x4.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crypto/keccak.h"
+
+namespace vorl::crypto::detail {
+void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept;
+}
+
+namespace {
+
+using vorl::crypto::ShakeX4;
+
+std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return v;
+}
+
+TEST(KeccakX4, PermutationMatchesScalar) {
+    vorl::crypto::KeccakX4State x4{};
+    std::uint64_t one[4][25];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 25; ++i) one[j][i] = x4.lanes[i][j] = 0x9e3779b97f4a7c15ULL * (i + 1) * (j + 3);
+#if defined(__x86_64__) || defined(__i386__)
+    vorl::crypto::KeccakX4State avx = x4;
+#endif
+    vorl::crypto::keccak_f1600_x4(x4);
+    for (int j = 0; j < 4; ++j) vorl::crypto::keccak_f1600(one[j]);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 25; ++i) ASSERT_EQ(x4.lanes[i][j], one[j][i]) << i << "," << j;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) {
+        vorl::crypto::detail::keccak_f1600_x4_avx2(avx);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 25; ++i) ASSERT_EQ(avx.lanes[i][j], one[j][i]) << i << "," << j;
+    }
+#endif
+}
+
+TEST(KeccakX4, ShakeMatchesScalarAcrossLengths) {
+    for (std::size_t n : {0, 1, 33, 34, 135, 136, 137, 167, 168, 169, 400}) {
+        std::array<std::vector<std::uint8_t>, 4> in;
+        for (int j = 0; j < 4; ++j) in[j] = pattern(n, static_cast<std::uint32_t>(n * 4 + j));
+        for (const bool is128 : {true, false}) {
+            ShakeX4 x = is128 ? ShakeX4::shake128() : ShakeX4::shake256();
+            const std::size_t rate = x.rate();
+            x.absorb_once({in[0], in[1], in[2], in[3]});
+            std::array<std::vector<std::uint8_t>, 4> out;
+            for (auto& o : out) o.resize(3 * rate);
+            // Two blocks, then one more: squeezing continues the stream.
+            x.squeeze_blocks({std::span(out[0]).first(2 * rate), std::span(out[1]).first(2 * rate),
+                              std::span(out[2]).first(2 * rate), std::span(out[3]).first(2 * rate)});
+            x.squeeze_blocks({std::span(out[0]).subspan(2 * rate), std::span(out[1]).subspan(2 * rate),
+                              std::span(out[2]).subspan(2 * rate), std::span(out[3]).subspan(2 * rate)});
+            for (int j = 0; j < 4; ++j) {
+                std::vector<std::uint8_t> want(3 * rate);
+                if (is128) {
+                    vorl::crypto::shake128(want, in[j]);
+                } else {
+                    vorl::crypto::shake256(want, in[j]);
+                }
+                EXPECT_EQ(out[j], want) << "n=" << n << " lane " << j << (is128 ? " shake128" : " shake256");
+            }
+        }
+    }
+}
+
+}  // namespace
