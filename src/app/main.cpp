@@ -1,0 +1,76 @@
+// vorlcoin-wallet: the desktop wallet. One window, one embedded page, the command registry
+// behind it; closing the window ends the process.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+
+#include "app/app_context.h"
+#include "app/page_bridge.h"
+#include "app/setup.h"
+#include "app/window.h"
+
+namespace {
+
+constexpr int kFatalStatus = 101;
+constexpr size_t kContextStackBytes = 8u << 20;
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "vorlcoin-wallet: %s\n", what);
+  std::fflush(stderr);
+  std::_Exit(kFatalStatus);
+}
+
+struct ContextJob {
+  vorl::Result<vorl::app::AppContext> result = vorl::fail("not built");
+};
+
+void* build_context(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  try {
+    job->result = vorl::app::build_app_context();
+  } catch (const std::exception& e) {
+    job->result = vorl::fail(e.what());
+  }
+  return nullptr;
+}
+
+// The context is built on a thread of its own with a large stack, as the shell's start-up
+// asks, and waited for.
+vorl::app::AppContext build_context_on_big_stack() {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) fatal("cannot create the start-up thread");
+  pthread_attr_setstacksize(&attr, kContextStackBytes);
+  ContextJob job;
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, build_context, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal("cannot create the start-up thread");
+  if (pthread_join(thread, nullptr) != 0) fatal("cannot wait for the start-up thread");
+  if (!job.result) {
+    std::string text = "cannot build the application context: " + job.result.error();
+    fatal(text.c_str());
+  }
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_set_prgname("vorlcoin-wallet");
+  g_set_application_name("Vorlcoin-wallet");
+  const vorl::app::AppContext ctx = build_context_on_big_stack();
+
+  if (!gtk_init_check(&argc, &argv)) fatal("cannot open the display");
+  WebKitWebView* view = vorl::app::create_main_window(ctx);
+  vorl::app::start_background_tasks(vorl::app::page_event_sink(view));
+  gtk_main();
+
+  // The window was closed: running tasks, tor and the bridge end with the process, and
+  // nothing is saved, so no destructor needs to run.
+  std::fflush(stdout);
+  std::_Exit(0);
+}

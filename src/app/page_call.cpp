@@ -1,0 +1,24 @@
+#include "app/page_call.h"
+
+#include "base/json_reader.h"
+
+namespace vorl::app {
+
+Result<PageCall> parse_page_call(std::string_view text) {
+  static const std::string prefix = "❌ Requête IPC invalide : ";
+  nlohmann::json msg;
+  try {
+    msg = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(prefix + json_reader::parse_error_text(e));
+  }
+  if (!msg.is_object()) return fail(prefix + json_reader::invalid_type(msg, "a map"));
+  auto cmd = msg.find("cmd");
+  if (cmd == msg.end()) return fail(prefix + "missing field `cmd`");
+  if (!cmd->is_string()) return fail(prefix + json_reader::invalid_type(*cmd, "a string"));
+  PageCall call{cmd->get<std::string>(), nlohmann::json::object()};
+  if (auto args = msg.find("args"); args != msg.end()) call.args = std::move(*args);
+  return call;
+}
+
+}  // namespace vorl::app

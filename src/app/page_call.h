@@ -1,0 +1,24 @@
+// One call from the page as it arrives over the bridge: the JSON text
+// {"cmd": NAME, "args": {...}}.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace vorl::app {
+
+struct PageCall {
+  std::string cmd;
+  nlohmann::json args;  // {} when the page sent none; otherwise as sent (checked by the command)
+};
+
+// Reads one call. Fails with a French text when `text` is not JSON, not an object, or has no
+// string member "cmd". Never throws.
+[[nodiscard]] Result<PageCall> parse_page_call(std::string_view text);
+
+// The answer given to a page that is not of the app's own origin.
+inline constexpr const char* kForeignPageError = "❌ Origine non autorisée";
+
+}  // namespace vorl::app

@@ -1,0 +1,49 @@
+#include "app/window.h"
+
+#include "app/asset_scheme.h"
+#include "app/link_policy.h"
+#include "app/page_bridge.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vorl::app {
+namespace {
+
+// The page cannot go on without its web process: the shell has failed.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::fprintf(stderr, "vorlcoin-wallet: the web view's process ended (%s)\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash");
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace
+
+WebKitWebView* create_main_window(const AppContext& ctx) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+  GdkGeometry hints{};
+  hints.min_width = kWindowMinWidth;
+  hints.min_height = kWindowMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  WebKitWebContext* context = webkit_web_context_get_default();
+  register_asset_scheme(context);
+
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+  install_link_policy(view);
+  install_page_bridge(view);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  webkit_web_view_load_uri(view, ctx.entry_uri.c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return view;
+}
+
+}  // namespace vorl::app
