@@ -1,0 +1,84 @@
+#include "ledger/history.h"
+
+#include <ctime>
+
+#include "ledger/balance.h"
+#include "ledger/ledger_scan.h"
+#include "ledger/network_queries.h"
+#include "tor/tor_fetch.h"
+
+namespace vorl {
+
+Json to_json(const HistoryItem& item) {
+  Json j = Json::object();
+  j["id"] = item.id;
+  j["tx_type"] = item.tx_type;
+  j["amount"] = item.amount;
+  j["coin"] = item.coin;
+  j["date"] = item.date;
+  j["status"] = item.status;
+  return j;
+}
+
+std::string history_date(std::int64_t timestamp) {
+  if (timestamp <= 0) return "En attente";
+  std::tm local{};
+  std::time_t t = static_cast<std::time_t>(timestamp);
+  if (localtime_r(&t, &local) == nullptr) {
+    t = 0;
+    if (localtime_r(&t, &local) == nullptr) return "01/01/1970 00:00";
+  }
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%d/%m/%Y %H:%M", &local);
+  return std::string(buf, n);
+}
+
+std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries, std::uint64_t current_height,
+                                       const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
+                                       const SpentSet& spent, unsigned threads) {
+  const auto want = [&](const LedgerEntry& e, std::size_t i) {
+    const auto& tx = *e.transaction;
+    if (i == 0 && is_htlc_lock(tx)) return false;
+    return !is_immature_coinbase(tx.outputs[i], e.height, current_height);
+  };
+  std::vector<HistoryItem> items;
+  for (const auto& hit : scan_owned(entries, key, own_public_hex, true, want, threads)) {
+    const LedgerEntry& e = entries[hit.entry];
+    const TransactionOutput& out = e.transaction->outputs[hit.output];
+    const char* state = spent.contains(out.kyber_capsule) ? "Dépensé" : "Disponible";
+    HistoryItem item;
+    item.id = "#" + std::to_string(e.height);
+    item.tx_type = "receive";
+    item.amount = static_cast<double>(hit.match.amount) / static_cast<double>(kFlamesPerVorl);
+    item.coin = "VORL";
+    item.date = history_date(e.timestamp);
+    if (hit.match.kind == OwnedKind::Reward) {
+      const char* label = out.stealth_address.starts_with("JACKPOT") ? "Jackpot gagné ! 🎰" : "Récompense minage ⛏️";
+      item.status = std::string(label) + " (" + state + ")";
+    } else {
+      item.status = std::string("Transfert (") + state + ")";
+    }
+    items.push_back(std::move(item));
+  }
+  std::reverse(items.begin(), items.end());
+  return items;
+}
+
+asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
+  auto body = co_await tor_fetch("GET", "/all_transactions");
+  if (!body) co_return fail(std::move(body.error()));
+  const auto entries = parse_ledger(*body);
+  body->clear();
+  body->shrink_to_fit();
+  if (!entries) co_return fail("Erreur JSON history");
+  const auto height = co_await get_current_block_height();
+  const std::uint64_t current = height ? *height : 0;
+  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
+  if (!key) co_return fail(key.error());
+  const SpentSet spent = load_spent_set();
+  Json out = Json::array();
+  for (const auto& item : history_items(*entries, current, *key, keys.vorl_address, spent)) out.push_back(to_json(item));
+  co_return out;
+}
+
+}  // namespace vorl

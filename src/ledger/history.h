@@ -1,0 +1,47 @@
+// The history of VORL receipts (change included) shown by the page, newest first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+#include "crypto/mlkem768.h"
+#include "ledger/ledger_list.h"
+#include "ledger/spent_file.h"
+#include "vault/wallet_keys.h"
+
+namespace vorl {
+
+struct HistoryItem {
+  std::string id;        // "#" + block height
+  std::string tx_type;   // "receive"
+  double amount = 0;     // VORL
+  std::string coin;      // "VORL"
+  std::string date;      // local "%d/%m/%Y %H:%M", or "En attente"
+  std::string status;    // "Récompense minage ⛏️ (…)", "Jackpot gagné ! 🎰 (…)", "Transfert (…)"
+};
+
+// The item as a JSON object with keys id, tx_type, amount, coin, date, status in that order.
+[[nodiscard]] Json to_json(const HistoryItem& item);
+
+// "En attente" for a timestamp of 0 or less; otherwise the local time of those Unix seconds as
+// "%d/%m/%Y %H:%M" (the epoch's when the time cannot be converted).
+[[nodiscard]] std::string history_date(std::int64_t timestamp);
+
+// The items over parsed ledger entries, newest first: every recognised output of ours (amount 0
+// included) except output 0 of an HTLCLock transaction and immature coinbase outputs; spent ones
+// are kept with the state "Dépensé".
+[[nodiscard]] std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries,
+                                                     std::uint64_t current_height,
+                                                     const mlkem768::ExpandedSecretKey& key,
+                                                     std::string_view own_public_hex, const SpentSet& spent,
+                                                     unsigned threads = 0);
+
+// The command get_history: as get_vorl_balance (balance.h), with "Erreur JSON history" for a
+// body that is not a JSON array; returns the items as a JSON array.
+[[nodiscard]] asio::awaitable<Result<Json>> get_history(WalletKeys keys);
+
+}  // namespace vorl

@@ -1,0 +1,28 @@
+// The node's ledger list (the body of GET "/all_transactions"), read in one pass.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ledger/records.h"
+
+namespace vorl {
+
+// One element of the list. `height` is 0 unless the element's "height" is a non-negative
+// integer; `timestamp` is 0 unless "timestamp" is an integer in the signed 64-bit range;
+// `transaction` is empty when the element is not an object or its "transaction" is missing
+// or unreadable (see record_json.h). A member given twice in the element itself counts once,
+// the last one winning.
+struct LedgerEntry {
+  std::uint64_t height = 0;
+  std::int64_t timestamp = 0;
+  std::optional<Transaction> transaction;
+};
+
+// Reads the body as a JSON array of arbitrary values, in the node's order. nullopt when the
+// body is not JSON or not an array.
+[[nodiscard]] std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body);
+
+}  // namespace vorl

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ledger/canonical_text.h"
+#include "ledger/ledger_list.h"
+#include "ledger/record_json.h"
+
+namespace {
+
+using namespace vorl;
+
+std::string seed_text(int count, int value = 7) {
+  std::string s = "[";
+  for (int i = 0; i < count; ++i) s += (i ? "," : "") + std::to_string(value);
+  return s + "]";
+}
+
+std::string commitment_text(const std::string& seed = seed_text(32), const std::string& t = "[1,2,3,4]") {
+  return R"({"a_matrix_seed":)" + seed + R"(,"t_vector":)" + t + "}";
+}
+
+std::string output_text(const std::string& commitment = commitment_text()) {
+  return R"({"stealth_address":"pq_vorl_0011223344556677","kyber_capsule":"aa","aes_vault":"bb","lattice_commitment":)" +
+         commitment + "}";
+}
+
+std::string input_text() {
+  return R"({"pq_ring_inputs":["k1","k2"],"pq_ring_signature":{"key_image":"ki","c0":"c0","z_responses":[[1,2,3,4],[5,6,7,8]],"p_keys":[[9,10,11,12],[13,14,15,16]]},"commitment":)" +
+         commitment_text() + R"(,"source_height":12})";
+}
+
+std::string tx_text(const std::string& type = R"("Standard")", const std::string& outputs = "[" + output_text() + "]",
+                    const std::string& tail = R"(,"fee":1000,"dilithium_signature":"ab")") {
+  return R"({"tx_type":)" + type + R"(,"inputs":[)" + input_text() + R"(],"outputs":)" + outputs + tail + "}";
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  bool readable;
+};
+
+TEST(Records, ReadingEdgeCases) {
+  const std::vector<Case> cases = {
+      {"standard", tx_text(), true},
+      {"bare Coinbase", tx_text(R"("Coinbase")"), true},
+      {"bare HTLCLock", tx_text(R"("HTLCLock")"), false},
+      {"bare HTLCLottery", tx_text(R"("HTLCLottery")"), false},
+      {"unknown variant", tx_text(R"("Mint")"), false},
+      {"unknown variant object", tx_text(R"({"Mint":{}})"), false},
+      {"HTLCLock object", tx_text(R"({"HTLCLock":{"hash":"h","timeout_block":144}})"), true},
+      {"HTLCLock missing timeout", tx_text(R"({"HTLCLock":{"hash":"h"}})"), false},
+      {"variant object with two members", tx_text(R"({"HTLCClaim":{"secret":"s"},"HTLCRefund":{"hash":"h"}})"), false},
+      {"missing signature", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000)"), false},
+      {"seed of 31", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(31))) + "]"), false},
+      {"seed of 33", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(33))) + "]"), false},
+      {"seed with 256", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32, 256))) + "]"), false},
+      {"seed with 255", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32, 255))) + "]"), true},
+      {"t_vector empty", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[]")) + "]"), true},
+      {"t_vector of 7", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[1,2,3,4,5,6,7]")) + "]"), true},
+      {"t_vector above u32", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[4294967296]")) + "]"), false},
+      {"extra members", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"dilithium_signature":"ab","timestamp":5,"x":{"y":[1,{"z":null}]})"), true},
+      {"duplicate fee", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"fee":1000,"dilithium_signature":"ab")"), false},
+      {"duplicate fee through an escape", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"f\u0065e":1,"dilithium_signature":"ab")"), false},
+      {"fee negative", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":-1,"dilithium_signature":"ab")"), false},
+      {"fee 1.0", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1.0,"dilithium_signature":"ab")"), false},
+      {"fee 1e3", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1e3,"dilithium_signature":"ab")"), false},
+      {"fee 2^64", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551616,"dilithium_signature":"ab")"), false},
+      {"fee 2^64-1", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551615,"dilithium_signature":"ab")"), true},
+      {"fee as text", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":"1000","dilithium_signature":"ab")"), false},
+      {"duplicate inside output", tx_text(R"("Standard")", R"([{"stealth_address":"a","stealth_address":"a","kyber_capsule":"aa","aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
+      {"duplicate inside unknown member is ignored", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":"ab","x":{"a":1,"a":2})"), true},
+      {"not an object", R"(["Standard"])", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
+  }
+}
+
+TEST(Records, RoundTripOfEveryVariant) {
+  using namespace tx_type;
+  Json swap = Json::object();
+  swap["buyer_btc_address"] = "tb1q";
+  swap["buyer_btc_pubkey"] = "02ab";
+  swap["seller_vorl_address"] = "00ff";
+  swap["seller_btc_pubkey"] = "03cd";
+  swap["vorl_amount_flames"] = 5;
+  swap["btc_amount_sats"] = 6;
+  swap["htlc_secret"] = "s";
+  swap["htlc_hash"] = "h";
+  const std::vector<TransactionType> types = {
+      Coinbase{}, Standard{}, HTLCLock{"hh", 144}, HTLCClaim{"sec"}, HTLCRefund{"hr"},
+      DexSettlement{10, 20, Json::array({swap})}, HTLCLottery{1240, "pk"}, LotteryPayout{1250, "wk"}};
+  Transaction base = *read_transaction(std::string_view(tx_text()));
+  for (const auto& t : types) {
+    Transaction tx = base;
+    tx.tx_type = t;
+    const auto text = write_transaction(tx);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find(' '), std::string::npos);
+    const auto back = read_transaction(std::string_view(*text));
+    ASSERT_TRUE(back.has_value()) << *text;
+    EXPECT_EQ(*back, tx) << *text;
+    // Reading from a parsed JSON value gives the same record.
+    EXPECT_EQ(read_transaction(Json::parse(*text)), tx);
+  }
+}
+
+TEST(Records, WrittenFormIsCompactAndOrdered) {
+  Transaction tx;
+  tx.tx_type = tx_type::HTLCLock{"ab", 144};
+  tx.fee = 1000;
+  tx.dilithium_signature = "00";
+  EXPECT_EQ(*write_transaction(tx),
+            R"({"tx_type":{"HTLCLock":{"hash":"ab","timeout_block":144}},"inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
+  tx.tx_type = tx_type::Standard{};
+  EXPECT_EQ(*write_transaction(tx), R"({"tx_type":"Standard","inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
+  tx.dilithium_signature = std::string("\xff", 1);
+  const auto bad = write_transaction(tx);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_NE(bad.error().find("UTF-8"), std::string::npos) << bad.error();
+}
+
+TEST(Records, CanonicalTextByteForByte) {
+  TransactionOutput o;
+  o.stealth_address = "pq_vorl_0011223344556677";
+  o.kyber_capsule = "abcd";
+  o.aes_vault = "0102";
+  o.lattice_commitment.t_vector = {1, 8380416, 0, 42};
+  const std::string zeros = "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0";
+  const std::string one =
+      "TransactionOutput { stealth_address: \"pq_vorl_0011223344556677\", kyber_capsule: \"abcd\", aes_vault: \"0102\", "
+      "lattice_commitment: LWECommitment { a_matrix_seed: [" + zeros + "], t_vector: [1, 8380416, 0, 42] } }";
+  std::vector<TransactionOutput> outs = {o};
+  EXPECT_EQ(canonical_outputs_text(outs), "[" + one + "]");
+  TransactionOutput ticket;
+  ticket.stealth_address = "LOTTERY_RESERVE";
+  ticket.kyber_capsule = "ff";
+  ticket.aes_vault = "10000000000";
+  ticket.lattice_commitment.a_matrix_seed[0] = 255;
+  ticket.lattice_commitment.a_matrix_seed[31] = 1;
+  outs.push_back(ticket);
+  const std::string text = canonical_outputs_text(outs);
+  EXPECT_TRUE(text.starts_with("[" + one + ", TransactionOutput { stealth_address: \"LOTTERY_RESERVE\""));
+  EXPECT_NE(text.find("a_matrix_seed: [255, 0,"), std::string::npos);
+  EXPECT_TRUE(text.ends_with(", 0, 1], t_vector: [] } }]"));
+  EXPECT_EQ(canonical_outputs_text({}), "[]");
+}
+
+TEST(LedgerList, EntriesHeightsAndUnreadableTransactions) {
+  const std::string good = tx_text();
+  const std::string body = "[ {\"height\":5,\"timestamp\":1700000000,\"transaction\":" + good +
+                           "}, {\"height\":\"7\",\"transaction\":" + tx_text(R"("HTLCLock")") +
+                           "}, 3, {\"height\":-2,\"timestamp\":1.5,\"transaction\":" + good +
+                           "}, {\"height\":18446744073709551615,\"timestamp\":-9,\"transaction\":" + good + "} ]\n";
+  const auto entries = parse_ledger(body);
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 5u);
+  EXPECT_EQ((*entries)[0].height, 5u);
+  EXPECT_EQ((*entries)[0].timestamp, 1700000000);
+  EXPECT_TRUE((*entries)[0].transaction.has_value());
+  EXPECT_EQ((*entries)[1].height, 0u);
+  EXPECT_FALSE((*entries)[1].transaction.has_value());
+  EXPECT_FALSE((*entries)[2].transaction.has_value());
+  EXPECT_EQ((*entries)[3].height, 0u);
+  EXPECT_EQ((*entries)[3].timestamp, 0);
+  EXPECT_EQ((*entries)[4].height, UINT64_MAX);
+  EXPECT_EQ((*entries)[4].timestamp, -9);
+}
+
+TEST(LedgerList, BrokenJsonAnywhereFailsTheWholeList) {
+  const std::vector<std::string> bodies = {"", "{}", "[1,]", "[1] x", "[{\"transaction\":{\"fee\":01}}]",
+                                 "[{\"transaction\":" + tx_text(R"("HTLCLock")").substr(1) + "}]",
+                                 "[\"a\x01\"]", std::string("[\"\xff\"]"), "[\"\\ud800\"]",
+                                 std::string(200, '[') + std::string(200, ']')};
+  for (const auto& body : bodies) {
+    EXPECT_FALSE(parse_ledger(body).has_value()) << body.substr(0, 60);
+  }
+  EXPECT_TRUE(parse_ledger(" [ ] ").has_value());
+  EXPECT_TRUE(parse_ledger("[\"\\ud83d\\ude00 é\"]").has_value());
+}
+
+}  // namespace
