@@ -32,8 +32,6 @@ PermuteFn select_permutation() noexcept {
     return keccak_f1600_x4_scalar;
 }
 
-const PermuteFn permute_x4 = select_permutation();
-
 std::uint64_t load_le64(const std::uint8_t* p) noexcept {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
@@ -47,9 +45,8 @@ void store_le64(std::uint8_t* p, std::uint64_t v) noexcept {
 }  // namespace
 
 void keccak_f1600_x4(KeccakX4State& state) noexcept {
-    // A static initialised before main may still be zero if another static
-    // initialiser hashes first: select on demand in that case.
-    (permute_x4 != nullptr ? permute_x4 : select_permutation())(state);
+    static const PermuteFn permute = select_permutation();
+    permute(state);
 }
 
 ShakeX4::~ShakeX4() {

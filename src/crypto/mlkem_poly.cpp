@@ -71,6 +71,7 @@ void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
         out[5 * i + 3] = static_cast<std::uint8_t>((y[2] >> 4) | (y[3] << 6));
         out[5 * i + 4] = static_cast<std::uint8_t>(y[3] >> 2);
     }
+    vorl::secure_wipe(t, sizeof t);  // re-encryption in decapsulation depends on secrets
 }
 
 void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept {
@@ -91,6 +92,7 @@ void poly_compress4(std::uint8_t out[128], const Poly& p) noexcept {
     std::uint16_t t[kN];
     compress(t, p, 4);
     for (int i = 0; i < kN / 2; ++i) out[i] = static_cast<std::uint8_t>(t[2 * i] | (t[2 * i + 1] << 4));
+    vorl::secure_wipe(t, sizeof t);
 }
 
 void poly_decompress4(Poly& p, const std::uint8_t in[128]) noexcept {
