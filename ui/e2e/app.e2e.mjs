@@ -145,6 +145,26 @@ describe('start-up and entry', () => {
   });
 });
 
+describe('background calls', () => {
+  it('keeps failed background balances in the console and a missing node price at 0', async () => {
+    const h = await unlocked({
+      replies: {
+        get_btc_balance: { error: '❌ Esplora injoignable' },
+        get_lightning_balance: { error: '❌ LND hors ligne' },
+        get_network_info: { ok: { blocks: 7 } },
+      },
+    });
+    await h.until(() => consoleHas(h, 'warning', 'Erreur BTC L1 :') && consoleHas(h, 'warning', 'Erreur Lightning :'), 'warnings');
+    await h.until(() => consoleHas(h, 'error', 'Erreur de sync temps réel :'), 'refresh error');
+    await h.settle();
+    assert.deepEqual((await h.notices()).map((n) => n.kind), ['success']);
+    const body = await h.bodyText();
+    assert.ok(body.includes('Prix : $0.0000 / VORL'));
+    assert.ok(body.includes('≈ $0,00 USD'));
+    await h.close();
+  });
+});
+
 describe('live refresh', () => {
   it('refreshes in order on entering a live view, on each network-update, and never on settings', async () => {
     const h = await unlocked();
@@ -544,7 +564,7 @@ describe('order book', () => {
     await h.page.click('[data-testid=submit-order]');
     await h.settle();
     assert.equal((await h.callsOf('submit_order')).length, 0);
-    assert.equal((await h.notices()).length, 4);
+    assert.equal((await h.notices()).filter((n) => n.kind === 'error').length, 3);
     await h.close();
   });
 });

@@ -300,7 +300,10 @@ export async function openUnlocked(browser, baseUrl, opts = {}) {
   await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
   await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
   // the immediate refresh of the dashboard runs to its end
-  await h.until(async () => (await h.callsOf('get_network_info')).length >= 2, 'first refresh');
+  await h.until(
+    async () => (await h.callsOf('get_network_info')).length >= 2 || h.logs.some((l) => l.text.startsWith('Erreur de sync temps réel :')),
+    'first refresh',
+  );
   return h;
 }
 
