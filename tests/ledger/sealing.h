@@ -1,0 +1,67 @@
+// Test helpers: outputs sealed to a Kyber768 key with any plaintext, and ledger bodies.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "crypto/aes_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem768.h"
+#include "crypto/random.h"
+#include "ledger/record_json.h"
+#include "ledger/records.h"
+
+namespace vorl::test {
+
+// An output sealed to `public_key` whose vault holds `plaintext` verbatim.
+inline TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
+  auto enc = mlkem768::encaps(public_key);
+  std::array<std::uint8_t, 12> nonce;
+  random_bytes(nonce);
+  auto sealed = aes256gcm_seal(enc->shared_secret, nonce,
+                               std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
+  std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());
+  vault.insert(vault.end(), sealed->begin(), sealed->end());
+  TransactionOutput o;
+  std::array<std::uint8_t, 8> tag;
+  random_bytes(tag);
+  o.stealth_address = "pq_vorl_" + hex_encode(tag);
+  o.kyber_capsule = hex_encode(enc->ciphertext);
+  o.aes_vault = hex_encode(vault);
+  o.lattice_commitment.t_vector = {1, 2, 3, 4};
+  return o;
+}
+
+inline std::string amount_plaintext(std::uint64_t flames) {
+  return std::to_string(flames) + "|" + std::string(64, 'a');
+}
+
+inline TransactionOutput plain_output(const std::string& address, const std::string& vault) {
+  TransactionOutput o;
+  o.stealth_address = address;
+  o.kyber_capsule = hex_encode(random_vector(16));
+  o.aes_vault = vault;
+  o.lattice_commitment.t_vector = {5, 6, 7, 8};
+  return o;
+}
+
+inline Transaction tx_of(std::vector<TransactionOutput> outputs, TransactionType type = tx_type::Standard{}) {
+  Transaction tx;
+  tx.tx_type = std::move(type);
+  tx.outputs = std::move(outputs);
+  tx.fee = 1000;
+  tx.dilithium_signature = "00";
+  return tx;
+}
+
+// One ledger entry as the node writes it; a negative timestamp leaves the member out.
+inline Json entry_json(std::uint64_t height, std::int64_t timestamp, const Transaction& tx) {
+  Json e = Json::object();
+  e["height"] = height;
+  if (timestamp >= 0) e["timestamp"] = timestamp;
+  e["transaction"] = to_json(tx);
+  return e;
+}
+
+}  // namespace vorl::test
