@@ -1,5 +1,6 @@
 #include "crypto/mlkem_poly.h"
 
+#include "crypto/mlkem_kernels.h"
 #include "crypto/mlkem_ntt.h"
 #include "crypto/wipe.h"
 
@@ -74,19 +75,7 @@ void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
     vorl::secure_wipe(t, sizeof t);  // re-encryption in decapsulation depends on secrets
 }
 
-void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept {
-    for (int i = 0; i < kN / 4; ++i) {
-        const std::uint8_t* b = in + 5 * i;
-        const std::uint32_t t0 = (b[0] | (static_cast<std::uint32_t>(b[1]) << 8)) & 0x3ff;
-        const std::uint32_t t1 = ((b[1] >> 2) | (static_cast<std::uint32_t>(b[2]) << 6)) & 0x3ff;
-        const std::uint32_t t2 = ((b[2] >> 4) | (static_cast<std::uint32_t>(b[3]) << 4)) & 0x3ff;
-        const std::uint32_t t3 = ((b[3] >> 6) | (static_cast<std::uint32_t>(b[4]) << 2)) & 0x3ff;
-        p.c[4 * i] = decompress_coeff(t0, 10);
-        p.c[4 * i + 1] = decompress_coeff(t1, 10);
-        p.c[4 * i + 2] = decompress_coeff(t2, 10);
-        p.c[4 * i + 3] = decompress_coeff(t3, 10);
-    }
-}
+void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept { active_kernels().decompress10(p, in); }
 
 void poly_compress4(std::uint8_t out[128], const Poly& p) noexcept {
     std::uint16_t t[kN];

@@ -6,6 +6,7 @@
 
 #include "crypto/keccak.h"
 #include "crypto/keccak_x4.h"
+#include "crypto/mlkem_kernels.h"
 #include "crypto/mlkem_ntt.h"
 #include "crypto/wipe.h"
 
@@ -82,20 +83,7 @@ void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcep
     sample_one(a, rho, kEntries[8], transposed);
 }
 
-void cbd2(Poly& p, const std::uint8_t buf[128]) noexcept {
-    for (int i = 0; i < kN / 8; ++i) {
-        const std::uint32_t t = buf[4 * i] | (static_cast<std::uint32_t>(buf[4 * i + 1]) << 8) |
-                                (static_cast<std::uint32_t>(buf[4 * i + 2]) << 16) |
-                                (static_cast<std::uint32_t>(buf[4 * i + 3]) << 24);
-        // Each 4-bit group becomes (x0 + x1) - (y0 + y1).
-        const std::uint32_t d = (t & 0x55555555u) + ((t >> 1) & 0x55555555u);
-        for (int j = 0; j < 8; ++j) {
-            const std::int16_t x = static_cast<std::int16_t>((d >> (4 * j)) & 3);
-            const std::int16_t y = static_cast<std::int16_t>((d >> (4 * j + 2)) & 3);
-            p.c[8 * i + j] = static_cast<std::int16_t>(x - y);
-        }
-    }
-}
+void cbd2(Poly& p, const std::uint8_t buf[128]) noexcept { active_kernels().cbd2(p, buf); }
 
 void sample_noise(Poly* out, std::size_t count, const std::uint8_t seed[32], std::uint8_t nonce0) noexcept {
     constexpr std::size_t kPrfBytes = 128;  // 64 * eta, within one SHAKE256 block

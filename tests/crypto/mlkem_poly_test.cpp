@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/mlkem_sample.h"
-
 namespace {
 
 using namespace vorl::mlkem768::detail;
@@ -65,18 +63,6 @@ TEST(MlKemPoly, MessageRoundTripsThroughNoise) {
     for (int i = 0; i < kN; ++i) p.c[i] = static_cast<std::int16_t>(p.c[i] + (i % 2 ? 830 : -830) + kQ * (i % 3 - 1));
     poly_to_message(out, p);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(out[i], msg[i]) << i;
-}
-
-TEST(MlKemPoly, Cbd2CountsBits) {
-    std::uint8_t buf[128];
-    for (int i = 0; i < 128; ++i) buf[i] = static_cast<std::uint8_t>(i * 73 + 5);
-    Poly p;
-    cbd2(p, buf);
-    for (int i = 0; i < kN; ++i) {
-        const unsigned bits = (buf[i / 2] >> (4 * (i % 2))) & 0x0f;
-        const int want = static_cast<int>((bits & 1) + ((bits >> 1) & 1)) - static_cast<int>(((bits >> 2) & 1) + ((bits >> 3) & 1));
-        ASSERT_EQ(p.c[i], want) << i;
-    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// The transform kernels in AVX2. Compiled for AVX2 by a target pragma rather
+// The kernels in AVX2. Compiled for AVX2 by a target pragma rather
 // than a global flag, and reached only through the runtime CPU check in
 // mlkem_ntt.cpp. Every header is included before the pragma except the
 // kernel templates, and everything defined here has internal linkage apart
 // from the kernel table, so no AVX2 instruction can leak into shared code.
 #include <cstdint>
 
-#include "crypto/mlkem_ntt_dispatch.h"
+#include "crypto/mlkem_kernels.h"
 #include "crypto/mlkem_ntt_tables.h"
 #include "crypto/mlkem_params.h"
 
@@ -15,7 +15,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-#include "crypto/mlkem_ntt_kernels.h"
+#include "crypto/mlkem_kernels_impl.h"
 
 namespace vorl::mlkem768::detail {
 namespace {
@@ -75,9 +75,54 @@ void basemul_avx2(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
 }
 void compress_avx2(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Avx2>(out, p, d); }
 
+// SamplePolyCBD_2: 16 bytes give 32 coefficients, byte l giving coefficients
+// 2l (low nibble) and 2l + 1 (high nibble).
+void cbd2_avx2(Poly& p, const std::uint8_t* buf) noexcept {
+    const __m256i low_nibble = _mm256_set1_epi16(0x0f), one = _mm256_set1_epi16(1);
+    auto centred = [one](__m256i n) {
+        const __m256i x = _mm256_add_epi16(_mm256_and_si256(n, one), _mm256_and_si256(_mm256_srli_epi16(n, 1), one));
+        const __m256i y = _mm256_add_epi16(_mm256_and_si256(_mm256_srli_epi16(n, 2), one),
+                                           _mm256_and_si256(_mm256_srli_epi16(n, 3), one));
+        return _mm256_sub_epi16(x, y);
+    };
+    for (int i = 0; i < 8; ++i) {
+        const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 16 * i)));
+        const __m256i lo = centred(_mm256_and_si256(bytes, low_nibble));
+        const __m256i hi = centred(_mm256_srli_epi16(bytes, 4));
+        const __m256i a = _mm256_unpacklo_epi16(lo, hi);  // coefficients 0-7 | 16-23
+        const __m256i b = _mm256_unpackhi_epi16(lo, hi);  // coefficients 8-15 | 24-31
+        Avx2::store(p.c + 32 * i, _mm256_permute2x128_si256(a, b, 0x20));
+        Avx2::store(p.c + 32 * i + 16, _mm256_permute2x128_si256(a, b, 0x31));
+    }
+}
+
+// Decompress_10(ByteDecode_10(in)): 20 bytes give 16 coefficients. Each
+// 128-bit half takes 10 bytes; every 16-bit lane picks the two bytes holding
+// its value, a multiplication aligns the value's top bit with bit 15, and a
+// rounding multiplication by q finishes: mulhrs(y * 32, q) = (y q + 512) >> 10.
+void decompress10_avx2(Poly& p, const std::uint8_t* in) noexcept {
+    const __m256i pick = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9,
+                                          0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9);
+    const __m256i align = _mm256_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1, 64, 16, 4, 1);
+    const __m256i q = _mm256_set1_epi16(kQ);
+    alignas(16) std::uint8_t tail[26] = {};
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t* src = in + 20 * i;
+        if (i == 15) {  // the last group must not read past the 320 bytes
+            for (int j = 0; j < 20; ++j) tail[j] = src[j];
+            src = tail;
+        }
+        const __m256i raw = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(src + 10),
+                                                reinterpret_cast<const __m128i*>(src));
+        __m256i y = _mm256_shuffle_epi8(raw, pick);
+        y = _mm256_srli_epi16(_mm256_mullo_epi16(y, align), 6);
+        Avx2::store(p.c + 16 * i, _mm256_mulhrs_epi16(_mm256_slli_epi16(y, 5), q));
+    }
+}
+
 }  // namespace
 
-const NttKernels kAvx2NttKernels = {ntt_avx2, invntt_avx2, basemul_avx2, compress_avx2};
+const Kernels kAvx2Kernels = {ntt_avx2, invntt_avx2, basemul_avx2, compress_avx2, cbd2_avx2, decompress10_avx2};
 
 }  // namespace vorl::mlkem768::detail
 

@@ -1,7 +1,8 @@
-// Internal: the ML-KEM transform and base multiplication written once over a
-// 16-lane vector of int16 ("S" below), instantiated for AVX2 and for plain
-// C++. Include only from mlkem_ntt_avx2.cpp / mlkem_ntt_portable.cpp, after
-// every other header: in the AVX2 file these templates are compiled for AVX2.
+// Internal: the ML-KEM transform, base multiplication and compression written
+// once over a 16-lane vector of int16 ("S" below), instantiated for AVX2 and
+// for plain C++. Include only from mlkem_kernels_avx2.cpp and
+// mlkem_kernels_portable.cpp, after every other header: in the AVX2 file
+// these templates are compiled for AVX2.
 //
 // S provides: type V; load(const int16_t*), store(int16_t*, V), set1(int16_t),
 // add, sub, mullo (low 16 bits of the product), mulhi (high 16 bits, signed),
@@ -11,8 +12,8 @@
 // Coefficient bounds follow the usual signed-Montgomery argument: inputs to
 // ntt() below q in magnitude grow by at most q per layer (8q < 2^15); every
 // other routine returns values below q in magnitude.
-#ifndef VORL_CRYPTO_MLKEM_NTT_KERNELS_H
-#define VORL_CRYPTO_MLKEM_NTT_KERNELS_H
+#ifndef VORL_CRYPTO_MLKEM_KERNELS_IMPL_H
+#define VORL_CRYPTO_MLKEM_KERNELS_IMPL_H
 
 namespace vorl::mlkem768::detail::kernels {
 
@@ -154,4 +155,4 @@ template <class S>
 
 }  // namespace vorl::mlkem768::detail::kernels
 
-#endif  // VORL_CRYPTO_MLKEM_NTT_KERNELS_H
+#endif  // VORL_CRYPTO_MLKEM_KERNELS_IMPL_H

@@ -1,5 +1,6 @@
-// The vectorised transform against the textbook algorithms of FIPS 203
-// (NTT, NTT^-1, MultiplyNTTs), for every kernel set this CPU can run.
+// The vectorised kernels against the textbook algorithms of FIPS 203 (NTT,
+// NTT^-1, MultiplyNTTs, Compress, Decompress, SamplePolyCBD), for every
+// kernel set this CPU can run.
 #include "crypto/mlkem_ntt.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/mlkem_ntt_dispatch.h"
+#include "crypto/mlkem_kernels.h"
 #include "crypto/mlkem_ntt_tables.h"
 #include "crypto/mlkem_poly.h"
 
@@ -63,10 +64,10 @@ Poly random_poly(Lcg& g, int bound) {
 
 std::vector<long> as_vector(const Poly& p) { return {p.c, p.c + kN}; }
 
-std::vector<std::pair<std::string, const NttKernels*>> kernel_sets() {
-    std::vector<std::pair<std::string, const NttKernels*>> sets = {{"portable", &kPortableNttKernels}};
+std::vector<std::pair<std::string, const Kernels*>> kernel_sets() {
+    std::vector<std::pair<std::string, const Kernels*>> sets = {{"portable", &kPortableKernels}};
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx2")) sets.emplace_back("avx2", &kAvx2NttKernels);
+    if (__builtin_cpu_supports("avx2")) sets.emplace_back("avx2", &kAvx2Kernels);
 #endif
     return sets;
 }
@@ -79,7 +80,7 @@ void expect_congruent(const Poly& got, const std::vector<long>& want, long facto
     }
 }
 
-TEST(MlKemNtt, ForwardMatchesTextbook) {
+TEST(MlKemKernels, ForwardMatchesTextbook) {
     Lcg g{1};
     for (const auto& [name, k] : kernel_sets()) {
         for (int round = 0; round < 20; ++round) {
@@ -92,7 +93,7 @@ TEST(MlKemNtt, ForwardMatchesTextbook) {
     }
 }
 
-TEST(MlKemNtt, InverseMatchesTextbook) {
+TEST(MlKemKernels, InverseMatchesTextbook) {
     Lcg g{2};
     for (const auto& [name, k] : kernel_sets()) {
         for (int round = 0; round < 20; ++round) {
@@ -106,7 +107,7 @@ TEST(MlKemNtt, InverseMatchesTextbook) {
     }
 }
 
-TEST(MlKemNtt, BaseMultiplicationMatchesTextbook) {
+TEST(MlKemKernels, BaseMultiplicationMatchesTextbook) {
     Lcg g{3};
     for (const auto& [name, k] : kernel_sets()) {
         Poly a[3], b[3];
@@ -135,7 +136,7 @@ TEST(MlKemNtt, BaseMultiplicationMatchesTextbook) {
 
 // The vector compression equals Compress_d of the canonical representative
 // for every int16 input.
-TEST(MlKemNtt, CompressKernelMatchesDefinition) {
+TEST(MlKemKernels, CompressKernelMatchesDefinition) {
     for (const auto& [name, k] : kernel_sets()) {
         for (int d : {1, 4, 10}) {
             for (int base = -32768; base < 32768; base += kN) {
@@ -151,7 +152,41 @@ TEST(MlKemNtt, CompressKernelMatchesDefinition) {
     }
 }
 
-TEST(MlKemNtt, RoundTrip) {
+TEST(MlKemKernels, Cbd2MatchesDefinition) {
+    std::uint8_t buf[128];
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 128; ++i) buf[i] = static_cast<std::uint8_t>(i * 73 + 5 + round * 101);
+        for (const auto& [name, k] : kernel_sets()) {
+            Poly p;
+            k->cbd2(p, buf);
+            for (int i = 0; i < kN; ++i) {
+                const unsigned bits = (buf[i / 2] >> (4 * (i % 2))) & 0x0f;
+                const int want = static_cast<int>((bits & 1) + ((bits >> 1) & 1)) -
+                                 static_cast<int>(((bits >> 2) & 1) + ((bits >> 3) & 1));
+                ASSERT_EQ(p.c[i], want) << name << " at " << i;
+            }
+        }
+    }
+}
+
+// Every 10-bit value at every position of the 320-byte encoding.
+TEST(MlKemKernels, Decompress10MatchesDefinition) {
+    for (int offset = 0; offset < 1024; offset += 256) {
+        std::uint16_t values[kN];
+        for (int i = 0; i < kN; ++i) values[i] = static_cast<std::uint16_t>((offset + i * 5) % 1024);
+        std::uint8_t bytes[320] = {};
+        for (int i = 0; i < kN; ++i)
+            for (int b = 0; b < 10; ++b)
+                if ((values[i] >> b) & 1) bytes[(10 * i + b) / 8] |= static_cast<std::uint8_t>(1 << ((10 * i + b) % 8));
+        for (const auto& [name, k] : kernel_sets()) {
+            Poly p;
+            k->decompress10(p, bytes);
+            for (int i = 0; i < kN; ++i) ASSERT_EQ(p.c[i], (values[i] * kQ + 512) >> 10) << name << " at " << i;
+        }
+    }
+}
+
+TEST(MlKemKernels, RoundTrip) {
     Lcg g{4};
     Poly p = random_poly(g, kQ);
     const Poly orig = p;

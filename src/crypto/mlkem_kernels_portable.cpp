@@ -1,12 +1,13 @@
-// The transform kernels in plain C++ (each vector operation a loop over 16
+// The kernels in plain C++ (each vector operation a loop over 16
 // lanes, which compilers vectorise with whatever the baseline offers).
 #include <cstdint>
 
-#include "crypto/mlkem_ntt_dispatch.h"
+#include "crypto/mlkem_kernels.h"
 #include "crypto/mlkem_ntt_tables.h"
+#include "crypto/mlkem_poly.h"
 #include "crypto/mlkem_params.h"
 
-#include "crypto/mlkem_ntt_kernels.h"
+#include "crypto/mlkem_kernels_impl.h"
 
 namespace vorl::mlkem768::detail {
 namespace {
@@ -76,8 +77,38 @@ void basemul_portable(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
 }
 void compress_portable(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Portable>(out, p, d); }
 
+void cbd2_portable(Poly& p, const std::uint8_t* buf) noexcept {
+    for (int i = 0; i < kN / 8; ++i) {
+        const std::uint32_t t = buf[4 * i] | (static_cast<std::uint32_t>(buf[4 * i + 1]) << 8) |
+                                (static_cast<std::uint32_t>(buf[4 * i + 2]) << 16) |
+                                (static_cast<std::uint32_t>(buf[4 * i + 3]) << 24);
+        // Each 4-bit group becomes (x0 + x1) - (y0 + y1).
+        const std::uint32_t d = (t & 0x55555555u) + ((t >> 1) & 0x55555555u);
+        for (int j = 0; j < 8; ++j) {
+            const std::int16_t x = static_cast<std::int16_t>((d >> (4 * j)) & 3);
+            const std::int16_t y = static_cast<std::int16_t>((d >> (4 * j + 2)) & 3);
+            p.c[8 * i + j] = static_cast<std::int16_t>(x - y);
+        }
+    }
+}
+
+void decompress10_portable(Poly& p, const std::uint8_t* in) noexcept {
+    for (int i = 0; i < kN / 4; ++i) {
+        const std::uint8_t* b = in + 5 * i;
+        const std::uint32_t t0 = (b[0] | (static_cast<std::uint32_t>(b[1]) << 8)) & 0x3ff;
+        const std::uint32_t t1 = ((b[1] >> 2) | (static_cast<std::uint32_t>(b[2]) << 6)) & 0x3ff;
+        const std::uint32_t t2 = ((b[2] >> 4) | (static_cast<std::uint32_t>(b[3]) << 4)) & 0x3ff;
+        const std::uint32_t t3 = ((b[3] >> 6) | (static_cast<std::uint32_t>(b[4]) << 2)) & 0x3ff;
+        p.c[4 * i] = decompress_coeff(t0, 10);
+        p.c[4 * i + 1] = decompress_coeff(t1, 10);
+        p.c[4 * i + 2] = decompress_coeff(t2, 10);
+        p.c[4 * i + 3] = decompress_coeff(t3, 10);
+    }
+}
+
 }  // namespace
 
-const NttKernels kPortableNttKernels = {ntt_portable, invntt_portable, basemul_portable, compress_portable};
+const Kernels kPortableKernels = {ntt_portable,      invntt_portable, basemul_portable,
+                                  compress_portable, cbd2_portable,   decompress10_portable};
 
 }  // namespace vorl::mlkem768::detail
