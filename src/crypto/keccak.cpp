@@ -40,22 +40,6 @@ struct ScalarLane {
 
 // Lanes are little-endian words; on a little-endian host the byte view of
 // the state is the FIPS 202 byte order, elsewhere we convert per lane.
-inline void xor_bytes_into_state(std::uint64_t state[25], std::size_t offset,
-                                 const std::uint8_t* data, std::size_t len) {
-    for (std::size_t i = 0; i < len; ++i) {
-        const std::size_t at = offset + i;
-        state[at / 8] ^= static_cast<std::uint64_t>(data[i]) << (8 * (at % 8));
-    }
-}
-
-inline void read_bytes_from_state(const std::uint64_t state[25], std::size_t offset,
-                                  std::uint8_t* out, std::size_t len) {
-    for (std::size_t i = 0; i < len; ++i) {
-        const std::size_t at = offset + i;
-        out[i] = static_cast<std::uint8_t>(state[at / 8] >> (8 * (at % 8)));
-    }
-}
-
 inline std::uint64_t load_le64(const std::uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint64_t v;
@@ -76,9 +60,29 @@ inline void store_le64(std::uint8_t* p, std::uint64_t v) {
     }
 }
 
-}  // namespace
+// XORs len bytes into the state from byte offset `offset`; whole aligned
+// words go in at once.
+inline void xor_bytes_into_state(std::uint64_t state[25], std::size_t offset,
+                                 const std::uint8_t* data, std::size_t len) {
+    std::size_t i = 0;
+    for (; i < len && (offset + i) % 8 != 0; ++i) {
+        const std::size_t at = offset + i;
+        state[at / 8] ^= static_cast<std::uint64_t>(data[i]) << (8 * (at % 8));
+    }
+    for (; i + 8 <= len; i += 8) state[(offset + i) / 8] ^= load_le64(data + i);
+    for (; i < len; ++i) {
+        const std::size_t at = offset + i;
+        state[at / 8] ^= static_cast<std::uint64_t>(data[i]) << (8 * (at % 8));
+    }
+}
 
-namespace {
+inline void read_bytes_from_state(const std::uint64_t state[25], std::size_t offset,
+                                  std::uint8_t* out, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) {
+        const std::size_t at = offset + i;
+        out[i] = static_cast<std::uint8_t>(state[at / 8] >> (8 * (at % 8)));
+    }
+}
 
 void keccak_f1600_generic(std::uint64_t state[25]) noexcept {
     std::uint64_t a[25];

@@ -94,9 +94,9 @@ public:
     // The 1184-byte public key embedded in the secret key.
     [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
 
+private:
     struct State;  // defined in mlkem768.cpp
 
-private:
     explicit ExpandedSecretKey(std::unique_ptr<State> state) noexcept;
     std::unique_ptr<State> state_;  // never null except after a move
 };
