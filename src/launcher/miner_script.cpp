@@ -1,0 +1,113 @@
+#include "launcher/miner_script.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "base/config.h"
+#include "base/utf8.h"
+
+namespace vorl::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kShownAddressChars = 15;
+
+bool is_hex_address(std::string_view address) {
+  if (address.empty()) return false;
+  for (const char c : address) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+fs::path base_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0' || !is_valid_utf8(home)) return "/tmp";
+  return fs::path(home);
+}
+
+std::string write_error(int err) { return "Erreur d'écriture : " + std::generic_category().message(err); }
+
+// Writes `text` to `file` through a temporary file in the same folder renamed over it, so that a
+// reader never sees half a script and an existing symbolic link at `file` is replaced, not followed.
+Status write_file(const fs::path& file, const std::string& text) {
+  std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) return fail(write_error(errno));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return fail(write_error(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // Executable for everyone, writable by the owner only; a failure here is not fatal.
+  (void)::fchmod(fd, 0755);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(write_error(err));
+  }
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(write_error(err));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_linux(std::string_view os) { return os == "linux"; }
+
+std::string miner_script_text(std::string_view os, std::string_view address, std::string_view host) {
+  const std::string shown(address.substr(0, kShownAddressChars));
+  const std::string a(address), h(host);
+  if (is_linux(os)) {
+    return "#!/bin/bash\n"
+           "\n"
+           "# Lancement du Nœud Vorlcoin\n"
+           "echo \"🔥 Démarrage du Nœud pour " + shown + "...\"\n"
+           "./vorlcoin_core 8001 " + a + " " + h + ":8000 --live\n";
+  }
+  return "@echo off\n"
+         ":: Lancement du Nœud Vorlcoin\n"
+         "echo 🔥 Demarrage du Noeud pour " + shown + "...\n"
+         "vorlcoin_core.exe 8001 " + a + " " + h + ":8000 --live\n"
+         "pause\n";
+}
+
+fs::path miner_script_folder(const fs::path& base) {
+  for (const char* name : {"Downloads", "Téléchargements", "Desktop", "Bureau"}) {
+    std::error_code ec;
+    // symlink_status: anything at that path counts, even a dangling link.
+    if (fs::exists(fs::symlink_status(base / name, ec))) return base / name;
+  }
+  return base;
+}
+
+Result<std::string> save_miner_script(std::string_view os, std::string_view address) {
+  if (!is_hex_address(address)) {
+    return fail("Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux");
+  }
+  const fs::path file = miner_script_folder(base_folder()) / (is_linux(os) ? "start_miner.sh" : "start_miner.bat");
+  if (auto written = write_file(file, miner_script_text(os, address, config::node_host())); !written) {
+    return fail(std::move(written.error()));
+  }
+  return "Script généré avec succès dans :\n" + file.string();
+}
+
+}  // namespace vorl::launcher

@@ -1,0 +1,61 @@
+// The Bitcoin side of a swap: a P2WSH contract that the VORL seller spends by revealing the
+// swap secret (SHA-256 hash lock) or the buyer after a relative time lock (CSV), and the
+// seller's claim transaction.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "bitcoin/keys.h"
+#include "bitcoin/transaction.h"
+#include "crypto/sha2.h"
+#include "crypto/wipe.h"
+
+namespace vorl::swap {
+
+// Flat fee of a claim, whatever its size or the network's fee level.
+inline constexpr std::uint64_t kHtlcClaimFeeSats = 600;
+// The relative lock (blocks) of every contract the page creates and the claim rebuilds.
+inline constexpr std::uint32_t kSwapLockTime = 144;
+
+// The witness script: OP_IF OP_SHA256 <secret_hash> OP_EQUALVERIFY <seller> OP_ELSE <locktime>
+// OP_CHECKSEQUENCEVERIFY OP_DROP <buyer> OP_ENDIF OP_CHECKSIG. Keys are pushed in the form they
+// were parsed in (33 or 65 bytes); the lock time as a minimal script number.
+[[nodiscard]] std::vector<std::uint8_t> htlc_script(const bitcoin::PublicKey& buyer, const bitcoin::PublicKey& seller,
+                                                    const Hash256& secret_hash, std::uint32_t locktime);
+
+// A contract rebuilt from the texts the page passes.
+struct HtlcContract {
+  std::vector<std::uint8_t> script;
+  std::string address;        // P2WSH testnet address of `script` ("tb1q...", 62 characters)
+  bitcoin::PublicKey seller;  // where a claim pays to
+  SecureBytes secret;         // the preimage; wiped on destruction
+};
+
+// Reads the buyer key, the seller key and the secret (hexadecimal, either case, any even length
+// including zero) in that order and builds the contract. Fails with "Clé Alice invalide",
+// "Clé Bob invalide" or "Secret invalide", the first that applies.
+[[nodiscard]] Result<HtlcContract> htlc_contract_from_hex(std::string_view buyer_pubkey_hex,
+                                                          std::string_view seller_pubkey_hex,
+                                                          std::string_view secret_hex, std::uint32_t locktime);
+
+// `create_btc_htlc`: the contract's address, or the error text of htlc_contract_from_hex.
+[[nodiscard]] Result<std::string> create_btc_htlc(std::string_view buyer_pubkey_hex, std::string_view seller_pubkey_hex,
+                                                  std::string_view secret_hex, std::uint32_t locktime);
+
+// Builds and signs the seller's claim of the contract output `funding` holding `value`
+// satoshis: version 2, lock time 0, one input (empty script, sequence final), one output of
+// value - 600 to the seller's P2WPKH address, witness [signature+SIGHASH_ALL, secret, 0x01,
+// script]. The signing key is the wallet key at m/84'/1'/0'/0/0 of `master_seed`; whether it is
+// the seller's key is not checked (the network refuses the spend otherwise).
+// Fails with "Montant trop faible pour payer les frais !" when value <= 600, "Clé Bob invalide"
+// when the seller key is uncompressed (it has no P2WPKH address), or the key derivation's text.
+[[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim(std::span<const std::uint8_t> master_seed,
+                                                            const HtlcContract& contract,
+                                                            const bitcoin::OutPoint& funding, std::uint64_t value);
+
+}  // namespace vorl::swap

@@ -1,0 +1,123 @@
+#include "launcher/miner_script.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/config.h"
+#include "support/temp_home.h"
+
+namespace vorl::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHost = "vorlxcqyyqhzkrjunzfbqgbdb7xblikymdnjk2dmh5xwn3nrbm4xc7ad.onion";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class MinerScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_host_ = config::node_host();
+    config::set_node_host(kHost);
+  }
+  void TearDown() override { config::set_node_host(saved_host_); }
+  test::TempHome home_;
+  std::string saved_host_;
+};
+
+TEST_F(MinerScript, LinuxTextByteForByte) {
+  const std::string address(2368, 'a');
+  EXPECT_EQ(miner_script_text("linux", address, kHost),
+            "#!/bin/bash\n\n# Lancement du N\xc5\x93ud Vorlcoin\n"
+            "echo \"\xf0\x9f\x94\xa5 D\xc3\xa9marrage du N\xc5\x93ud pour aaaaaaaaaaaaaaa...\"\n"
+            "./vorlcoin_core 8001 " + address + " " + kHost + ":8000 --live\n");
+}
+
+TEST_F(MinerScript, WindowsTextByteForByte) {
+  EXPECT_EQ(miner_script_text("Linux", "0123456789", kHost),
+            "@echo off\n:: Lancement du N\xc5\x93ud Vorlcoin\n"
+            "echo \xf0\x9f\x94\xa5 Demarrage du Noeud pour 0123456789...\n"
+            "vorlcoin_core.exe 8001 0123456789 " + kHost + ":8000 --live\n"
+            "pause\n");
+}
+
+TEST_F(MinerScript, FolderOrder) {
+  const fs::path base = home_.root();
+  EXPECT_EQ(miner_script_folder(base), base);
+  fs::create_directory(base / "Bureau");
+  EXPECT_EQ(miner_script_folder(base), base / "Bureau");
+  fs::create_directory(base / "Desktop");
+  EXPECT_EQ(miner_script_folder(base), base / "Desktop");
+  std::ofstream(base / "Téléchargements") << "a plain file counts too";
+  EXPECT_EQ(miner_script_folder(base), base / "Téléchargements");
+  fs::create_directory(base / "Downloads");
+  EXPECT_EQ(miner_script_folder(base), base / "Downloads");
+}
+
+TEST_F(MinerScript, WritesExecutableFileAndOverwrites) {
+  fs::create_directory(home_.root() / "Downloads");
+  fs::create_directory(home_.root() / "Desktop");
+  const std::string address = "ABCDEF0123456789abcdef";
+  for (const char* os : {"linux", "windows"}) {
+    const fs::path file = home_.root() / "Downloads" / (std::string(os) == "linux" ? "start_miner.sh" : "start_miner.bat");
+    std::ofstream(file) << "old content that is longer than nothing";
+    for (int round = 0; round < 2; ++round) {
+      auto r = save_miner_script(os, address);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(*r, "Script généré avec succès dans :\n" + file.string());
+      EXPECT_EQ(read_file(file), miner_script_text(os, address, kHost));
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
+  }
+  // Nothing but the two scripts was left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_.root() / "Downloads"), fs::directory_iterator()), 2);
+}
+
+TEST_F(MinerScript, NonHexAddressIsRefusedAndNothingWritten) {
+  for (const std::string address : {"", "abc; rm -rf ~", "abc\ndef", "0x1234", "abcd efgh", "ab\"cd", "abc&calc",
+                                    "%PATH%", "é"}) {
+    auto r = save_miner_script("linux", address);
+    ASSERT_FALSE(r) << address;
+    EXPECT_EQ(r.error(), "Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux");
+    auto w = save_miner_script("windows", address);
+    ASSERT_FALSE(w) << address;
+  }
+  EXPECT_TRUE(fs::is_empty(home_.root()));
+}
+
+TEST_F(MinerScript, WriteErrorIsReported) {
+  fs::create_directory(home_.root() / "Downloads");
+  fs::create_directory(home_.root() / "Downloads" / "start_miner.sh");  // a folder is in the way
+  auto r = save_miner_script("linux", "abcdef");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Erreur d'écriture : ")) << r.error();
+  EXPECT_GT(r.error().size(), std::string("Erreur d'écriture : ").size());
+}
+
+TEST_F(MinerScript, WithoutHomeGoesToTmp) {
+  const char* saved = std::getenv("HOME");
+  const std::string keep = saved ? saved : "";
+  unsetenv("HOME");
+  const fs::path expected = miner_script_folder("/tmp") / "start_miner.bat";
+  auto r = save_miner_script("windows", "abcdef");
+  setenv("HOME", keep.c_str(), 1);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "Script généré avec succès dans :\n" + expected.string());
+  std::error_code ec;
+  fs::remove(expected, ec);
+}
+
+}  // namespace
+}  // namespace vorl::launcher
