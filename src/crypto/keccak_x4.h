@@ -34,7 +34,7 @@ public:
     ~ShakeX4();
 
     // Absorbs in[j] into instance j and pads: all four spans must have the
-    // same length (asserted; with unequal lengths the result is unspecified).
+    // same length (asserted; unequal lengths give meaningless output).
     // Call once, before any squeeze_blocks.
     void absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in) noexcept;
 
