@@ -1,5 +1,6 @@
 // Internal: coefficient-wise arithmetic, byte encodings and compression of
-// ML-KEM polynomials (FIPS 203, 4.2.1 and 4.2.1's ByteEncode/ByteDecode).
+// ML-KEM polynomials (ByteEncode, ByteDecode, Compress, Decompress of
+// FIPS 203, 4.2.1).
 // Nothing here branches on or indexes by a coefficient value: the rounding
 // divisions are multiplications by precomputed reciprocals.
 #ifndef VORL_CRYPTO_MLKEM_POLY_H
@@ -46,6 +47,7 @@ void poly_from_message(Poly& p, const std::uint8_t msg[32]) noexcept;
 void poly_to_message(std::uint8_t msg[32], const Poly& p) noexcept;
 
 // Compress_d(x) for x in [0, q) and 1 <= d <= 11: round(2^d * x / q) mod 2^d.
+// Scalar definition that the vector kernels are tested against.
 [[nodiscard]] inline std::uint32_t compress_coeff(std::uint32_t x, int d) noexcept {
     // floor(n / q) == (n * ceil(2^35 / q)) >> 35 for every n < 2^23.
     const std::uint64_t n = (static_cast<std::uint64_t>(x) << d) + (kQ / 2);
