@@ -2,6 +2,10 @@
 // handler. Inline commands run on the calling (main) thread; the others are tasks.
 #include "app/registry.h"
 
+#include "btc/lightning.h"
+#include "launcher/miner_script.h"
+#include "swap/btc_htlc.h"
+#include "vault/generate_wallet.h"
 #include "ledger/network_queries.h"
 #include "vault/vault.h"
 
@@ -43,11 +47,37 @@ std::vector<Command> build() {
     co_return answer(unlock_vault(a.str("password")));
   }));
   t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(destroy_vault()); }));
+  t.push_back(task_cmd("generate_pro_wallet", {{"phraseOption", OptString}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(generate_pro_wallet(a.opt_str("phraseOption")));
+  }));
   t.push_back(task_cmd("get_network_info", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
     co_return co_await get_network_info();
   }));
   t.push_back(task_cmd("get_total_supply", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await get_total_supply());
+  }));
+  t.push_back(task_cmd("create_btc_htlc",
+                       {{"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}, {"secretHex", String}, {"locktime", U32}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(swap::create_btc_htlc(a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex"),
+                                                                a.str("secretHex"), a.u32("locktime")));
+                       }));
+  t.push_back(task_cmd("create_lightning_invoice",
+                       {{"masterSeedHex", String}, {"amountSats", U64}, {"description", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await btc::create_lightning_invoice(
+                             a.str("masterSeedHex"), a.u64("amountSats"), a.str("description")));
+                       }));
+  t.push_back(task_cmd("pay_lightning_invoice", {{"masterSeedHex", String}, {"invoice", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await btc::pay_lightning_invoice(a.str("masterSeedHex"), a.str("invoice")));
+                       }));
+  t.push_back(task_cmd("get_lightning_balance", {{"masterSeedHex", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await btc::get_lightning_balance(a.str("masterSeedHex")));
+                       }));
+  t.push_back(inline_cmd("save_miner_script", {{"os", String}, {"address", String}}, [](const Args& a) {
+    return answer(launcher::save_miner_script(a.str("os"), a.str("address")));
   }));
   return t;
 }
