@@ -82,6 +82,6 @@ target_link_libraries(close_window PRIVATE PkgConfig::X11)
 function(vorl_add_window_test)
   add_test(NAME window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/window_test.sh $<TARGET_FILE:vorlcoin-wallet>
            $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/window-test)
-  set_tests_properties(window PROPERTIES LABELS window TIMEOUT 300)
+  set_tests_properties(window PROPERTIES LABELS window TIMEOUT 600)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_window_test)

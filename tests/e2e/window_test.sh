@@ -80,12 +80,13 @@ set -e
 grep -q . "$work/nodisplay.out" || fail "without a display the wallet wrote no message"
 
 # Screenshots window $1 once a second until four in a row are the same and differ from every
-# picture named after $2; leaves the last in $2. Fails after 90 s.
+# picture named after $2; leaves the last in $2. Fails after 75 s.
 settle() {
-  local wid="$1" out="$2" prev="$work/prev.png" cur="$work/cur.png" same=0 seen other
+  local wid="$1" out="$2" prev="$work/prev.png" cur="$work/cur.png" same=0 seen other deadline
   shift 2
   rm -f "$prev"
-  for _ in $(seq 90); do
+  deadline=$((SECONDS + 75))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 1
     import -window "$wid" "$cur" 2>/dev/null || continue
     if [ -s "$prev" ] && [ "$(compare -metric AE "$prev" "$cur" null: 2>&1 || true)" = 0 ]; then
@@ -114,6 +115,7 @@ run_wallet() {
   local home="$1" data="$2" shot="$3" name wid geometry hints status
   shift 3
   name="$(basename "$shot" .png)"
+  echo "window_test: $name: starting the wallet"
   mkdir -p "$home/.config/gtk-3.0"
   chmod 700 "$home"
   # A blinking caret would keep the screen from ever settling.
@@ -123,7 +125,8 @@ run_wallet() {
   wallet_pid=$!
 
   wid=""
-  for _ in $(seq 600); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     wid="$(xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
     [ -n "$wid" ] && break
     kill -0 "$wallet_pid" 2>/dev/null || fail "$name: the wallet ended before its window appeared"
@@ -136,6 +139,7 @@ run_wallet() {
   hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
   echo "$hints" | grep -q "minimum size: 950 by 650" || fail "$name: no 950 x 650 minimum size ($hints)"
 
+  echo "window_test: $name: window $wid is 1200x800, minimum 950x650; waiting for the page"
   settle "$wid" "$shot" "$@" || fail "$name: the page never settled on its screen (last shot: $shot)"
   import -window root "$artefacts/$name-screen.png" 2>/dev/null || true
 
