@@ -27,12 +27,17 @@ gboolean deliver(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
-  auto* p = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
-                             reply_text(result)};
+// Queues `text` as the answer. Takes over one reference to `reply` and to `context`, which are
+// released on the main thread: the last reference to either must never drop on a runtime thread.
+void send(WebKitScriptMessageReply* reply, JSCContext* context, std::string text) {
   // Always queued to the main loop: g_main_context_invoke would run it on the calling thread
   // whenever the loop is not iterating at that moment (start-up), and WebKit is main-thread only.
-  g_idle_add_full(G_PRIORITY_DEFAULT, deliver, p, nullptr);
+  g_idle_add_full(G_PRIORITY_DEFAULT, deliver, new PendingReply{reply, context, std::move(text)}, nullptr);
+}
+
+// Main thread only.
+void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, const Result<Json>& result) {
+  send(webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), reply_text(result));
 }
 
 std::string message_text(JSCValue* value) {
@@ -49,21 +54,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // wallet's own page may unlock the vault or spend.
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_app_uri(uri)) {
-    answer(reply, context, fail(kForeignPageError));
+    answer_now(reply, context, fail(kForeignPageError));
     return TRUE;
   }
   auto call = parse_page_call(message_text(value));
   if (!call) {
-    answer(reply, context, fail(call.error()));
+    answer_now(reply, context, fail(call.error()));
     return TRUE;
   }
   WebKitScriptMessageReply* held = webkit_script_message_reply_ref(reply);
   JSCContext* held_context = JSC_CONTEXT(g_object_ref(context));
-  dispatch(call->cmd, call->args, [held, held_context](Result<Json> result) {
-    answer(held, held_context, result);
-    webkit_script_message_reply_unref(held);
-    g_object_unref(held_context);
-  });
+  // The registry answers exactly once, possibly from a runtime thread: the references travel
+  // with the answer back to the main thread.
+  dispatch(call->cmd, call->args,
+           [held, held_context](Result<Json> result) { send(held, held_context, reply_text(result)); });
   return TRUE;
 }
 
