@@ -27,5 +27,6 @@ exec unshare --net -- bash -euo pipefail -c '
     ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE "window|slow"
   cd ui
   npm run test:unit
+  npm run build
   npm run test:e2e
 '
