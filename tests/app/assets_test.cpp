@@ -62,9 +62,10 @@ TEST(EmbeddedAssets, PageFilesAndContentTypes) {
 TEST(EmbeddedAssets, DamagedStreamIsAnErrorNotACrash) {
   const EmbeddedAsset* index = find_asset("/index.html");
   ASSERT_NE(index, nullptr);
+  ASSERT_GT(index->compressed_size, 2u);
   std::vector<unsigned char> broken(index->compressed, index->compressed + index->compressed_size);
   broken[broken.size() / 2] ^= 0x5a;
-  broken.resize(broken.size() - 1);
+  broken.pop_back();
   EmbeddedAsset damaged = *index;
   damaged.compressed = broken.data();
   damaged.compressed_size = broken.size();
