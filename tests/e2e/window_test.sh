@@ -37,7 +37,9 @@ work="$(mktemp -d /tmp/vorl-window-XXXXXX)"
 xvfb_pid=""
 wallet_pid=""
 cleanup() {
-  [ -n "$wallet_pid" ] && kill "$wallet_pid" 2>/dev/null || true
+  # The wallet runs in a process group of its own, with its session bus and what that bus
+  # started: end them all.
+  [ -n "$wallet_pid" ] && kill -- "-$wallet_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -120,7 +122,7 @@ run_wallet() {
   chmod 700 "$home"
   # A blinking caret would keep the screen from ever settling.
   printf '[Settings]\ngtk-cursor-blink = false\n' >"$home/.config/gtk-3.0/settings.ini"
-  HOME="$home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+  setsid env HOME="$home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_RUNTIME_DIR="$home" dbus-run-session -- "$wallet" >"$work/$name.out" 2>&1 &
   wallet_pid=$!
 
@@ -156,6 +158,7 @@ run_wallet() {
   wait "$wallet_pid"
   status=$?
   set -e
+  kill -- "-$wallet_pid" 2>/dev/null || true # the accessibility bus, if the session bus started one
   wallet_pid=""
   [ "$status" -eq 0 ] || fail "$name: the wallet exited $status after its window was closed"
 }
