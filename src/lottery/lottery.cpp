@@ -1,0 +1,103 @@
+#include "lottery/lottery.h"
+
+#include <cstdio>
+
+#include "crypto/hex.h"
+#include "crypto/random.h"
+#include "crypto/wipe.h"
+#include "ledger/canonical_text.h"
+#include "ledger/record_json.h"
+#include "ledger/spent_file.h"
+#include "pq/commitment.h"
+#include "pq/transfer_signature.h"
+#include "pq/spend.h"
+#include "tor/tor_fetch.h"
+
+namespace vorl::lottery {
+namespace {
+
+std::optional<std::uint64_t> bare_u64(const std::string& body) {
+  const nlohmann::json v = nlohmann::json::parse(body, nullptr, false);
+  if (!v.is_number_unsigned()) return std::nullopt;
+  return v.get<std::uint64_t>();
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
+  WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
+  WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
+  const std::uint64_t needed = kTicketPrice + pq::kFee;
+
+  auto guard = co_await coin_selection_mutex().lock();
+  auto gathered = co_await pq::gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
+                                            "Clé Kyber invalide");
+  if (!gathered) co_return fail(std::move(gathered.error()));
+  const pq::CoinSelection& sel = *gathered;
+  if (sel.total < needed) {
+    char amount[64];
+    std::snprintf(amount, sizeof amount, "%.9f", static_cast<double>(needed) / 1e9);
+    co_return fail(std::string("❌ Fonds insuffisants. Besoin : ") + amount + " VORL");
+  }
+  const std::uint64_t change = sel.total - needed;
+
+  Transaction tx;
+  TransactionOutput ticket;
+  ticket.stealth_address = "LOTTERY_RESERVE";
+  ticket.kyber_capsule = hex_encode(random_vector(32));
+  ticket.aes_vault = std::to_string(kTicketPrice);
+  ticket.lattice_commitment = pq::commit(kTicketPrice, pq::random_blinding());
+  tx.outputs.push_back(std::move(ticket));
+
+  if (change > 0) {
+    const auto sum = pq::sum_first_components(sel.coins);
+    if (!sum) co_return fail(sum.error());
+    const std::uint32_t ticket_t0 = tx.outputs[0].lattice_commitment.t_vector[0];
+    auto change_out = pq::make_change_output(req.sender_kyber_public_hex, change, *sum, ticket_t0);
+    if (!change_out) co_return fail(std::move(change_out.error()));
+    tx.outputs.push_back(std::move(*change_out));
+  }
+
+  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(pq::kFee);
+  const auto secret = pq::decode_dilithium_secret(req.sender_dilithium_secret_hex);
+  if (!secret) co_return fail(secret.error());
+  const std::span<const std::uint8_t> sk(secret->data(), secret->size());
+  auto signature = pq::sign_transfer(message, sk);
+  if (!signature) co_return fail(std::move(signature.error()));
+  tx.dilithium_signature = std::move(*signature);
+
+  const auto decoys = co_await pq::fetch_decoys();
+  tx.inputs = pq::sign_inputs(message, sel.coins, decoys, req.sender_dilithium_public_hex, sk, pq::KeyImageKind::Ticket);
+
+  const auto info = co_await tor_fetch("GET", "/info");
+  if (!info) co_return fail(info.error());
+  const nlohmann::json parsed = nlohmann::json::parse(*info, nullptr, false);
+  if (parsed.is_discarded()) co_return fail("Erreur INFO");
+  std::uint64_t blocks = 0;
+  if (parsed.is_object()) {
+    const auto it = parsed.find("blocks");
+    if (it != parsed.end() && it->is_number_unsigned()) blocks = it->get<std::uint64_t>();
+  }
+  const std::uint64_t target = target_block_for(blocks);
+
+  tx.tx_type = tx_type::HTLCLottery{target, req.sender_kyber_public_hex};
+  tx.fee = pq::kFee;
+  auto body = write_transaction(tx);
+  if (!body) co_return fail(std::move(body.error()));
+  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
+  if (!sent) co_return fail(sent.error());
+
+  std::vector<std::string> capsules;
+  for (const auto& c : sel.coins) capsules.push_back(c.capsule);
+  append_spent(capsules);
+  guard.release();
+  co_return "🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc " + std::to_string(target) + ".";
+}
+
+asio::awaitable<Result<std::uint64_t>> get_current_jackpot() {
+  const auto body = co_await tor_fetch("GET", "/jackpot");
+  if (!body) co_return fail(body.error());
+  co_return bare_u64(*body).value_or(0);
+}
+
+}  // namespace vorl::lottery

@@ -1,0 +1,81 @@
+#include "pq/send_vorlcoin.h"
+
+#include "crypto/wipe.h"
+#include "ledger/canonical_text.h"
+#include "ledger/record_json.h"
+#include "ledger/spent_file.h"
+#include "pq/commitment.h"
+#include "pq/transfer_signature.h"
+#include "pq/spend.h"
+#include "pq/stealth.h"
+#include "tor/tor_fetch.h"
+
+namespace vorl::pq {
+
+asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
+  WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
+  WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
+
+  const std::uint64_t amount = vorl_to_flames(req.amount);
+  const std::uint64_t needed = saturating_add(amount, kFee);
+
+  auto guard = co_await coin_selection_mutex().lock();
+  auto gathered = co_await gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
+                                        "Clé Kyber corrompue");
+  if (!gathered) co_return fail(std::move(gathered.error()));
+  const CoinSelection& sel = *gathered;
+  if (sel.total < needed) {
+    co_return fail("❌ Fonds insuffisants ! Vous essayez d'envoyer " +
+                   shortest_decimal(static_cast<double>(needed) / 1e9) + " VORL (frais inclus) mais vous n'avez que " +
+                   shortest_decimal(static_cast<double>(sel.total) / 1e9) + " VORL libres.");
+  }
+  const std::uint64_t change = sel.total - needed;
+
+  Transaction tx;
+  auto recipient = make_stealth_output(req.recipient_kyber_hex, amount, commit(amount, random_blinding()));
+  if (!recipient) co_return fail(std::move(recipient.error()));
+  tx.outputs.push_back(std::move(*recipient));
+
+  const auto sum = sum_first_components(sel.coins);
+  if (!sum) co_return fail(sum.error());
+  auto& first_t = tx.outputs[0].lattice_commitment.t_vector;
+  if (change > 0) {
+    auto change_out = make_change_output(req.sender_kyber_public_hex, change, *sum, first_t[0]);
+    if (!change_out) co_return fail(std::move(change_out.error()));
+    tx.outputs.push_back(std::move(*change_out));
+  } else {
+    first_t[0] = balance_mod_q(*sum, enc(kFee), 0);
+  }
+
+  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(kFee);
+  const auto secret = decode_dilithium_secret(req.sender_dilithium_secret_hex);
+  if (!secret) co_return fail(secret.error());
+  const std::span<const std::uint8_t> sk(secret->data(), secret->size());
+  auto signature = sign_transfer(message, sk);
+  if (!signature) co_return fail(std::move(signature.error()));
+  tx.dilithium_signature = std::move(*signature);
+
+  const auto decoys = co_await fetch_decoys();
+  tx.inputs = sign_inputs(message, sel.coins, decoys, req.sender_dilithium_public_hex, sk, KeyImageKind::Hashed);
+
+  const bool lock = req.htlc_hash_hex.has_value() && req.htlc_timeout.has_value();
+  if (lock) tx.tx_type = tx_type::HTLCLock{*req.htlc_hash_hex, *req.htlc_timeout};
+  else tx.tx_type = tx_type::Standard{};
+  tx.fee = kFee;
+
+  auto body = write_transaction(tx);
+  if (!body) co_return fail(std::move(body.error()));
+  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
+  if (!sent) co_return fail(sent.error());
+
+  std::vector<std::string> capsules;
+  for (const auto& c : sel.coins) capsules.push_back(c.capsule);
+  append_spent(capsules);
+  guard.release();
+
+  if (lock) co_return std::string("🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.");
+  co_return "☢️ TX ZKP ENVOYÉE !\nInputs : " + std::to_string(sel.coins.size()) +
+      "\nOutputs : " + std::to_string(tx.outputs.size());
+}
+
+}  // namespace vorl::pq

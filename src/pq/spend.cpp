@@ -1,0 +1,97 @@
+#include "pq/spend.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "crypto/dilithium3.h"
+#include "crypto/hex.h"
+#include "ledger/ledger_scan.h"
+#include "pq/commitment.h"
+#include "pq/stealth.h"
+#include "tor/tor_fetch.h"
+
+namespace vorl::pq {
+
+std::uint64_t vorl_to_flames(double vorl) {
+  const double flames = vorl * 1e9;
+  if (std::isnan(flames) || flames <= 0) return 0;
+  if (flames >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(flames);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+std::string shortest_decimal(double v) {
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
+                                                    std::string kyber_public_hex, std::string bad_key_text) {
+  WipeOnExit wipe_secret(kyber_secret_hex);
+  auto body = co_await tor_fetch("GET", "/all_transactions");
+  if (!body) co_return fail(std::move(body.error()));
+  const auto entries = parse_ledger(*body);
+  body->clear();
+  body->shrink_to_fit();
+  if (!entries) co_return fail("Erreur JSON");
+  const SpentSet spent = load_spent_set();
+  const auto key = expand_kyber_secret(kyber_secret_hex, bad_key_text);
+  if (!key) co_return fail(key.error());
+  co_return select_coins(*entries, *key, kyber_public_hex, spent, needed);
+}
+
+Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins) {
+  std::uint64_t s = 0;
+  for (const auto& c : coins) {
+    if (c.commitment.t_vector.empty()) return fail(std::string(kCoinWithoutCommitment));
+    s += c.commitment.t_vector[0];
+  }
+  return s;
+}
+
+std::uint32_t balance_mod_q(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+  const std::uint64_t q = kQ;
+  return static_cast<std::uint32_t>((a % q + 2 * q - b % q - c % q) % q);
+}
+
+Result<TransactionOutput> make_change_output(std::string_view own_public_hex, std::uint64_t change,
+                                             std::uint64_t sum_spent, std::uint32_t first_output_t0) {
+  LWECommitment c;  // seed of 32 zero bytes
+  c.t_vector.resize(4);
+  c.t_vector[0] = balance_mod_q(sum_spent, enc(kFee), first_output_t0);
+  OsWordSource words;
+  for (std::size_t i = 1; i < 4; ++i) c.t_vector[i] = uniform_mod_q(words);
+  auto out = make_stealth_output(own_public_hex, change, c);
+  if (!out) {
+    if (out.error() == "Erreur AES") return fail(out.error());
+    return fail(std::string(kBadOwnPublicKey));
+  }
+  return out;
+}
+
+Result<SecureBytes> decode_dilithium_secret(std::string_view hex) {
+  SecureBytes key(dilithium3::kSecretKeyBytes);
+  if (!hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(std::string(kBadDilithiumKey));
+  return key;
+}
+
+std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<const OwnedCoin> coins,
+                                          std::span<const std::string> decoys, std::string_view own_dilithium_public_hex,
+                                          std::span<const std::uint8_t> secret_key, KeyImageKind kind) {
+  std::vector<TransactionInput> inputs;
+  for (const auto& coin : coins) {
+    RingSignature rs = ring_sign(message, decoys, own_dilithium_public_hex, secret_key, coin.capsule, kind);
+    TransactionInput in;
+    in.pq_ring_inputs = std::move(rs.ring);
+    in.pq_ring_signature = std::move(rs.signature);
+    in.commitment = coin.commitment;
+    in.source_height = coin.height;
+    inputs.push_back(std::move(in));
+  }
+  return inputs;
+}
+
+}  // namespace vorl::pq

@@ -1,0 +1,68 @@
+// The steps shared by the coin transfer and the lottery ticket: gathering coins, the balancing
+// change output, the sender's signature and the ring-signed inputs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+#include "crypto/wipe.h"
+#include "ledger/records.h"
+#include "pq/coin_selection.h"
+#include "pq/lattice_ring.h"
+
+namespace vorl::pq {
+
+// Error texts of the cases the wallet itself must turn into messages.
+inline constexpr std::string_view kBadOwnPublicKey = "❌ Clé publique Kyber du portefeuille invalide";
+inline constexpr std::string_view kBadDilithiumKey = "❌ Clé Dilithium invalide";
+inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans engagement valide";
+
+// VORL → flames: × 1e9 in double precision, truncated toward zero; negative, zero or NaN gives
+// 0, values at or above 2^64 give 2^64-1.
+[[nodiscard]] std::uint64_t vorl_to_flames(double vorl);
+
+// a + b, staying at 2^64-1 instead of wrapping.
+[[nodiscard]] std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
+// The shortest decimal that reads back to `v`, without exponent and without a trailing ".0"
+// (1.500001, 20, 0.000001).
+[[nodiscard]] std::string shortest_decimal(double v);
+
+// GET "/all_transactions" (its error text unchanged; "Erreur JSON" when the body is not a JSON
+// array), the spent file, the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
+// `bad_key_text`), then select_coins for `needed` with `kyber_public_hex` as own address.
+// The caller holds coin_selection_mutex() around this and the final append.
+[[nodiscard]] asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
+                                                                  std::string kyber_public_hex,
+                                                                  std::string bad_key_text);
+
+// S: the sum of component 0 of every coin's t_vector. Fails with kCoinWithoutCommitment when a
+// coin's t_vector is empty.
+[[nodiscard]] Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins);
+
+// (a − b − c) mod q in [0, q), for a u64 a and b, c below 2^32.
+[[nodiscard]] std::uint32_t balance_mod_q(std::uint64_t a, std::uint64_t b, std::uint64_t c);
+
+// The change output: t_0 = (S − enc(fee) − first_output_t0) mod q, t_1..t_3 fresh uniform values,
+// a seed of 32 zero bytes, sealed to `own_public_hex` for `change` flames. Fails with
+// kBadOwnPublicKey when the own key is not a usable Kyber768 public key, "Erreur AES" when
+// sealing fails.
+[[nodiscard]] Result<TransactionOutput> make_change_output(std::string_view own_public_hex, std::uint64_t change,
+                                                           std::uint64_t sum_spent, std::uint32_t first_output_t0);
+
+// The 4032-byte Dilithium3 secret key from strict hex, or kBadDilithiumKey.
+[[nodiscard]] Result<SecureBytes> decode_dilithium_secret(std::string_view hex);
+
+// One input per coin, in order, each ring-signed over `message` with the same `decoys`.
+[[nodiscard]] std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<const OwnedCoin> coins,
+                                                        std::span<const std::string> decoys,
+                                                        std::string_view own_dilithium_public_hex,
+                                                        std::span<const std::uint8_t> secret_key, KeyImageKind kind);
+
+}  // namespace vorl::pq

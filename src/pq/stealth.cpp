@@ -1,0 +1,47 @@
+#include "pq/stealth.h"
+
+#include <array>
+#include <string>
+
+#include "crypto/aes_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem768.h"
+#include "crypto/random.h"
+#include "crypto/wipe.h"
+
+namespace vorl::pq {
+
+Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, std::uint64_t amount,
+                                              const LWECommitment& commitment) {
+  const auto pk = hex_decode(recipient_hex);
+  if (!pk) return fail("Adresse invalide");
+  if (pk->size() != mlkem768::kPublicKeyBytes) return fail("Clé Kyber corrompue");
+  auto encapsulation = mlkem768::encaps(*pk);
+  if (!encapsulation) return fail("Clé Kyber corrompue");
+
+  std::array<std::uint8_t, 32> blinding;
+  random_bytes(blinding);
+  std::string plaintext = std::to_string(amount) + "|" + hex_encode(blinding);
+  std::array<std::uint8_t, kGcmNonceBytes> nonce;
+  random_bytes(nonce);
+  auto sealed = aes256gcm_seal(encapsulation->shared_secret, nonce,
+                               std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
+  secure_wipe(plaintext);
+  secure_wipe(encapsulation->shared_secret.data(), encapsulation->shared_secret.size());
+  if (!sealed) {
+    secure_wipe(blinding.data(), blinding.size());
+    return fail("Erreur AES");
+  }
+
+  std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());
+  vault.insert(vault.end(), sealed->begin(), sealed->end());
+  TransactionOutput out;
+  out.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
+  out.kyber_capsule = hex_encode(encapsulation->ciphertext);
+  out.aes_vault = hex_encode(vault);
+  out.lattice_commitment = commitment;
+  secure_wipe(blinding.data(), blinding.size());
+  return out;
+}
+
+}  // namespace vorl::pq
