@@ -4,6 +4,10 @@
 
 #include "btc/lightning.h"
 #include "launcher/miner_script.h"
+#include "ledger/balance.h"
+#include "ledger/history.h"
+#include "lottery/lottery.h"
+#include "pq/send_vorlcoin.h"
 #include "swap/btc_htlc.h"
 #include "vault/generate_wallet.h"
 #include "ledger/network_queries.h"
@@ -56,6 +60,34 @@ std::vector<Command> build() {
   t.push_back(task_cmd("get_total_supply", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await get_total_supply());
   }));
+  t.push_back(task_cmd("get_vorl_balance", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await get_vorl_balance(a.keys("keys")));
+  }));
+  t.push_back(task_cmd("get_history", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return co_await get_history(a.keys("keys"));
+  }));
+  t.push_back(task_cmd("get_current_jackpot", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await lottery::get_current_jackpot());
+  }));
+  t.push_back(task_cmd("send_vorlcoin",
+                       {{"recipientKyberHex", String}, {"amount", Number}, {"senderDilithiumSecretHex", String},
+                        {"senderDilithiumPublicHex", String}, {"senderKyberSecretHex", String},
+                        {"senderKyberPublicHex", String}, {"htlcHashHex", OptString}, {"htlcTimeout", OptU64}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         pq::SendRequest r{a.str("recipientKyberHex"),        a.num("amount"),
+                                           a.str("senderDilithiumSecretHex"), a.str("senderDilithiumPublicHex"),
+                                           a.str("senderKyberSecretHex"),     a.str("senderKyberPublicHex"),
+                                           a.opt_str("htlcHashHex"),          a.opt_u64("htlcTimeout")};
+                         co_return answer(co_await pq::send_vorlcoin(std::move(r)));
+                       }));
+  t.push_back(task_cmd("buy_lottery_ticket",
+                       {{"senderDilithiumSecretHex", String}, {"senderDilithiumPublicHex", String},
+                        {"senderKyberSecretHex", String}, {"senderKyberPublicHex", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         lottery::TicketRequest r{a.str("senderDilithiumSecretHex"), a.str("senderDilithiumPublicHex"),
+                                                  a.str("senderKyberSecretHex"), a.str("senderKyberPublicHex")};
+                         co_return answer(co_await lottery::buy_lottery_ticket(std::move(r)));
+                       }));
   t.push_back(task_cmd("create_btc_htlc",
                        {{"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}, {"secretHex", String}, {"locktime", U32}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
