@@ -83,5 +83,8 @@ function(vorl_add_window_test)
   add_test(NAME window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/window_test.sh $<TARGET_FILE:vorlcoin-wallet>
            $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/window-test)
   set_tests_properties(window PROPERTIES LABELS window TIMEOUT 600)
+  add_test(NAME onboarding_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/onboarding_window_test.sh
+           $<TARGET_FILE:vorlcoin-wallet> ${PROJECT_BINARY_DIR}/onboarding-window-test)
+  set_tests_properties(onboarding_window PROPERTIES LABELS window TIMEOUT 600)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_window_test)

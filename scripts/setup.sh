@@ -13,7 +13,7 @@ apt-get install -y --no-install-recommends \
   tor iproute2 procps xdg-utils \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 \
-  chromium chromium-driver
+  chromium chromium-driver fonts-noto-color-emoji
 
 # Node.js: keep the machine's own (Node 20 with npm) when there is one.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
