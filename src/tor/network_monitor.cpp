@@ -22,10 +22,11 @@ std::optional<std::uint64_t> blocks_in_info(std::string_view body) {
   return std::nullopt;
 }
 
-asio::awaitable<void> run_network_monitor(EventSink emit, std::chrono::steady_clock::duration period) {
+asio::awaitable<void> run_network_monitor(EventSink emit, std::chrono::steady_clock::duration period,
+                                          std::uint64_t polls) {
   std::uint64_t last_height = 0;
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  for (;;) {
+  for (std::uint64_t done = 0; polls == 0 || done < polls; ++done) {
     timer.expires_after(period);
     co_await timer.async_wait(asio::use_awaitable);
     try {

@@ -19,10 +19,12 @@ inline constexpr std::chrono::seconds kMonitorPeriod{5};
 // not JSON, not an object, or "blocks" is missing, negative, fractional or not a number.
 [[nodiscard]] std::optional<std::uint64_t> blocks_in_info(std::string_view body);
 
-// Polls for ever: waits `period`, fetches GET "/info" through tor_fetch, and calls
+// Polls: waits `period`, fetches GET "/info" through tor_fetch, and calls
 // emit("network-update", null) when the height exceeds the highest seen so far (which starts
 // at 0). Every failure is swallowed until the next poll; an emit that throws is ignored.
-asio::awaitable<void> run_network_monitor(EventSink emit, std::chrono::steady_clock::duration period = kMonitorPeriod);
+// Returns after `polls` polls; 0 means never (the wallet's monitor).
+asio::awaitable<void> run_network_monitor(EventSink emit, std::chrono::steady_clock::duration period = kMonitorPeriod,
+                                          std::uint64_t polls = 0);
 
 // Spawns run_network_monitor on the shared runtime, detached, with the 5-second period.
 void spawn_network_monitor(EventSink emit);

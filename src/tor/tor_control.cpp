@@ -1,5 +1,8 @@
 #include "tor/tor_control.h"
 
+// GCC 12 wrongly reports asio's coroutine frame deallocation as mismatched here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <charconv>
 #include <fstream>
 #include <iterator>

@@ -89,7 +89,6 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
       << "CookieAuthentication 1\n"
       << "CookieAuthFile " << quoted((o.data_dir / "control_auth_cookie").string()) << "\n"
       << "__OwningControllerProcess " << ::getpid() << "\n"
-      << "Log notice file " << quoted((o.data_dir / "tor.log").string()) << "\n"
       << "RunAsDaemon 0\n"
       << "ClientOnly 1\n";
     for (const auto& line : o.extra_config) f << line << "\n";
@@ -101,7 +100,9 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string console = (o.data_dir / "tor-console.log").string();
+  // Tor logs to its standard output by default: that goes to a file of its own, so the
+  // wallet's standard output carries only the wallet's lines (and no path quoting issue).
+  const std::string console = (o.data_dir / "tor.log").string();
   const pid_t parent = ::getpid();
 
   pid_t pid = ::fork();
@@ -110,7 +111,7 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in >= 0) ::dup2(in, 0);
     if (out >= 0) {
       ::dup2(out, 1);

@@ -1,5 +1,8 @@
 #include "tor/tor_process_client.h"
 
+// GCC 12 wrongly reports asio's coroutine frame deallocation as mismatched here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <optional>
 
 #include <asio/steady_timer.hpp>

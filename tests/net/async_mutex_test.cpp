@@ -1,0 +1,119 @@
+#include "net/async_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "base/runtime.h"
+#include "net/with_timeout.h"
+
+namespace vorl::net {
+namespace {
+
+using std::chrono::milliseconds;
+
+template <class T>
+T run(asio::awaitable<T> task) {
+  start_runtime();
+  std::promise<T> p;
+  auto f = p.get_future();
+  asio::co_spawn(runtime(), std::move(task), [&p](std::exception_ptr e, T v) {
+    if (e) p.set_exception(e);
+    else p.set_value(std::move(v));
+  });
+  return f.get();
+}
+
+asio::awaitable<void> sleep_for(milliseconds d) {
+  asio::steady_timer t(co_await asio::this_coro::executor, d);
+  co_await t.async_wait(asio::use_awaitable);
+}
+
+TEST(AsyncMutex, SerialisesHoldersInArrivalOrder) {
+  AsyncMutex m;
+  std::atomic<int> inside{0}, max_inside{0};
+  std::mutex order_mu;
+  std::vector<int> order;
+  std::vector<std::future<int>> tasks;
+  for (int i = 0; i < 8; ++i) {
+    tasks.push_back(std::async(std::launch::async, [&, i] {
+      std::this_thread::sleep_for(milliseconds(20 * i));
+      return run([&, i]() -> asio::awaitable<int> {
+        auto g = co_await m.lock();
+        int now = ++inside;
+        max_inside = std::max(max_inside.load(), now);
+        {
+          std::lock_guard l(order_mu);
+          order.push_back(i);
+        }
+        co_await sleep_for(milliseconds(30));
+        --inside;
+        co_return i;
+      }());
+    }));
+  }
+  for (auto& t : tasks) t.get();
+  EXPECT_EQ(max_inside, 1);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(AsyncMutex, TimedWaitExpiresAndLeavesTheQueue) {
+  AsyncMutex m;
+  auto held = run([&]() -> asio::awaitable<bool> {
+    auto g = co_await m.lock();
+    auto start = std::chrono::steady_clock::now();
+    auto other = co_await m.lock_for(milliseconds(100));
+    auto waited = std::chrono::steady_clock::now() - start;
+    co_return !other && waited >= milliseconds(95);
+  }());
+  EXPECT_TRUE(held);
+  // The expired waiter is gone: the lock is free again at once.
+  auto again = run([&]() -> asio::awaitable<bool> { co_return (co_await m.lock_for(milliseconds(1))).has_value(); }());
+  EXPECT_TRUE(again);
+}
+
+TEST(AsyncMutex, TimedWaitGetsTheLockWhenReleasedInTime) {
+  AsyncMutex m;
+  auto ok = run([&]() -> asio::awaitable<bool> {
+    auto g = std::make_shared<AsyncMutex::Guard>(co_await m.lock());
+    auto ex = co_await asio::this_coro::executor;
+    asio::co_spawn(ex, [g]() -> asio::awaitable<void> {
+      co_await sleep_for(milliseconds(50));
+      g->release();
+    }, asio::detached);
+    g.reset();
+    auto got = co_await m.lock_for(milliseconds(2000));
+    co_return got.has_value();
+  }());
+  EXPECT_TRUE(ok);
+}
+
+TEST(WithTimeout, ValueOrNothing) {
+  auto fast = run([]() -> asio::awaitable<std::optional<int>> {
+    co_return co_await with_timeout([]() -> asio::awaitable<int> { co_return 7; }(), milliseconds(500));
+  }());
+  EXPECT_EQ(fast, 7);
+  auto start = std::chrono::steady_clock::now();
+  auto slow = run([]() -> asio::awaitable<std::optional<int>> {
+    co_return co_await with_timeout(
+        []() -> asio::awaitable<int> {
+          co_await sleep_for(milliseconds(5000));
+          co_return 7;
+        }(),
+        milliseconds(100));
+  }());
+  EXPECT_EQ(slow, std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));  // the slow step was cancelled
+}
+
+}  // namespace
+}  // namespace vorl::net

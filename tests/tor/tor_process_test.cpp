@@ -1,0 +1,194 @@
+// The real tor process, only ever in a loopback-only network namespace (and, where the test
+// allows, with DisableNetwork 1 on top): its control port, a bootstrap that cannot succeed,
+// and its death with the wallet.
+#include "tor/tor_process.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "fakes/node_over_tor.h"
+#include "loopback_only.h"
+#include "tor/tor_control.h"
+#include "tor/tor_process_client.h"
+
+namespace vorl {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vorl-tor-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Pids of live (not zombie) processes whose command line mentions `needle`.
+std::vector<pid_t> processes_mentioning(const std::string& needle) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+    if (text.find(needle) == std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string stat_text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = stat_text.rfind(')');
+    if (close != std::string::npos && close + 2 < stat_text.size() && stat_text[close + 2] == 'Z') continue;
+    found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+std::string tor_logs(const fs::path& data_dir) {
+  std::string all;
+  for (const char* name : {"tor.log"}) {
+    std::ifstream in(data_dir / name);
+    all += std::string("--- ") + name + "\n" +
+           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
+
+TorProcessOptions offline_options(const fs::path& dir) {
+  TorProcessOptions o;
+  o.binary = "tor";
+  o.data_dir = dir / "tor";
+  o.extra_config = {"DisableNetwork 1"};
+  return o;
+}
+
+TEST(TorProcess, ControlPortReportsTheBootstrapPhase) {
+  VORL_REQUIRE_LOOPBACK_ONLY();
+  TempDir tmp;
+  auto spawned = TorProcess::spawn(offline_options(tmp.path()));
+  ASSERT_TRUE(spawned) << spawned.error();
+  TorProcess tor = std::move(*spawned);
+  std::optional<std::uint16_t> port;
+  for (auto start = Clock::now(); !port && Clock::now() - start < std::chrono::seconds(30);) {
+    port = read_control_port_file(tor.control_port_file());
+    ASSERT_TRUE(tor.running()) << "tor exited:\n" << tor_logs(tor.data_dir());
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  ASSERT_TRUE(port);
+  auto phase = test::run_task([](std::uint16_t p, fs::path cookie) -> asio::awaitable<Result<BootstrapPhase>> {
+    auto control = co_await TorControl::connect(p, cookie);
+    if (!control) co_return fail(control.error());
+    co_return co_await control->bootstrap_phase();
+  }(*port, tor.cookie_file()));
+  ASSERT_TRUE(phase) << phase.error();
+  EXPECT_EQ(phase->severity, "NOTICE");
+  EXPECT_GE(phase->progress, 0);
+  EXPECT_LT(phase->progress, 100);  // no network: it cannot finish
+  EXPECT_FALSE(phase->tag.empty());
+  EXPECT_FALSE(phase->is_error());
+  test::run_task(tor.stop());
+  EXPECT_FALSE(tor.running());
+  EXPECT_TRUE(processes_mentioning(tor.data_dir().string()).empty());
+}
+
+TEST(TorProcess, BootstrapFailsThreeTimesAndLeavesNoTorBehind) {
+  VORL_REQUIRE_LOOPBACK_ONLY();
+  TempDir tmp;
+  TorProcessBootstrapOptions options;
+  options.process = offline_options(tmp.path());
+  options.stall_limit = std::chrono::seconds(2);  // the product waits kBootstrapStallLimit
+  testing::reset_tor_client();
+  testing::set_tor_bootstrap([options]() { return bootstrap_tor_process(options); });
+  ::testing::internal::CaptureStdout();
+  auto client = test::run_task(get_tor_client());
+  std::string log = ::testing::internal::GetCapturedStdout();
+  testing::set_tor_bootstrap(nullptr);
+  EXPECT_EQ(client, fail("Impossible de démarrer Tor après 3 tentatives"));
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NE(log.find("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(i) +
+                       "/3) : aucune progression du démarrage de Tor depuis 2 s"),
+              std::string::npos)
+        << log << tor_logs(options.process.data_dir);
+  EXPECT_TRUE(processes_mentioning(options.process.data_dir.string()).empty());
+}
+
+TEST(TorProcess, ParseBootstrapPhase) {
+  auto p = parse_bootstrap_phase(R"(NOTICE BOOTSTRAP PROGRESS=14 TAG=handshake SUMMARY="Handshaking with a relay")");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->progress, 14);
+  EXPECT_EQ(p->tag, "handshake");
+  EXPECT_EQ(p->summary, "Handshaking with a relay");
+  EXPECT_FALSE(p->is_error());
+  auto w = parse_bootstrap_phase(
+      R"(WARN BOOTSTRAP PROGRESS=5 TAG=conn SUMMARY="Connecting to a relay" WARNING="Network is unreachable" REASON=NOROUTE COUNT=10 RECOMMENDATION=warn HOSTID="X" HOSTADDR="1.2.3.4:443")");
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->is_error());
+  EXPECT_EQ(w->warning, "Network is unreachable");
+  EXPECT_EQ(w->reason, "NOROUTE");
+  auto ignore = parse_bootstrap_phase("WARN BOOTSTRAP PROGRESS=5 TAG=conn RECOMMENDATION=ignore");
+  ASSERT_TRUE(ignore);
+  EXPECT_FALSE(ignore->is_error());
+  EXPECT_FALSE(parse_bootstrap_phase("NOTICE CIRCUIT_ESTABLISHED"));
+  EXPECT_FALSE(parse_bootstrap_phase("NOTICE BOOTSTRAP TAG=x"));
+  EXPECT_FALSE(parse_bootstrap_phase("NOTICE BOOTSTRAP PROGRESS=101"));
+}
+
+// The wallet's own path (vorl-call without --tor-socks starts the private tor), killed
+// abruptly mid-bootstrap: its tor must not outlive it.
+TEST(TorProcess, NoTorLeftBehindWhenTheWalletDies) {
+  VORL_REQUIRE_LOOPBACK_ONLY();
+  TempDir tmp;
+  const std::string tool = std::string(VORL_BUILD_DIR) + "/vorl-call";
+  const std::string cache = (tmp.path() / "cache").string();
+  const std::string home = (tmp.path() / "home").string();
+  pid_t wallet = ::fork();
+  ASSERT_GE(wallet, 0);
+  if (wallet == 0) {
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::execl(tool.c_str(), tool.c_str(), "--node-host", test::kTestNodeHost, "get_total_supply", nullptr);
+    ::_exit(127);
+  }
+  const std::string data_dir = cache + "/vorlcoin-wallet/tor";
+  std::vector<pid_t> tors;
+  for (auto start = Clock::now(); tors.empty() && Clock::now() - start < std::chrono::seconds(20);) {
+    std::this_thread::sleep_for(milliseconds(100));
+    tors = processes_mentioning(data_dir);
+  }
+  ASSERT_FALSE(tors.empty()) << "the wallet did not start its tor";
+  std::this_thread::sleep_for(milliseconds(1500));  // let it take ownership over the control port
+  ASSERT_FALSE(processes_mentioning(data_dir).empty()) << "tor ended before the wallet did";
+  ::kill(wallet, SIGKILL);
+  int status = 0;
+  ::waitpid(wallet, &status, 0);
+  for (auto start = Clock::now(); !tors.empty() && Clock::now() - start < std::chrono::seconds(10);) {
+    std::this_thread::sleep_for(milliseconds(100));
+    tors = processes_mentioning(data_dir);
+  }
+  EXPECT_TRUE(tors.empty()) << "tor outlived the wallet";
+  for (pid_t p : tors) ::kill(p, SIGKILL);
+}
+
+}  // namespace
+}  // namespace vorl
