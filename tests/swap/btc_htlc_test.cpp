@@ -106,7 +106,7 @@ TEST_F(HtlcVectors, ClaimTransactionIsSignedBySellerKey) {
                                                first()["secret_hex"].get<std::string>(), kSwapLockTime)
                             .value();
   const auto seed = unhex(wallet["seed_hex"]);
-  bitcoin::OutPoint funding{bitcoin::parse_txid_hex(std::string(64, 'a') ).value(), 1};
+  bitcoin::OutPoint funding{bitcoin::parse_txid_hex(std::string(64, 'a')).value(), 1};
   funding.txid[0] = 0x42;
 
   auto tx = build_htlc_claim(seed, contract, funding, 100000);
