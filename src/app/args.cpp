@@ -11,6 +11,8 @@ using nlohmann::json;
 
 Result<Args::Value> read_u64(const json& v) {
   if (v.is_number_unsigned()) return Args::Value(v.get<std::uint64_t>());
+  // A value built in code may hold a positive integer as signed.
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return Args::Value(static_cast<std::uint64_t>(v.get<std::int64_t>()));
   if (v.is_number_integer()) return fail(json_reader::invalid_value(v, "u64"));
   return fail(json_reader::invalid_type(v, "u64"));
 }
@@ -26,7 +28,7 @@ Result<Args::Value> read_one(const json& v, ArgType type) {
     case ArgType::U64:
       return read_u64(v);
     case ArgType::U32: {
-      if (v.is_number_unsigned()) {
+      if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
         std::uint64_t x = v.get<std::uint64_t>();
         if (x > 0xFFFFFFFFull) return fail(json_reader::invalid_value(v, "u32"));
         return Args::Value(static_cast<std::uint32_t>(x));
