@@ -21,7 +21,8 @@ TEST(Stealth, SealsForTheRecipientOnly) {
   EXPECT_EQ(out->stealth_address.size(), 24u);
   EXPECT_TRUE(out->stealth_address.starts_with("pq_vorl_"));
   EXPECT_EQ(out->kyber_capsule.size(), 2176u);
-  EXPECT_EQ(out->aes_vault.size(), 190u);  // 12 + 67 + 16 bytes for "1|" and 64 hex digits
+  // "1|" and 64 hex digits are 66 characters: 12 + 66 + 16 vault bytes.
+  EXPECT_EQ(out->aes_vault.size(), 2u * (12 + 66 + 16));
   EXPECT_EQ(out->lattice_commitment, c);
   const std::span sk(kp.secret_key.data(), kp.secret_key.size());
   EXPECT_EQ(open_owned_output(*out, sk, addr), 1u);

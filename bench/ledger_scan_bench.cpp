@@ -1,0 +1,128 @@
+// The ledger scan behind every balance and history: a synthetic chain of 20,000 sealed outputs
+// of which 1% are ours, parsed from the node's JSON text and trial-opened. Reported per output
+// ("per_output" is seconds per output), on one core and on every core.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include "crypto/aes_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem768.h"
+#include "crypto/random.h"
+#include "ledger/balance.h"
+#include "ledger/history.h"
+#include "ledger/ledger_scan.h"
+#include "ledger/record_json.h"
+
+namespace {
+
+using namespace vorl;
+
+constexpr std::size_t kOutputs = 20'000;
+constexpr std::size_t kOursEvery = 100;  // 1%
+
+TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
+  auto e = *mlkem768::encaps(pk);
+  std::array<std::uint8_t, 32> blinding;
+  random_bytes(blinding);
+  const std::string text = std::to_string(amount) + "|" + hex_encode(blinding);
+  std::array<std::uint8_t, 12> nonce;
+  random_bytes(nonce);
+  auto sealed = *aes256gcm_seal(e.shared_secret, nonce,
+                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::vector<std::uint8_t> vault(nonce.size() + sealed.size());
+  std::copy(nonce.begin(), nonce.end(), vault.begin());
+  std::copy(sealed.begin(), sealed.end(), vault.begin() + static_cast<std::ptrdiff_t>(nonce.size()));
+  TransactionOutput o;
+  o.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
+  o.kyber_capsule = hex_encode(e.ciphertext);
+  o.aes_vault = hex_encode(vault);
+  random_bytes(o.lattice_commitment.a_matrix_seed);
+  o.lattice_commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
+                                   random_u32() % 8380417};
+  return o;
+}
+
+struct Chain {
+  mlkem768::KeyPair ours = mlkem768::keygen();
+  std::string address = hex_encode(ours.public_key);
+  std::string body;
+
+  Chain() {
+    const mlkem768::KeyPair theirs = mlkem768::keygen();
+    std::string text = "[";
+    for (std::size_t i = 0; i < kOutputs; ++i) {
+      Transaction tx;
+      tx.tx_type = tx_type::Standard{};
+      tx.outputs = {seal(i % kOursEvery == 0 ? ours.public_key : theirs.public_key, 1'000'000)};
+      tx.fee = 1000;
+      tx.dilithium_signature = std::string(2 * 3400, 'a');
+      Json e = Json::object();
+      e["height"] = i;
+      e["timestamp"] = 1'700'000'000 + static_cast<std::int64_t>(i);
+      e["transaction"] = to_json(tx);
+      if (i != 0) text += ',';
+      text += e.dump();
+    }
+    body = text + "]";
+  }
+};
+
+const Chain& chain() {
+  static const Chain c;
+  return c;
+}
+
+void per_output(benchmark::State& state) {
+  state.counters["per_output"] = benchmark::Counter(static_cast<double>(kOutputs),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+  state.counters["body_MB"] = static_cast<double>(chain().body.size()) / 1e6;
+}
+
+void BM_Balance(benchmark::State& state) {
+  const auto& c = chain();
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const SpentSet spent;
+  for (auto _ : state) {
+    const auto entries = parse_ledger(c.body);
+    const auto flames = balance_flames(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
+    if (flames != 1'000'000ull * (kOutputs / kOursEvery)) state.SkipWithError("wrong balance");
+  }
+  per_output(state);
+}
+BENCHMARK(BM_Balance)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_History(benchmark::State& state) {
+  const auto& c = chain();
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const SpentSet spent;
+  for (auto _ : state) {
+    const auto entries = parse_ledger(c.body);
+    const auto items = history_items(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
+    if (items.size() != kOutputs / kOursEvery) state.SkipWithError("wrong history");
+  }
+  per_output(state);
+}
+BENCHMARK(BM_History)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts: parsing the body alone, and one expanded-key decapsulation.
+void BM_ParseOnly(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(chain().body));
+  per_output(state);
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandedDecaps(benchmark::State& state) {
+  const auto& c = chain();
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  std::array<std::uint8_t, 1088> capsule{};
+  random_bytes(capsule);
+  for (auto _ : state) benchmark::DoNotOptimize(key.decaps(capsule));
+}
+BENCHMARK(BM_ExpandedDecaps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
