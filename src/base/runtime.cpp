@@ -20,8 +20,8 @@ void start_runtime(unsigned threads) {
   std::call_once(once, [threads] {
     unsigned n = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
     n = std::max(2u, n);
-    static auto* guard = new asio::executor_work_guard<asio::io_context::executor_type>(runtime().get_executor());
-    (void)guard;
+    // Keeps run() going while no task is queued, for the life of the process.
+    static asio::executor_work_guard<asio::io_context::executor_type> guard(runtime().get_executor());
     for (unsigned i = 0; i < n; ++i) {
       std::thread([] { runtime().run(); }).detach();
     }

@@ -85,7 +85,9 @@ TEST(GenerateWallet, RestoresEveryVectorPhrase) {
       EXPECT_EQ((*r)["btc_pubkey_hex"], c["pubkey_hex"]);
       EXPECT_EQ((*r)["btc_address"], c["address"]);
       // The post-quantum keys are fresh on every restore.
-      if (!first.is_null()) EXPECT_NE((*r)["vorl_address"], first["vorl_address"]);
+      if (!first.is_null()) {
+        EXPECT_NE((*r)["vorl_address"], first["vorl_address"]);
+      }
       first = *r;
     }
   }
