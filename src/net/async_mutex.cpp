@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <asio/async_result.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -54,18 +53,8 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock_for(std::chro
     w->timer.expires_after(limit);
     waiters_.push_back(w);
   }
-  // The wait is started under mu_, so an unlock() that granted us the lock before the wait
-  // began is seen here (expire at once) instead of cancelling nothing and leaving us asleep
-  // until the limit; it also keeps every use of the timer serialised.
   std::error_code ec;
-  auto token = asio::redirect_error(asio::use_awaitable, ec);
-  co_await asio::async_initiate<decltype(token), void(std::error_code)>(
-      [this, w](auto handler) {
-        std::lock_guard l(mu_);
-        if (w->granted) w->timer.expires_at(std::chrono::steady_clock::time_point::min());
-        w->timer.async_wait(std::move(handler));
-      },
-      token);
+  co_await w->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   std::lock_guard l(mu_);
   if (w->granted) co_return Guard(this);
   waiters_.remove(w);
