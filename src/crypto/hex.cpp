@@ -1,13 +1,61 @@
 #include "crypto/hex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorl {
 namespace {
 
-int nibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Hex text carries secret keys as well as the ledger's capsules, so digits are read without a
+// branch or a table index that depends on the character: the only thing a reader can learn
+// from the timing is where the text stops being hex.
+
+// The nibble of `c`, or a value above 15 when `c` is not a hex digit.
+inline unsigned nibble(char ch) {
+  const unsigned c = static_cast<unsigned char>(ch);
+  const unsigned d = c - '0';             // below 10 for a digit (wraps otherwise)
+  const unsigned l = (c | 0x20u) - 'a';   // below 6 for a letter of either case
+  const unsigned is_d = d < 10;
+  const unsigned is_l = l < 6;
+  const unsigned bad = (is_d | is_l) ^ 1u;
+  return (d & (0u - is_d)) | ((l + 10) & (0u - is_l)) | (bad << 4);
+}
+
+// Decodes `pairs` pairs from `text` into `out`; the number decoded before the first pair that
+// is not two hex digits (all of them when they all are).
+std::size_t decode_pairs(const char* text, std::uint8_t* out, std::size_t pairs) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below_zero = _mm_set1_epi8('0' - 1);
+  const __m128i above_nine = _mm_set1_epi8('9' + 1);
+  const __m128i below_a = _mm_set1_epi8('a' - 1);
+  const __m128i above_f = _mm_set1_epi8('f' + 1);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i a_less_ten = _mm_set1_epi8('a' - 10);
+  const __m128i high_nibble = _mm_set1_epi16(0x00F0);
+  for (; i + 8 <= pairs; i += 8) {
+    // Bytes of 0x80 and above are negative for the signed compares, so never digits.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * i));
+    const __m128i lower = _mm_or_si128(v, case_bit);
+    const __m128i is_digit = _mm_and_si128(_mm_cmpgt_epi8(v, below_zero), _mm_cmplt_epi8(v, above_nine));
+    const __m128i is_letter = _mm_and_si128(_mm_cmpgt_epi8(lower, below_a), _mm_cmplt_epi8(lower, above_f));
+    if (_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)) != 0xFFFF) break;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(v, zero)),
+                                         _mm_and_si128(is_letter, _mm_sub_epi8(lower, a_less_ten)));
+    // Little-endian 16-bit lanes hold (first | second << 8); the byte is first << 4 | second.
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), high_nibble),
+                                       _mm_srli_epi16(nibbles, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(bytes, bytes));
+  }
+#endif
+  for (; i < pairs; ++i) {
+    const unsigned hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    if ((hi | lo) > 15) break;
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return i;
 }
 
 }  // namespace
@@ -24,12 +72,7 @@ std::string hex_encode(std::span<const std::uint8_t> bytes) {
 
 bool hex_decode_into(std::string_view text, std::span<std::uint8_t> out) {
   if (text.size() != out.size() * 2) return false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-  }
-  return true;
+  return decode_pairs(text.data(), out.data(), out.size()) == out.size();
 }
 
 std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text) {
@@ -40,12 +83,8 @@ std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text) {
 }
 
 std::vector<std::uint8_t> hex_decode_prefix(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-    if (hi < 0 || lo < 0) break;
-    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
+  std::vector<std::uint8_t> out(text.size() / 2);
+  out.resize(decode_pairs(text.data(), out.data(), out.size()));
   return out;
 }
 
