@@ -86,7 +86,7 @@ void BM_Balance(benchmark::State& state) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const SpentSet spent;
   for (auto _ : state) {
-    const auto entries = parse_ledger(c.body);
+    const auto entries = parse_ledger(c.body, LedgerDetail::Outputs);
     const auto flames = balance_flames(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
     if (flames != 1'000'000ull * (kOutputs / kOursEvery)) state.SkipWithError("wrong balance");
   }
@@ -99,7 +99,7 @@ void BM_History(benchmark::State& state) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const SpentSet spent;
   for (auto _ : state) {
-    const auto entries = parse_ledger(c.body);
+    const auto entries = parse_ledger(c.body, LedgerDetail::Outputs);
     const auto items = history_items(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
     if (items.size() != kOutputs / kOursEvery) state.SkipWithError("wrong history");
   }
@@ -109,7 +109,7 @@ BENCHMARK(BM_History)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMill
 
 // The parts: parsing the body alone, and one expanded-key decapsulation.
 void BM_ParseOnly(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(chain().body));
+  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(chain().body, LedgerDetail::Outputs));
   per_output(state);
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,7 @@ std::uint64_t balance_flames(const std::vector<LedgerEntry>& entries, std::uint6
 asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body);
+  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
   body->clear();
   body->shrink_to_fit();
   if (!entries) co_return fail("Erreur JSON enriched");

@@ -67,7 +67,7 @@ std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries, 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body);
+  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
   body->clear();
   body->shrink_to_fit();
   if (!entries) co_return fail("Erreur JSON history");

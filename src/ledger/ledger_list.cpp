@@ -10,7 +10,7 @@ using ledger_json::Cursor;
 using ledger_json::Number;
 
 // Reads one element; false only when the JSON itself is broken.
-bool read_entry(Cursor& c, LedgerEntry* e) {
+bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
   if (c.peek() != '{') return c.skip_value(1);
   (void)c.eat('{');
   if (c.eat('}')) return true;
@@ -37,7 +37,7 @@ bool read_entry(Cursor& c, LedgerEntry* e) {
     } else if (k == "transaction") {
       const char* start = c.mark();
       Transaction tx;
-      if (ledger_json::read_transaction(c, &tx)) {
+      if (ledger_json::read_transaction(c, &tx, keep_spending)) {
         e->transaction = std::move(tx);
       } else {
         e->transaction.reset();
@@ -54,14 +54,14 @@ bool read_entry(Cursor& c, LedgerEntry* e) {
 
 }  // namespace
 
-std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body) {
+std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, LedgerDetail detail) {
   Cursor c(body);
   std::vector<LedgerEntry> entries;
   if (!c.eat('[')) return std::nullopt;
   if (!c.eat(']')) {
     for (;;) {
       LedgerEntry e;
-      if (!read_entry(c, &e)) return std::nullopt;
+      if (!read_entry(c, &e, detail == LedgerDetail::Full)) return std::nullopt;
       entries.push_back(std::move(e));
       if (c.eat(',')) continue;
       if (!c.eat(']')) return std::nullopt;

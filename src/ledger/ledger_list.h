@@ -21,8 +21,15 @@ struct LedgerEntry {
   std::optional<Transaction> transaction;
 };
 
+// What a read transaction keeps. With `Outputs` the inputs and the signature are checked as
+// strictly as with `Full` (a transaction that is unreadable stays unreadable) but left empty:
+// they are most of the ledger's text, and finding and spending the wallet's coins reads only
+// the type, the outputs and the fee.
+enum class LedgerDetail { Full, Outputs };
+
 // Reads the body as a JSON array of arbitrary values, in the node's order. nullopt when the
 // body is not JSON or not an array.
-[[nodiscard]] std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body);
+[[nodiscard]] std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body,
+                                                                   LedgerDetail detail = LedgerDetail::Full);
 
 }  // namespace vorl

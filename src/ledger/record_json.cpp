@@ -63,19 +63,21 @@ bool read_u32(Cursor& c, std::uint32_t* v) {
 
 bool read_str(Cursor& c, std::string* s) { return c.string(s); }
 
+// The list into `out`, or checked only when `out` is null.
 bool read_u32_list(Cursor& c, std::vector<std::uint32_t>* out) {
-  out->clear();
+  if (out != nullptr) out->clear();
   return read_array(c, [&] {
     std::uint32_t v = 0;
     if (!read_u32(c, &v)) return false;
-    out->push_back(v);
+    if (out != nullptr) out->push_back(v);
     return true;
   });
 }
 
 bool read_u32_lists(Cursor& c, std::vector<std::vector<std::uint32_t>>* out) {
-  out->clear();
+  if (out != nullptr) out->clear();
   return read_array(c, [&] {
+    if (out == nullptr) return read_u32_list(c, nullptr);
     out->emplace_back();
     return read_u32_list(c, &out->back());
   });
@@ -112,32 +114,37 @@ bool read_output(Cursor& c, TransactionOutput* out) {
   });
 }
 
+// The signature into `out`, or checked only when `out` is null.
 bool read_signature(Cursor& c, PQLatticeRingSignature* out) {
   static constexpr std::array<std::string_view, 4> kNames = {"key_image", "c0", "z_responses", "p_keys"};
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
-      case 0: return read_str(c, &out->key_image);
-      case 1: return read_str(c, &out->c0);
-      case 2: return read_u32_lists(c, &out->z_responses);
-      default: return read_u32_lists(c, &out->p_keys);
+      case 0: return read_str(c, out != nullptr ? &out->key_image : nullptr);
+      case 1: return read_str(c, out != nullptr ? &out->c0 : nullptr);
+      case 2: return read_u32_lists(c, out != nullptr ? &out->z_responses : nullptr);
+      default: return read_u32_lists(c, out != nullptr ? &out->p_keys : nullptr);
     }
   });
 }
 
+// The input into `out`, or checked only when `out` is null.
 bool read_input(Cursor& c, TransactionInput* out) {
   static constexpr std::array<std::string_view, 4> kNames = {"pq_ring_inputs", "pq_ring_signature", "commitment",
                                                              "source_height"};
+  LWECommitment commitment;
+  std::uint64_t height = 0;
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
       case 0:
-        out->pq_ring_inputs.clear();
+        if (out != nullptr) out->pq_ring_inputs.clear();
         return read_array(c, [&] {
+          if (out == nullptr) return read_str(c, nullptr);
           out->pq_ring_inputs.emplace_back();
           return read_str(c, &out->pq_ring_inputs.back());
         });
-      case 1: return read_signature(c, &out->pq_ring_signature);
-      case 2: return read_commitment(c, &out->commitment);
-      default: return read_u64(c, &out->source_height);
+      case 1: return read_signature(c, out != nullptr ? &out->pq_ring_signature : nullptr);
+      case 2: return read_commitment(c, out != nullptr ? &out->commitment : &commitment);
+      default: return read_u64(c, out != nullptr ? &out->source_height : &height);
     }
   });
 }
@@ -251,7 +258,7 @@ bool read_tx_type(Cursor& c, TransactionType* out) {
 
 }  // namespace
 
-bool read_transaction(Cursor& c, Transaction* out) {
+bool read_transaction(Cursor& c, Transaction* out, bool keep_spending) {
   static constexpr std::array<std::string_view, 5> kNames = {"tx_type", "inputs", "outputs", "fee",
                                                              "dilithium_signature"};
   return read_record(c, kNames, [&](std::size_t i) {
@@ -260,6 +267,7 @@ bool read_transaction(Cursor& c, Transaction* out) {
       case 1:
         out->inputs.clear();
         return read_array(c, [&] {
+          if (!keep_spending) return read_input(c, nullptr);
           out->inputs.emplace_back();
           return read_input(c, &out->inputs.back());
         });
@@ -270,7 +278,9 @@ bool read_transaction(Cursor& c, Transaction* out) {
           return read_output(c, &out->outputs.back());
         });
       case 3: return read_u64(c, &out->fee);
-      default: return read_str(c, &out->dilithium_signature);
+      default:
+        if (!keep_spending) out->dilithium_signature.clear();
+        return read_str(c, keep_spending ? &out->dilithium_signature : nullptr);
     }
   });
 }

@@ -42,8 +42,11 @@ namespace vorl {
 
 namespace ledger_json {
 // Reads a transaction at the cursor. On false the cursor is left anywhere inside the value: the
-// caller rewinds and skips it to tell a wrong shape from broken JSON.
-[[nodiscard]] bool read_transaction(Cursor& c, Transaction* out);
+// caller rewinds and skips it to tell a wrong shape from broken JSON. Without `keep_spending`
+// the inputs and the signature are checked just as strictly but not kept (`inputs` and
+// `dilithium_signature` come back empty): they are most of a transaction's text and no scan
+// of the wallet's own coins reads them.
+[[nodiscard]] bool read_transaction(Cursor& c, Transaction* out, bool keep_spending = true);
 }  // namespace ledger_json
 
 }  // namespace vorl

@@ -33,7 +33,7 @@ asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::s
   WipeOnExit wipe_secret(kyber_secret_hex);
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body);
+  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
   body->clear();
   body->shrink_to_fit();
   if (!entries) co_return fail("Erreur JSON");

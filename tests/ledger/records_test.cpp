@@ -72,9 +72,22 @@ TEST(Records, ReadingEdgeCases) {
       {"duplicate inside output", tx_text(R"("Standard")", R"([{"stealth_address":"a","stealth_address":"a","kyber_capsule":"aa","aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
       {"duplicate inside unknown member is ignored", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":"ab","x":{"a":1,"a":2})"), true},
       {"not an object", R"(["Standard"])", false},
+      {"input without source height", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" + commitment_text() + R"(}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
+      {"ring response above u32", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[[4294967296]],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
+      {"ring key that is not text", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[1],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
+      {"signature that is not text", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":7)"), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
+    // The scan's reading keeps less but refuses exactly the same transactions.
+    const auto scanned = parse_ledger("[{\"transaction\":" + c.text + "}]", LedgerDetail::Outputs);
+    ASSERT_TRUE(scanned.has_value()) << c.name;
+    EXPECT_EQ((*scanned)[0].transaction.has_value(), c.readable) << c.name;
+    if ((*scanned)[0].transaction) {
+      EXPECT_TRUE((*scanned)[0].transaction->inputs.empty()) << c.name;
+      EXPECT_TRUE((*scanned)[0].transaction->dilithium_signature.empty()) << c.name;
+      EXPECT_EQ((*scanned)[0].transaction->outputs, read_transaction(std::string_view(c.text))->outputs) << c.name;
+    }
   }
 }
 
