@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -9,12 +11,17 @@
 
 namespace vorl::net {
 
-// A suspended waiter sleeps on its own timer; unlock() wakes it early by cancelling the timer
-// after marking it granted, so "granted" (read under mu_) is the only truth about ownership.
+// A waiter sleeps on a one-slot channel that the releaser and the waiter's own timer both write
+// to; whichever message comes first wakes it. A channel keeps a message sent before the waiter
+// began to wait, which a cancelled timer would not: a lock handed over in that window would
+// otherwise leave the waiter asleep until its limit. "granted" (read under mu_) stays the only
+// truth about ownership, so a timeout racing a hand-over still ends with the waiter owning it.
 struct AsyncMutex::Waiter {
-  explicit Waiter(const asio::any_io_executor& ex) : timer(ex) {}
-  asio::steady_timer timer;
-  bool granted = false;
+  explicit Waiter(const asio::any_io_executor& ex) : executor(ex), wake(ex, 1), timer(ex) {}
+  asio::any_io_executor executor;
+  asio::experimental::concurrent_channel<void(std::error_code, bool)> wake;  // the flag is unused
+  asio::steady_timer timer;  // touched only by the waiting coroutine
+  bool granted = false;      // guarded by AsyncMutex::mu_
 };
 
 AsyncMutex::Guard& AsyncMutex::Guard::operator=(Guard&& o) noexcept {
@@ -50,11 +57,15 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock_for(std::chro
       co_return Guard(this);
     }
     w = std::make_shared<Waiter>(ex);
-    w->timer.expires_after(limit);
     waiters_.push_back(w);
   }
-  std::error_code ec;
-  co_await w->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  w->timer.expires_after(limit);
+  w->timer.async_wait([w](std::error_code ec) {
+    if (!ec) (void)w->wake.try_send(std::error_code(asio::error::timed_out), false);
+  });
+  std::error_code ec;  // cancellation of this coroutine ends the wait like a timeout
+  (void)co_await w->wake.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+  w->timer.cancel();
   std::lock_guard l(mu_);
   if (w->granted) co_return Guard(this);
   waiters_.remove(w);
@@ -70,7 +81,9 @@ void AsyncMutex::unlock() {
   auto w = std::move(waiters_.front());
   waiters_.pop_front();
   w->granted = true;  // ownership passes directly: locked_ stays true
-  w->timer.cancel();
+  // Sent from a fresh handler: a release inside a destructor or under mu_ never resumes the
+  // waiter inline.
+  asio::post(w->executor, [w] { (void)w->wake.try_send(std::error_code{}, true); });
 }
 
 }  // namespace vorl::net

@@ -9,6 +9,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -95,6 +96,38 @@ TEST(AsyncMutex, TimedWaitGetsTheLockWhenReleasedInTime) {
     co_return got.has_value();
   }());
   EXPECT_TRUE(ok);
+}
+
+// Hand-overs racing the start of a wait, from several threads: a hand-over that lands before
+// the waiter sleeps must still wake it at once rather than at the end of its limit.
+TEST(AsyncMutex, HandOverJustBeforeTheWaitIsNotLost) {
+  AsyncMutex m;
+  std::atomic<long long> longest_us{0};
+  std::atomic<int> failures{0};
+  std::vector<std::future<void>> tasks;
+  for (int t = 0; t < 4; ++t) {
+    tasks.push_back(std::async(std::launch::async, [&] {
+      run([&]() -> asio::awaitable<int> {
+        for (int i = 0; i < 5000; ++i) {
+          const auto start = std::chrono::steady_clock::now();
+          auto g = co_await m.lock_for(std::chrono::seconds(20));
+          if (!g) ++failures;
+          // Hold across a hop to another runtime thread, so releases land while others queue.
+          co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+          g.reset();
+          const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+          long long seen = longest_us.load();
+          while (us.count() > seen && !longest_us.compare_exchange_weak(seen, us.count())) {
+          }
+        }
+        co_return 0;
+      }());
+    }));
+  }
+  for (auto& t : tasks) t.get();
+  EXPECT_EQ(failures, 0);
+  // Holders release at once; a lost wake-up would show as a wait of the whole 20 s limit.
+  EXPECT_LT(longest_us.load(), 10'000'000);
 }
 
 TEST(WithTimeout, ValueOrNothing) {
