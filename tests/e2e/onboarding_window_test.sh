@@ -13,95 +13,18 @@ artefacts="${2:?$usage}"
 mkdir -p "$artefacts"
 artefacts="$(realpath "$artefacts")"
 
-if [ "${VORL_WINDOW_TEST_NETNS:-}" != 1 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "onboarding_window_test: needs root for a loopback-only network namespace (unshare -n)" >&2
-    exit 1
-  fi
-  exec unshare -n env VORL_WINDOW_TEST_NETNS=1 "$0" "$wallet" "$artefacts"
-fi
-
-ip link set lo up
-if ip -o link show | grep -v ': lo:' | grep -q .; then
-  echo "onboarding_window_test: the namespace has interfaces besides loopback" >&2
-  exit 1
-fi
-
-work="$(mktemp -d /tmp/vorl-onboarding-XXXXXX)"
-xvfb_pid=""
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
+e2e_enter_netns onboarding_window_test "$wallet" "$artefacts"
+e2e_begin vorl-onboarding
 wallet_pid=""
-cleanup() {
-  [ -n "$wallet_pid" ] && kill "$wallet_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "onboarding_window_test: FAIL: $*" >&2
-  for f in "$work"/*.out; do
-    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 30 "$f" >&2; }
-  done
-  exit 1
-}
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-# WebKit as root in a container: no bubblewrap sandbox, software rendering (this test only).
-export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
-export LIBGL_ALWAYS_SOFTWARE=1
-export NO_AT_BRIDGE=1
-export GDK_BACKEND=x11
-
-# Screenshots window $1 until four shots in a row are the same, then leaves it in $2.
-settle() {
-  local wid="$1" out="$2" prev="$work/prev.png" cur="$work/cur.png" same=0
-  rm -f "$prev"
-  for _ in $(seq 90); do
-    sleep 1
-    import -window "$wid" "$cur" 2>/dev/null || continue
-    if [ -s "$prev" ] && [ "$(compare -metric AE "$prev" "$cur" null: 2>&1 || true)" = 0 ]; then
-      same=$((same + 1))
-    else
-      same=0
-    fi
-    cp "$cur" "$prev"
-    [ "$same" -ge 3 ] || continue
-    [ "$(identify -format %k "$cur")" -gt 16 ] || continue
-    cp "$cur" "$out"
-    return 0
-  done
-  return 1
-}
+e2e_start_display
 
 home="$work/home"
 data="$home/.local/share"
-mkdir -p "$home"
-chmod 700 "$home"
-HOME="$home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-  XDG_RUNTIME_DIR="$home" dbus-run-session -- "$wallet" >"$work/wallet.out" 2>&1 &
-wallet_pid=$!
-
-wid=""
-for _ in $(seq 600); do
-  wid="$(xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
-  [ -n "$wid" ] && break
-  kill -0 "$wallet_pid" 2>/dev/null || fail "the wallet ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window titled \"Vorlcoin Wallet\""
-
-settle "$wid" "$artefacts/onboarding.png" || fail "the onboarding never settled"
+e2e_start_wallet "$wallet" "$home" "$data" "$work/wallet.out"
+e2e_wait_window ""
+e2e_settle "$wid" "$artefacts/onboarding.png" 120 || fail "the onboarding never settled"
 
 # A click on the empty top of the page gives the window the keyboard and leaves no field
 # focused; the first Tab then lands on the password field, the first field of the page.

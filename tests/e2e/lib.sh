@@ -1,0 +1,167 @@
+# shellcheck shell=bash
+# What the window tests share: a loopback-only network namespace (the wallet may start tor;
+# nothing may leave this machine), an Xvfb display, the wallet under a session bus of its own,
+# screenshots that wait for the page to settle, and a teardown that ends every process group
+# the test started (the wallet's includes its session bus and what that bus started).
+# Sourced by a test script running under `set -euo pipefail`, which calls in this order:
+#   e2e_enter_netns NAME ARGS...   NAME prefixes the messages; ARGS are the script's own
+#   e2e_begin WORK_PREFIX          the work folder, the teardown, fail
+#   e2e_start_display
+# and then e2e_start_wallet / e2e_wait_window / e2e_settle as it needs.
+
+# Runs the script again as "$0 ARGS..." in a new network namespace (needs root) unless it is
+# already in one; inside, brings loopback up and exits 1 if any other interface is there.
+e2e_enter_netns() {
+  e2e_name="$1"
+  shift
+  if [ "${VORL_WINDOW_TEST_NETNS:-}" != 1 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "$e2e_name: needs root for a loopback-only network namespace (unshare -n)" >&2
+      exit 1
+    fi
+    exec unshare -n env VORL_WINDOW_TEST_NETNS=1 "$0" "$@"
+  fi
+  ip link set lo up
+  if ip -o link show | grep -v ': lo:' | grep -q .; then
+    echo "$e2e_name: the namespace has interfaces besides loopback" >&2
+    exit 1
+  fi
+}
+
+# Makes the work folder $work (/tmp/WORK_PREFIX-XXXXXX) and sets the teardown on exit: every
+# process group started through e2e_spawn ends, the last started first (the display outlives
+# its clients), then the work folder goes.
+e2e_begin() {
+  work="$(mktemp -d "/tmp/$1-XXXXXX")"
+  e2e_groups=()
+  trap e2e_teardown EXIT
+}
+
+e2e_teardown() {
+  local i
+  for ((i = ${#e2e_groups[@]} - 1; i >= 0; i--)); do
+    e2e_end_group "${e2e_groups[i]}"
+  done
+  rm -rf "$work"
+}
+
+# Prints the failure and the end of every *.out file in the work folder, then exits 1.
+fail() {
+  echo "$e2e_name: FAIL: $*" >&2
+  local f
+  for f in "$work"/*.out; do
+    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 30 "$f" >&2; }
+  done
+  exit 1
+}
+
+# Starts "$@" in the background in a session, and so a process group, of its own; leaves its
+# pid, which is also the group's id, in e2e_pid. The teardown ends the group.
+e2e_spawn() {
+  setsid "$@" &
+  e2e_pid=$!
+  e2e_groups+=("$e2e_pid")
+}
+
+# Whether process group $1 still has a process that is not a zombie (an orphaned zombie stays
+# where nothing reaps it, and needs no ending).
+e2e_group_alive() {
+  ps -eo pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
+# Ends process group $1: TERM, then KILL to what is left after 5 s. Harmless if it is gone.
+e2e_end_group() {
+  local g="$1" kept=() other
+  kill -TERM -- "-$g" 2>/dev/null || true
+  for _ in $(seq 50); do
+    e2e_group_alive "$g" || break
+    sleep 0.1
+  done
+  if e2e_group_alive "$g"; then
+    kill -KILL -- "-$g" 2>/dev/null || true
+  fi
+  for other in "${e2e_groups[@]}"; do
+    [ "$other" = "$g" ] || kept+=("$other")
+  done
+  e2e_groups=("${kept[@]}")
+}
+
+# Starts Xvfb and exports DISPLAY for it, and the web engine's switches for WebKit as root in
+# a container: no bubblewrap sandbox, software rendering (for these tests only).
+e2e_start_display() {
+  exec 3>"$work/display"
+  e2e_spawn Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.out" 2>&1
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  DISPLAY=":$(head -n1 "$work/display")"
+  export DISPLAY
+
+  export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+  export WEBKIT_DISABLE_COMPOSITING_MODE=1
+  export LIBGL_ALWAYS_SOFTWARE=1
+  export NO_AT_BRIDGE=1
+  export GDK_BACKEND=x11
+}
+
+# Starts the wallet WALLET with HOME $2 (made, mode 700: it is also XDG_RUNTIME_DIR) and
+# XDG_DATA_HOME $3, its output in $4, under a session bus of its own and in a process group of
+# its own; leaves its pid in wallet_pid.
+e2e_start_wallet() {
+  local wallet="$1" home="$2" data="$3" out="$4"
+  mkdir -p "$home/.config/gtk-3.0"
+  chmod 700 "$home"
+  # A blinking caret would keep the screen from ever settling.
+  printf '[Settings]\ngtk-cursor-blink = false\n' >"$home/.config/gtk-3.0/settings.ini"
+  e2e_spawn env HOME="$home" XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home" dbus-run-session -- "$wallet" >"$out" 2>&1
+  wallet_pid=$e2e_pid
+}
+
+# Waits up to 60 s for the window titled "Vorlcoin Wallet" and leaves its id in wid; fails,
+# with $1 before the message, if the wallet ends first or no such window comes.
+e2e_wait_window() {
+  local what="$1" deadline=$((SECONDS + 60))
+  wid=""
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    wid="$(xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
+    [ -n "$wid" ] && return 0
+    kill -0 "$wallet_pid" 2>/dev/null || fail "${what}the wallet ended before its window appeared"
+    sleep 0.1
+  done
+  fail "${what}no window titled \"Vorlcoin Wallet\""
+}
+
+# Screenshots window $1 once a second until four in a row are the same, are not a blank,
+# undrawn view, and differ from every picture named after $3; leaves the last in $2. Returns 1
+# (the last shot still in $2) after $3 seconds.
+e2e_settle() {
+  local wid="$1" out="$2" limit="$3" prev="$work/prev.png" cur="$work/cur.png" same=0 seen other deadline
+  shift 3
+  rm -f "$prev"
+  deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 1
+    import -window "$wid" "$cur" 2>/dev/null || continue
+    if [ -s "$prev" ] && [ "$(compare -metric AE "$prev" "$cur" null: 2>&1 || true)" = 0 ]; then
+      same=$((same + 1))
+    else
+      same=0
+    fi
+    cp "$cur" "$prev"
+    [ "$same" -ge 3 ] || continue
+    [ "$(identify -format %k "$cur")" -gt 16 ] || continue
+    seen=0
+    for other in "$@"; do
+      [ "$(compare -metric AE "$other" "$cur" null: 2>&1 || true)" = 0 ] && seen=1
+    done
+    [ "$seen" = 0 ] || continue
+    cp "$cur" "$out"
+    return 0
+  done
+  cp "$cur" "$out" 2>/dev/null || true
+  return 1
+}
