@@ -1,22 +1,17 @@
 #include "fakes/fake_node.h"
 
-#include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/io_context.hpp>
-#include <asio/post.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "fakes/loopback_server.h"
 
 namespace vorl::fake {
 namespace {
@@ -71,16 +66,11 @@ HttpReply HttpReply::after(std::chrono::milliseconds d) && {
 }
 
 struct FakeNode::Impl {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-  tcp::acceptor acceptor{io};
-  std::thread thread;
-  std::uint16_t port = 0;
-
   mutable std::mutex mu;
   std::map<std::string, Handler> routes;  // "METHOD PATH", PATH possibly ending in "*"
   std::vector<ReceivedRequest> received;
-  std::vector<std::weak_ptr<tcp::socket>> open;
+  // Last: it serves with the members above, so it starts after them and stops before them.
+  LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
 
   Handler find(const std::string& method, const std::string& path) {
     std::lock_guard l(mu);
@@ -131,7 +121,7 @@ struct FakeNode::Impl {
 
     Handler h = find(req.method, req.path);
     HttpReply reply = h ? h(req) : HttpReply::status(404, "Not Found", "not found");
-    asio::steady_timer timer(io);
+    asio::steady_timer timer(server.io());
     if (reply.delay.count() > 0) {
       timer.expires_after(reply.delay);
       co_await timer.async_wait(use_tuple);
@@ -166,30 +156,9 @@ struct FakeNode::Impl {
     if (index < received.size() && received[index].received_at == req.received_at)
       received[index].answered_at = std::chrono::steady_clock::now();
   }
-
-  asio::awaitable<void> accept_loop() {
-    for (;;) {
-      auto s = std::make_shared<tcp::socket>(io);
-      auto [ec] = co_await acceptor.async_accept(*s, use_tuple);
-      if (ec) co_return;
-      {
-        std::lock_guard l(mu);
-        open.push_back(s);
-      }
-      asio::co_spawn(io, serve(s), asio::detached);
-    }
-  }
 };
 
 FakeNode::FakeNode() : impl_(std::make_unique<Impl>()) {
-  auto& m = *impl_;
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
-  m.acceptor.open(ep.protocol());
-  m.acceptor.set_option(tcp::acceptor::reuse_address(true));
-  m.acceptor.bind(ep);
-  m.acceptor.listen();
-  m.port = m.acceptor.local_endpoint().port();
-
   set("GET", "/info", HttpReply::ok(R"({"blocks":1,"difficulty":4,"last_price_sats":1000,"mempool":0,"version":"fake"})"));
   set("GET", "/supply", HttpReply::ok("50000000000"));
   set("GET", "/jackpot", HttpReply::ok("0"));
@@ -202,19 +171,11 @@ FakeNode::FakeNode() : impl_(std::make_unique<Impl>()) {
   set("POST", "/send_tx", HttpReply::ok(""));
   set("POST", "/order", HttpReply::ok(""));
   set("DELETE", "/order/*", HttpReply::ok(""));
-
-  asio::co_spawn(m.io, m.accept_loop(), asio::detached);
-  m.thread = std::thread([this] { impl_->io.run(); });
 }
 
-FakeNode::~FakeNode() {
-  stop();
-  impl_->work.reset();
-  impl_->io.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
+FakeNode::~FakeNode() = default;
 
-std::uint16_t FakeNode::port() const { return impl_->port; }
+std::uint16_t FakeNode::port() const { return impl_->server.port(); }
 
 void FakeNode::set(std::string method, std::string path, HttpReply reply) {
   set_handler(std::move(method), std::move(path), [reply](const ReceivedRequest&) { return reply; });
@@ -242,21 +203,6 @@ void FakeNode::clear_requests() {
   impl_->received.clear();
 }
 
-void FakeNode::stop() {
-  auto& m = *impl_;
-  std::promise<void> done;
-  asio::post(m.io, [&m, &done] {
-    std::error_code ignored;
-    m.acceptor.close(ignored);
-    {
-      std::lock_guard l(m.mu);
-      for (auto& w : m.open)
-        if (auto s = w.lock()) s->close(ignored);
-      m.open.clear();
-    }
-    done.set_value();
-  });
-  done.get_future().wait();
-}
+void FakeNode::stop() { impl_->server.stop(); }
 
 }  // namespace vorl::fake

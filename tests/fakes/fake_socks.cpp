@@ -1,23 +1,18 @@
 #include "fakes/fake_socks.h"
 
 #include <array>
-#include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
-#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "fakes/loopback_server.h"
 
 namespace vorl::fake {
 namespace {
@@ -56,17 +51,12 @@ asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
 }  // namespace
 
 struct FakeSocks::Impl {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-  tcp::acceptor acceptor{io};
-  std::thread thread;
-  std::uint16_t port = 0;
-
   mutable std::mutex mu;
   std::map<std::string, Rule> rules;
   std::vector<std::string> connects;
   std::chrono::milliseconds delay{0};
-  std::vector<std::weak_ptr<tcp::socket>> open;
+  // Last: it serves with the members above, so it starts after them and stops before them.
+  LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
 
   asio::awaitable<void> reply(tcp::socket& s, std::uint8_t code) {
     std::array<std::uint8_t, 10> r{0x05, code, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
@@ -111,14 +101,14 @@ struct FakeSocks::Impl {
       wait = delay;
     }
     if (wait.count() > 0) {
-      asio::steady_timer t(io, wait);
+      asio::steady_timer t(server.io(), wait);
       co_await t.async_wait(use_tuple);
     }
     if (rule.refuse) {
       co_await reply(*s, rule.code);
       co_return;
     }
-    tcp::socket upstream(io);
+    tcp::socket upstream(server.io());
     auto [cec] = co_await upstream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), rule.loopback_port),
                                                  use_tuple);
     if (cec) {
@@ -129,41 +119,13 @@ struct FakeSocks::Impl {
     using namespace asio::experimental::awaitable_operators;
     co_await (pump(*s, upstream) && pump(upstream, *s));
   }
-
-  asio::awaitable<void> accept_loop() {
-    for (;;) {
-      auto s = std::make_shared<tcp::socket>(io);
-      auto [ec] = co_await acceptor.async_accept(*s, use_tuple);
-      if (ec) co_return;
-      {
-        std::lock_guard l(mu);
-        open.push_back(s);
-      }
-      asio::co_spawn(io, serve(s), asio::detached);
-    }
-  }
 };
 
-FakeSocks::FakeSocks() : impl_(std::make_unique<Impl>()) {
-  auto& m = *impl_;
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
-  m.acceptor.open(ep.protocol());
-  m.acceptor.set_option(tcp::acceptor::reuse_address(true));
-  m.acceptor.bind(ep);
-  m.acceptor.listen();
-  m.port = m.acceptor.local_endpoint().port();
-  asio::co_spawn(m.io, m.accept_loop(), asio::detached);
-  m.thread = std::thread([this] { impl_->io.run(); });
-}
+FakeSocks::FakeSocks() : impl_(std::make_unique<Impl>()) {}
 
-FakeSocks::~FakeSocks() {
-  stop();
-  impl_->work.reset();
-  impl_->io.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
+FakeSocks::~FakeSocks() = default;
 
-std::uint16_t FakeSocks::port() const { return impl_->port; }
+std::uint16_t FakeSocks::port() const { return impl_->server.port(); }
 
 void FakeSocks::map(std::string host, std::uint16_t port, std::uint16_t loopback_port) {
   std::lock_guard l(impl_->mu);
@@ -190,21 +152,6 @@ std::vector<std::string> FakeSocks::connects() const {
   return impl_->connects;
 }
 
-void FakeSocks::stop() {
-  auto& m = *impl_;
-  std::promise<void> done;
-  asio::post(m.io, [&m, &done] {
-    std::error_code ignored;
-    m.acceptor.close(ignored);
-    {
-      std::lock_guard l(m.mu);
-      for (auto& w : m.open)
-        if (auto s = w.lock()) s->close(ignored);
-      m.open.clear();
-    }
-    done.set_value();
-  });
-  done.get_future().wait();
-}
+void FakeSocks::stop() { impl_->server.stop(); }
 
 }  // namespace vorl::fake

@@ -1,0 +1,43 @@
+// The listening half the stand-in servers share: a TCP server on 127.0.0.1 (an ephemeral
+// port) with an io_context and a thread of its own. Each accepted connection is handed to the
+// server's connection handler, a coroutine run on that io_context; stop() closes the
+// connections still open, so handlers blocked on them end.
+//
+// Thread-safety: port() and stop() may be called from any thread while the server runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
+namespace vorl::fake {
+
+class LoopbackServer {
+ public:
+  using Serve = std::function<asio::awaitable<void>(std::shared_ptr<asio::ip::tcp::socket>)>;
+
+  // Listens at once and serves each connection with `serve` on the server's thread. `serve`
+  // may use what its owner holds as long as the owner destroys this server first.
+  explicit LoopbackServer(Serve serve);
+  // stop(), then ends the thread; handlers still suspended are destroyed unfinished.
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // The io_context the handlers run on (for their timers and outgoing sockets).
+  [[nodiscard]] asio::io_context& io();
+  [[nodiscard]] std::uint16_t port() const;
+
+  // Stops accepting and closes every open connection; returns once that is done.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorl::fake
