@@ -6,7 +6,6 @@
 #include "crypto/random.h"
 #include "crypto/wipe.h"
 #include "ledger/canonical_text.h"
-#include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
 #include "pq/transfer_signature.h"
@@ -82,14 +81,8 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
 
   tx.tx_type = tx_type::HTLCLottery{target, req.sender_kyber_public_hex};
   tx.fee = pq::kFee;
-  auto body = write_transaction(tx);
-  if (!body) co_return fail(std::move(body.error()));
-  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
-  if (!sent) co_return fail(sent.error());
-
-  std::vector<std::string> capsules;
-  for (const auto& c : sel.coins) capsules.push_back(c.capsule);
-  append_spent(capsules);
+  const auto submitted = co_await pq::submit_transaction(tx, sel.coins);
+  if (!submitted) co_return fail(submitted.error());
   guard.release();
   co_return "🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc " + std::to_string(target) + ".";
 }

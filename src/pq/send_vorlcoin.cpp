@@ -2,13 +2,11 @@
 
 #include "crypto/wipe.h"
 #include "ledger/canonical_text.h"
-#include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
 #include "pq/transfer_signature.h"
 #include "pq/spend.h"
 #include "pq/stealth.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl::pq {
 
@@ -63,14 +61,8 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
   else tx.tx_type = tx_type::Standard{};
   tx.fee = kFee;
 
-  auto body = write_transaction(tx);
-  if (!body) co_return fail(std::move(body.error()));
-  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
-  if (!sent) co_return fail(sent.error());
-
-  std::vector<std::string> capsules;
-  for (const auto& c : sel.coins) capsules.push_back(c.capsule);
-  append_spent(capsules);
+  const auto submitted = co_await submit_transaction(tx, sel.coins);
+  if (!submitted) co_return fail(submitted.error());
   guard.release();
 
   if (lock) co_return std::string("🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.");

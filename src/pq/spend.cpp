@@ -6,6 +6,8 @@
 #include "crypto/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/ledger_scan.h"
+#include "ledger/record_json.h"
+#include "ledger/spent_file.h"
 #include "pq/commitment.h"
 #include "pq/stealth.h"
 #include "tor/tor_fetch.h"
@@ -92,6 +94,18 @@ std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<co
     inputs.push_back(std::move(in));
   }
   return inputs;
+}
+
+asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent) {
+  auto body = write_transaction(tx);
+  if (!body) co_return fail(std::move(body.error()));
+  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
+  if (!sent) co_return fail(sent.error());
+
+  std::vector<std::string> capsules;
+  for (const auto& c : spent) capsules.push_back(c.capsule);
+  append_spent(capsules);
+  co_return Status{};
 }
 
 }  // namespace vorl::pq

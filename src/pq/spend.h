@@ -1,5 +1,5 @@
 // The steps shared by the coin transfer and the lottery ticket: gathering coins, the balancing
-// change output, the sender's signature and the ring-signed inputs.
+// change output, the sender's signature, the ring-signed inputs and the submission.
 #pragma once
 
 #include <cstdint>
@@ -64,5 +64,11 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
                                                         std::span<const std::string> decoys,
                                                         std::string_view own_dilithium_public_hex,
                                                         std::span<const std::uint8_t> secret_key, KeyImageKind kind);
+
+// Writes `tx`, POSTs it to "/send_tx" and, once the node took it, appends the capsule of every
+// coin in `spent` to the spent file. Fails with write_transaction's or the node's error text,
+// and then marks nothing spent. The caller holds coin_selection_mutex() and awaits this at once
+// (`tx` and `spent` are read in place, not copied).
+[[nodiscard]] asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent);
 
 }  // namespace vorl::pq
