@@ -18,26 +18,6 @@ void keccak_f1600_bmi(std::uint64_t state[25]) noexcept;
 
 namespace {
 
-struct ScalarLane {
-    static std::uint64_t bxor(std::uint64_t x, std::uint64_t y) { return x ^ y; }
-    static std::uint64_t xor5(std::uint64_t a, std::uint64_t b, std::uint64_t c,
-                              std::uint64_t d, std::uint64_t e) {
-        return a ^ b ^ c ^ d ^ e;
-    }
-    template <int n>
-    static std::uint64_t rotl(std::uint64_t x) {
-        if constexpr (n == 0) {
-            return x;
-        } else {
-            return (x << n) | (x >> (64 - n));
-        }
-    }
-    static std::uint64_t chi(std::uint64_t b0, std::uint64_t b1, std::uint64_t b2) {
-        return b0 ^ (~b1 & b2);
-    }
-    static std::uint64_t iota(std::uint64_t x, std::uint64_t rc) { return x ^ rc; }
-};
-
 // Lanes are little-endian words; on a little-endian host the byte view of
 // the state is the FIPS 202 byte order, elsewhere we convert per lane.
 inline std::uint64_t load_le64(const std::uint8_t* p) {
@@ -84,12 +64,7 @@ inline void read_bytes_from_state(const std::uint64_t state[25], std::size_t off
     }
 }
 
-void keccak_f1600_generic(std::uint64_t state[25]) noexcept {
-    std::uint64_t a[25];
-    for (int i = 0; i < 25; ++i) a[i] = state[i];
-    detail::keccak_p1600_rounds<std::uint64_t, ScalarLane>(a);
-    for (int i = 0; i < 25; ++i) state[i] = a[i];
-}
+void keccak_f1600_generic(std::uint64_t state[25]) noexcept { detail::keccak_f1600_words(state); }
 
 using PermuteFn = void (*)(std::uint64_t*) noexcept;
 

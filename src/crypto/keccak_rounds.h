@@ -1,6 +1,7 @@
 // Internal: the 24 rounds of Keccak-p[1600] written once for any lane
-// type, so that the scalar permutation and the four-way AVX2 permutation
-// share one body. Not part of the public API; include only from .cpp files.
+// type, so that the scalar, BMI and four-way AVX2 permutations share one
+// body. Not part of the public API; include only from .cpp files, and from
+// a file compiled for other instructions only after its target pragma.
 #ifndef VORL_CRYPTO_KECCAK_ROUNDS_H
 #define VORL_CRYPTO_KECCAK_ROUNDS_H
 
@@ -90,6 +91,44 @@ template <class W, class O>
         a[0] = O::iota(a[0], kKeccakRoundConstants[round]);
     }
 }
+
+// The lane operations on plain 64-bit words, for the scalar and the BMI
+// permutation alike (the compiler picks and-not and rotate instructions for
+// the target it compiles for). In an unnamed namespace on purpose: each file
+// that includes this one gets its own copy, compiled for its own target, which
+// the linker never merges with another file's.
+namespace {
+
+struct Word64Lane {
+    static std::uint64_t bxor(std::uint64_t x, std::uint64_t y) { return x ^ y; }
+    static std::uint64_t xor5(std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                              std::uint64_t d, std::uint64_t e) {
+        return a ^ b ^ c ^ d ^ e;
+    }
+    template <int n>
+    static std::uint64_t rotl(std::uint64_t x) {
+        if constexpr (n == 0) {
+            return x;
+        } else {
+            return (x << n) | (x >> (64 - n));
+        }
+    }
+    static std::uint64_t chi(std::uint64_t b0, std::uint64_t b1, std::uint64_t b2) {
+        return b0 ^ (~b1 & b2);
+    }
+    static std::uint64_t iota(std::uint64_t x, std::uint64_t rc) { return x ^ rc; }
+};
+
+// Keccak-f[1600] on `state` in place, through a local copy that the rounds
+// keep in registers.
+[[gnu::always_inline]] inline void keccak_f1600_words(std::uint64_t state[25]) {
+    std::uint64_t a[25];
+    for (int i = 0; i < 25; ++i) a[i] = state[i];
+    keccak_p1600_rounds<std::uint64_t, Word64Lane>(a);
+    for (int i = 0; i < 25; ++i) state[i] = a[i];
+}
+
+}  // namespace
 
 }  // namespace vorl::crypto::detail
 
