@@ -1,6 +1,5 @@
 // Reading the page's argument objects: the declared lists of the command table, decoded the
 // way the registry decodes them, and the answers of the registered commands through dispatch.
-#include <future>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,7 @@
 
 #include "app/args.h"
 #include "app/registry.h"
-#include "base/runtime.h"
+#include "support/call_command.h"
 #include "support/temp_home.h"
 
 namespace vorl::app {
@@ -16,6 +15,7 @@ namespace {
 
 using enum ArgType;
 using nlohmann::json;
+using test::call_command;
 
 // Declared arguments of commands whose edge cases the page relies on.
 const std::vector<ArgSpec> kGenerate = {{"phraseOption", OptString}};
@@ -152,14 +152,6 @@ TEST(DecodeArgs, BoundsAndExtraMembers) {
 
 // --- through the registry -----------------------------------------------------------------
 
-Result<Json> call(std::string_view name, const json& args) {
-  start_runtime();
-  std::promise<Result<Json>> done;
-  auto answer = done.get_future();
-  dispatch(name, args, [&done](Result<Json> r) { done.set_value(std::move(r)); });
-  return answer.get();
-}
-
 TEST(Dispatch, VersionIsInlineAndFixed) {
   bool answered = false;
   dispatch("get_version", json::object(), [&](Result<Json> r) {
@@ -172,7 +164,7 @@ TEST(Dispatch, VersionIsInlineAndFixed) {
 
 TEST(Dispatch, UnknownOrMiscasedNameIsRejected) {
   for (const char* name : {"no_such_command", "Get_Version", ""}) {
-    auto r = call(name, json::object());
+    auto r = call_command(name, json::object());
     ASSERT_FALSE(r.has_value()) << name;
     EXPECT_EQ(r.error(), std::string("command ") + name + " not found");
   }
@@ -180,11 +172,11 @@ TEST(Dispatch, UnknownOrMiscasedNameIsRejected) {
 
 TEST(Dispatch, VaultCommandsDecodeTheirArguments) {
   test::TempHome home;
-  auto exists = call("vault_exists", json::object());
+  auto exists = call_command("vault_exists", json::object());
   ASSERT_TRUE(exists.has_value()) << exists.error();
   EXPECT_EQ(*exists, Json(false));
 
-  auto missing = call("encrypt_vault", json{{"password", "pw"}});
+  auto missing = call_command("encrypt_vault", json{{"password", "pw"}});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(),
             "invalid args `keysJsonString` for command `encrypt_vault`: command encrypt_vault missing required key "
@@ -192,7 +184,7 @@ TEST(Dispatch, VaultCommandsDecodeTheirArguments) {
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_vault"));
 
   // A task command reads its arguments at the start of its task and answers from there.
-  auto wrong = call("unlock_vault", json{{"password", 1234}});
+  auto wrong = call_command("unlock_vault", json{{"password", 1234}});
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error(),
             "invalid args `password` for command `unlock_vault`: invalid type: integer `1234`, expected a string");

@@ -1,12 +1,11 @@
 // generate_pro_wallet and the other Bitcoin-key commands, called through the registry as the page
 // calls them.
-#include <future>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "app/registry.h"
-#include "base/runtime.h"
+#include "support/call_command.h"
 #include "support/temp_home.h"
 #include "support/vectors.h"
 
@@ -14,14 +13,7 @@ namespace vorl::app {
 namespace {
 
 using nlohmann::json;
-
-Result<Json> call(std::string_view name, const json& args) {
-  start_runtime();
-  std::promise<Result<Json>> done;
-  auto answer = done.get_future();
-  dispatch(name, args, [&done](Result<Json> r) { done.set_value(std::move(r)); });
-  return answer.get();
-}
+using test::call_command;
 
 bool is_lower_hex(const std::string& s) {
   return s.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -52,8 +44,8 @@ void expect_record_shape(const Json& keys) {
 }
 
 TEST(GenerateWallet, NewWalletsShareNothing) {
-  auto a = call("generate_pro_wallet", json::object());
-  auto b = call("generate_pro_wallet", json{{"phraseOption", nullptr}});
+  auto a = call_command("generate_pro_wallet", json::object());
+  auto b = call_command("generate_pro_wallet", json{{"phraseOption", nullptr}});
   ASSERT_TRUE(a) << a.error();
   ASSERT_TRUE(b) << b.error();
   expect_record_shape(*a);
@@ -63,7 +55,7 @@ TEST(GenerateWallet, NewWalletsShareNothing) {
   for (const auto& [name, value] : a->items()) EXPECT_NE(value, (*b)[name]) << name;
 
   // A new phrase restores to the same Bitcoin members.
-  auto again = call("generate_pro_wallet", json{{"phraseOption", phrase}});
+  auto again = call_command("generate_pro_wallet", json{{"phraseOption", phrase}});
   ASSERT_TRUE(again);
   for (const char* m : {"mnemonic", "btc_address", "btc_pubkey_hex", "master_seed_hex"}) EXPECT_EQ((*again)[m], (*a)[m]);
 }
@@ -77,7 +69,7 @@ TEST(GenerateWallet, RestoresEveryVectorPhrase) {
     Json first;
     for (const std::string& typed : {nfkd, nfc, doubled, nfkd + "\n", " " + nfc + " \n"}) {
       SCOPED_TRACE(typed);
-      auto r = call("generate_pro_wallet", json{{"phraseOption", typed}});
+      auto r = call_command("generate_pro_wallet", json{{"phraseOption", typed}});
       ASSERT_TRUE(r) << r.error();
       expect_record_shape(*r);
       EXPECT_EQ((*r)["mnemonic"], c["mnemonic"]);
@@ -98,11 +90,11 @@ TEST(GenerateWallet, InvalidPhrasesGivePhraseInvalide) {
   std::vector<std::string> phrases = {"", "   \n", "abaisser"};
   for (const auto& c : file["invalid"]) phrases.push_back(c["mnemonic"]);
   for (const auto& p : phrases) {
-    auto r = call("generate_pro_wallet", json{{"phraseOption", p}});
+    auto r = call_command("generate_pro_wallet", json{{"phraseOption", p}});
     ASSERT_FALSE(r) << p;
     EXPECT_EQ(r.error(), "Phrase invalide");
   }
-  auto wrong_type = call("generate_pro_wallet", json{{"phraseOption", 12}});
+  auto wrong_type = call_command("generate_pro_wallet", json{{"phraseOption", 12}});
   ASSERT_FALSE(wrong_type);
   EXPECT_TRUE(wrong_type.error().starts_with("invalid args `phraseOption` for command `generate_pro_wallet`: "));
 }
@@ -114,28 +106,28 @@ TEST(BtcHtlcCommand, AddressAndErrors) {
                      {"sellerPubkeyHex", c["seller_pubkey"]},
                      {"secretHex", c["secret_hex"]},
                      {"locktime", c["locktime"]}};
-  auto r = call("create_btc_htlc", args);
+  auto r = call_command("create_btc_htlc", args);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, c["address"]);
   json odd = args;
   odd["secretHex"] = "abc";
-  EXPECT_EQ(call("create_btc_htlc", odd).error(), "Secret invalide");
+  EXPECT_EQ(call_command("create_btc_htlc", odd).error(), "Secret invalide");
   json big = args;
   big["locktime"] = 4294967296ull;
-  EXPECT_TRUE(call("create_btc_htlc", big).error().starts_with("invalid args `locktime`"));
+  EXPECT_TRUE(call_command("create_btc_htlc", big).error().starts_with("invalid args `locktime`"));
 }
 
 TEST(LightningCommands, ThroughTheRegistry) {
-  EXPECT_EQ(call("get_lightning_balance", json{{"masterSeedHex", "00"}}).value(), Json(0));
-  EXPECT_EQ(call("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", 250000u}, {"description", ""}})
+  EXPECT_EQ(call_command("get_lightning_balance", json{{"masterSeedHex", "00"}}).value(), Json(0));
+  EXPECT_EQ(call_command("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", 250000u}, {"description", ""}})
                 .value(),
             Json("lnbcrt2m1simulateur... (Facture générée pour 250000 Sats)"));
   for (const json& sats : {json(2.5), json(-1)}) {
-    auto r = call("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", sats}, {"description", ""}});
+    auto r = call_command("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", sats}, {"description", ""}});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with("invalid args `amountSats`")) << r.error();
   }
-  EXPECT_EQ(call("pay_lightning_invoice", json{{"masterSeedHex", ""}, {"invoice", ""}}).value(),
+  EXPECT_EQ(call_command("pay_lightning_invoice", json{{"masterSeedHex", ""}, {"invoice", ""}}).value(),
             Json("⚡ Paiement Lightning réussi !"));
 }
 

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "crypto/hex.h"
+#include "support/pattern.h"
 
 namespace {
 
 using vorl::crypto::Keccak;
+using vorl::test::pattern;
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -39,16 +41,6 @@ std::vector<std::uint8_t> openssl_digest(const char* name, std::span<const std::
     EVP_MD_free(md);
     EXPECT_TRUE(ok) << name;
     return out;
-}
-
-// Deterministic filler so that failures are reproducible.
-std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
-    return v;
 }
 
 TEST(Keccak, PermutationOfZeroState) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/keccak.h"
+#include "support/pattern.h"
 
 namespace vorl::crypto::detail {
 void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept;
@@ -17,15 +18,7 @@ void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept;
 namespace {
 
 using vorl::crypto::ShakeX4;
-
-std::vector<std::uint8_t> pattern(std::size_t n, std::uint32_t seed) {
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<std::uint8_t>(seed >> 16);
-    }
-    return v;
-}
+using vorl::test::pattern;
 
 TEST(KeccakX4, PermutationMatchesScalar) {
     vorl::crypto::KeccakX4State x4{};
