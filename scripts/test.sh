@@ -15,19 +15,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the back end (the window is left out:
-# WebKit's own processes are not instrumented). The sanitizer run covers the folders whose
-# tests are known clean under it; net, tor, pq and app are still to be brought in (a waiter of
-# the async mutex can sleep through a hand-over under the sanitizer's timing).
+# WebKit's own processes are not instrumented).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORL_SANITIZE=ON -DVORL_BUILD_SHELL=OFF -DVORL_BUILD_UI=OFF
 cmake --build build-asan -j"$jobs"
 
 export VORL_TESTVECTORS_DIR="${VORL_TESTVECTORS_DIR:-$root/../shared/testvectors}"
+# Full stacks on allocation, so that the leak suppressions can see the frames they name.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 exec unshare --net -- bash -euo pipefail -c '
   ip link set lo up
   ctest --test-dir build --output-on-failure --timeout 900
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure --timeout 1800 \
-      -L "^(crypto|bitcoin|launcher|swap|btc|ledger|lottery|vault)$"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure --timeout 1800
   cd ui
   npm run test:unit
   npm run build

@@ -39,30 +39,23 @@ asio::awaitable<void> sleep_for(milliseconds d) {
   co_await t.async_wait(asio::use_awaitable);
 }
 
+// One thread runs the waiters, so they queue in the order they were started whatever the
+// machine's timing; each holds the lock across a real timer wait.
 TEST(AsyncMutex, SerialisesHoldersInArrivalOrder) {
   AsyncMutex m;
-  std::atomic<int> inside{0}, max_inside{0};
-  std::mutex order_mu;
+  asio::io_context io;
+  int inside = 0, max_inside = 0;
   std::vector<int> order;
-  std::vector<std::future<int>> tasks;
   for (int i = 0; i < 8; ++i) {
-    tasks.push_back(std::async(std::launch::async, [&, i] {
-      std::this_thread::sleep_for(milliseconds(20 * i));
-      return run([&, i]() -> asio::awaitable<int> {
-        auto g = co_await m.lock();
-        int now = ++inside;
-        max_inside = std::max(max_inside.load(), now);
-        {
-          std::lock_guard l(order_mu);
-          order.push_back(i);
-        }
-        co_await sleep_for(milliseconds(30));
-        --inside;
-        co_return i;
-      }());
-    }));
+    asio::co_spawn(io, [&, i]() -> asio::awaitable<void> {
+      auto g = co_await m.lock();
+      max_inside = std::max(max_inside, ++inside);
+      order.push_back(i);
+      co_await sleep_for(milliseconds(10));
+      --inside;
+    }, asio::detached);
   }
-  for (auto& t : tasks) t.get();
+  io.run();
   EXPECT_EQ(max_inside, 1);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
