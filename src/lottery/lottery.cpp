@@ -5,10 +5,8 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
-#include "ledger/canonical_text.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
-#include "pq/transfer_signature.h"
 #include "pq/spend.h"
 #include "tor/tor_fetch.h"
 
@@ -57,16 +55,9 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
     tx.outputs.push_back(std::move(*change_out));
   }
 
-  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(pq::kFee);
-  const auto secret = pq::decode_dilithium_secret(req.sender_dilithium_secret_hex);
-  if (!secret) co_return fail(secret.error());
-  const std::span<const std::uint8_t> sk(secret->data(), secret->size());
-  auto signature = pq::sign_transfer(message, sk);
-  if (!signature) co_return fail(std::move(signature.error()));
-  tx.dilithium_signature = std::move(*signature);
-
-  const auto decoys = co_await pq::fetch_decoys();
-  tx.inputs = pq::sign_inputs(message, sel.coins, decoys, req.sender_dilithium_public_hex, sk, pq::KeyImageKind::Ticket);
+  const auto signed_ = co_await pq::sign_spend(tx, sel.coins, req.sender_dilithium_secret_hex,
+                                              req.sender_dilithium_public_hex, pq::KeyImageKind::Ticket);
+  if (!signed_) co_return fail(signed_.error());
 
   const auto info = co_await tor_fetch("GET", "/info");
   if (!info) co_return fail(info.error());

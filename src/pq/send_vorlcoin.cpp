@@ -1,10 +1,8 @@
 #include "pq/send_vorlcoin.h"
 
 #include "crypto/wipe.h"
-#include "ledger/canonical_text.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
-#include "pq/transfer_signature.h"
 #include "pq/spend.h"
 #include "pq/stealth.h"
 
@@ -45,16 +43,9 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
     first_t[0] = balance_mod_q(*sum, enc(kFee), 0);
   }
 
-  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(kFee);
-  const auto secret = decode_dilithium_secret(req.sender_dilithium_secret_hex);
-  if (!secret) co_return fail(secret.error());
-  const std::span<const std::uint8_t> sk(secret->data(), secret->size());
-  auto signature = sign_transfer(message, sk);
-  if (!signature) co_return fail(std::move(signature.error()));
-  tx.dilithium_signature = std::move(*signature);
-
-  const auto decoys = co_await fetch_decoys();
-  tx.inputs = sign_inputs(message, sel.coins, decoys, req.sender_dilithium_public_hex, sk, KeyImageKind::Hashed);
+  const auto signed_ = co_await sign_spend(tx, sel.coins, req.sender_dilithium_secret_hex,
+                                          req.sender_dilithium_public_hex, KeyImageKind::Hashed);
+  if (!signed_) co_return fail(signed_.error());
 
   const bool lock = req.htlc_hash_hex.has_value() && req.htlc_timeout.has_value();
   if (lock) tx.tx_type = tx_type::HTLCLock{*req.htlc_hash_hex, *req.htlc_timeout};

@@ -6,10 +6,12 @@
 #include "crypto/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/ledger_scan.h"
+#include "ledger/canonical_text.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
 #include "pq/stealth.h"
+#include "pq/transfer_signature.h"
 #include "tor/tor_fetch.h"
 
 namespace vorl::pq {
@@ -94,6 +96,21 @@ std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<co
     inputs.push_back(std::move(in));
   }
   return inputs;
+}
+
+asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> coins,
+                                   std::string_view dilithium_secret_hex, std::string_view dilithium_public_hex,
+                                   KeyImageKind kind) {
+  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(kFee);
+  const auto secret = decode_dilithium_secret(dilithium_secret_hex);
+  if (!secret) co_return fail(secret.error());
+  const std::span<const std::uint8_t> sk(secret->data(), secret->size());
+  auto signature = sign_transfer(message, sk);
+  if (!signature) co_return fail(std::move(signature.error()));
+  const auto decoys = co_await fetch_decoys();
+  tx.dilithium_signature = std::move(*signature);
+  tx.inputs = sign_inputs(message, coins, decoys, dilithium_public_hex, sk, kind);
+  co_return Status{};
 }
 
 asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent) {

@@ -65,6 +65,15 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
                                                         std::string_view own_dilithium_public_hex,
                                                         std::span<const std::uint8_t> secret_key, KeyImageKind kind);
 
+// Signs `tx`, whose outputs are final, as a spend of `coins`: the message is the canonical text
+// of the outputs followed by kFee in decimal; `dilithium_signature` gets the sender's signature
+// over it and `inputs` one ring-signed input per coin, with decoys fetched from the node. Fails
+// with kBadDilithiumKey or the signer's text, leaving both unset. The caller awaits this at once
+// (every argument is read in place).
+[[nodiscard]] asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> coins,
+                                                 std::string_view dilithium_secret_hex,
+                                                 std::string_view dilithium_public_hex, KeyImageKind kind);
+
 // Writes `tx`, POSTs it to "/send_tx" and, once the node took it, appends the capsule of every
 // coin in `spent` to the spent file. Fails with write_transaction's or the node's error text,
 // and then marks nothing spent. The caller holds coin_selection_mutex() and awaits this at once
