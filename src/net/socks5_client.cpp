@@ -1,5 +1,6 @@
 #include "net/socks5_client.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -49,10 +50,16 @@ asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std:
   if (auto ec = co_await read_exact(s, asio::buffer(method))) co_return fail(error_text(ec));
   if (method[0] != 0x05 || method[1] != 0x00) co_return fail("le proxy SOCKS5 refuse la connexion sans authentification");
 
-  std::vector<std::uint8_t> request{0x05, 0x01, 0x00, 0x03, static_cast<std::uint8_t>(host.size())};
-  request.insert(request.end(), host.begin(), host.end());
-  request.push_back(static_cast<std::uint8_t>(port >> 8));
-  request.push_back(static_cast<std::uint8_t>(port & 0xFF));
+  // CONNECT, domain name form: 05 01 00 03 len host port (sized up front, no regrowth).
+  std::vector<std::uint8_t> request(5 + host.size() + 2);
+  request[0] = 0x05;
+  request[1] = 0x01;
+  request[2] = 0x00;
+  request[3] = 0x03;
+  request[4] = static_cast<std::uint8_t>(host.size());
+  std::copy(host.begin(), host.end(), request.begin() + 5);
+  request[5 + host.size()] = static_cast<std::uint8_t>(port >> 8);
+  request[6 + host.size()] = static_cast<std::uint8_t>(port & 0xFF);
   if (auto ec = co_await write_all(s, asio::buffer(request))) co_return fail(error_text(ec));
 
   std::array<std::uint8_t, 4> head{};
