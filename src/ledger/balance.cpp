@@ -2,7 +2,6 @@
 
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl {
 
@@ -30,12 +29,8 @@ std::uint64_t balance_flames(const std::vector<LedgerEntry>& entries, std::uint6
 }
 
 asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
-  auto body = co_await tor_fetch("GET", "/all_transactions");
-  if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
-  body->clear();
-  body->shrink_to_fit();
-  if (!entries) co_return fail("Erreur JSON enriched");
+  const auto entries = co_await fetch_ledger("Erreur JSON enriched");
+  if (!entries) co_return fail(entries.error());
   const auto height = co_await get_current_block_height();
   const std::uint64_t current = height ? *height : 0;
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);

@@ -5,7 +5,6 @@
 #include "ledger/balance.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl {
 
@@ -65,12 +64,8 @@ std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries, 
 }
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
-  auto body = co_await tor_fetch("GET", "/all_transactions");
-  if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
-  body->clear();
-  body->shrink_to_fit();
-  if (!entries) co_return fail("Erreur JSON history");
+  const auto entries = co_await fetch_ledger("Erreur JSON history");
+  if (!entries) co_return fail(entries.error());
   const auto height = co_await get_current_block_height();
   const std::uint64_t current = height ? *height : 0;
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);

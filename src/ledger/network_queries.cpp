@@ -36,4 +36,12 @@ asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
   co_return blocks_in_info(*body).value_or(0);
 }
 
+asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_ledger(std::string unreadable_text) {
+  auto body = co_await tor_fetch("GET", "/all_transactions");
+  if (!body) co_return fail(std::move(body.error()));
+  auto entries = parse_ledger(*body, LedgerDetail::Outputs);
+  if (!entries) co_return fail(std::move(unreadable_text));
+  co_return std::move(*entries);
+}
+
 }  // namespace vorl

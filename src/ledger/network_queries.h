@@ -1,12 +1,16 @@
-// Read-only queries of the node: its status object, the total supply, the block height.
+// Read-only queries of the node: its status object, the total supply, the block height, the
+// ledger list.
 // Each is one node exchange (tor_fetch, so queued on the exchange lock) and a little JSON.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
+#include "ledger/ledger_list.h"
 
 namespace vorl {
 
@@ -25,5 +29,9 @@ namespace vorl {
 // fractional, text, not an object). Fails with "err" when the body is not JSON, and with
 // tor_fetch's text when the exchange fails.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_current_block_height();
+
+// GET "/all_transactions" read for a scan of the wallet's coins (LedgerDetail::Outputs). Fails
+// with tor_fetch's text unchanged, or with `unreadable_text` when the body is not a JSON array.
+[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_ledger(std::string unreadable_text);
 
 }  // namespace vorl

@@ -5,8 +5,9 @@
 
 #include "crypto/dilithium3.h"
 #include "crypto/hex.h"
-#include "ledger/ledger_scan.h"
 #include "ledger/canonical_text.h"
+#include "ledger/ledger_scan.h"
+#include "ledger/network_queries.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
@@ -35,12 +36,8 @@ std::string shortest_decimal(double v) {
 asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                     std::string kyber_public_hex, std::string bad_key_text) {
   WipeOnExit wipe_secret(kyber_secret_hex);
-  auto body = co_await tor_fetch("GET", "/all_transactions");
-  if (!body) co_return fail(std::move(body.error()));
-  const auto entries = parse_ledger(*body, LedgerDetail::Outputs);
-  body->clear();
-  body->shrink_to_fit();
-  if (!entries) co_return fail("Erreur JSON");
+  const auto entries = co_await fetch_ledger("Erreur JSON");
+  if (!entries) co_return fail(entries.error());
   const SpentSet spent = load_spent_set();
   const auto key = expand_kyber_secret(kyber_secret_hex, bad_key_text);
   if (!key) co_return fail(key.error());
