@@ -15,36 +15,13 @@
 #include "base/runtime.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
+#include "support/run_task.h"
 #include "tor/tor_client.h"
 #include "tor/tor_fetch.h"
 
 namespace vorl::test {
 
 inline constexpr const char* kTestNodeHost = "vorltestnodeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.onion";
-
-// Runs `task` on the shared runtime and waits for its result on the calling thread.
-template <class T>
-T run_task(asio::awaitable<T> task) {
-  start_runtime();
-  std::promise<T> done;
-  auto result = done.get_future();
-  asio::co_spawn(runtime(), std::move(task), [&done](std::exception_ptr e, T value) {
-    if (e) done.set_exception(e);
-    else done.set_value(std::move(value));
-  });
-  return result.get();
-}
-
-inline void run_task(asio::awaitable<void> task) {
-  start_runtime();
-  std::promise<void> done;
-  auto result = done.get_future();
-  asio::co_spawn(runtime(), std::move(task), [&done](std::exception_ptr e) {
-    if (e) done.set_exception(e);
-    else done.set_value();
-  });
-  result.get();
-}
 
 class NodeOverTor {
  public:

@@ -16,23 +16,14 @@
 
 #include "base/runtime.h"
 #include "net/with_timeout.h"
+#include "support/run_task.h"
 
 namespace vorl::net {
 namespace {
 
 using std::chrono::milliseconds;
 
-template <class T>
-T run(asio::awaitable<T> task) {
-  start_runtime();
-  std::promise<T> p;
-  auto f = p.get_future();
-  asio::co_spawn(runtime(), std::move(task), [&p](std::exception_ptr e, T v) {
-    if (e) p.set_exception(e);
-    else p.set_value(std::move(v));
-  });
-  return f.get();
-}
+using test::run_task;
 
 asio::awaitable<void> sleep_for(milliseconds d) {
   asio::steady_timer t(co_await asio::this_coro::executor, d);
@@ -62,7 +53,7 @@ TEST(AsyncMutex, SerialisesHoldersInArrivalOrder) {
 
 TEST(AsyncMutex, TimedWaitExpiresAndLeavesTheQueue) {
   AsyncMutex m;
-  auto held = run([&]() -> asio::awaitable<bool> {
+  auto held = run_task([&]() -> asio::awaitable<bool> {
     auto g = co_await m.lock();
     auto start = std::chrono::steady_clock::now();
     auto other = co_await m.lock_for(milliseconds(100));
@@ -71,13 +62,13 @@ TEST(AsyncMutex, TimedWaitExpiresAndLeavesTheQueue) {
   }());
   EXPECT_TRUE(held);
   // The expired waiter is gone: the lock is free again at once.
-  auto again = run([&]() -> asio::awaitable<bool> { co_return (co_await m.lock_for(milliseconds(1))).has_value(); }());
+  auto again = run_task([&]() -> asio::awaitable<bool> { co_return (co_await m.lock_for(milliseconds(1))).has_value(); }());
   EXPECT_TRUE(again);
 }
 
 TEST(AsyncMutex, TimedWaitGetsTheLockWhenReleasedInTime) {
   AsyncMutex m;
-  auto ok = run([&]() -> asio::awaitable<bool> {
+  auto ok = run_task([&]() -> asio::awaitable<bool> {
     auto g = std::make_shared<AsyncMutex::Guard>(co_await m.lock());
     auto ex = co_await asio::this_coro::executor;
     asio::co_spawn(ex, [g]() -> asio::awaitable<void> {
@@ -100,7 +91,7 @@ TEST(AsyncMutex, HandOverJustBeforeTheWaitIsNotLost) {
   std::vector<std::future<void>> tasks;
   for (int t = 0; t < 4; ++t) {
     tasks.push_back(std::async(std::launch::async, [&] {
-      run([&]() -> asio::awaitable<int> {
+      run_task([&]() -> asio::awaitable<int> {
         for (int i = 0; i < 5000; ++i) {
           const auto start = std::chrono::steady_clock::now();
           auto g = co_await m.lock_for(std::chrono::seconds(20));
@@ -124,12 +115,12 @@ TEST(AsyncMutex, HandOverJustBeforeTheWaitIsNotLost) {
 }
 
 TEST(WithTimeout, ValueOrNothing) {
-  auto fast = run([]() -> asio::awaitable<std::optional<int>> {
+  auto fast = run_task([]() -> asio::awaitable<std::optional<int>> {
     co_return co_await with_timeout([]() -> asio::awaitable<int> { co_return 7; }(), milliseconds(500));
   }());
   EXPECT_EQ(fast, 7);
   auto start = std::chrono::steady_clock::now();
-  auto slow = run([]() -> asio::awaitable<std::optional<int>> {
+  auto slow = run_task([]() -> asio::awaitable<std::optional<int>> {
     co_return co_await with_timeout(
         []() -> asio::awaitable<int> {
           co_await sleep_for(milliseconds(5000));
