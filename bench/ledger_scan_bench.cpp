@@ -86,8 +86,8 @@ void BM_Balance(benchmark::State& state) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const SpentSet spent;
   for (auto _ : state) {
-    const auto entries = parse_ledger(c.body, LedgerDetail::Outputs);
-    const auto flames = balance_flames(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
+    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
+    const auto flames = balance_flames(*ledger, 1'000'000, spent);
     if (flames != 1'000'000ull * (kOutputs / kOursEvery)) state.SkipWithError("wrong balance");
   }
   per_output(state);
@@ -99,8 +99,8 @@ void BM_History(benchmark::State& state) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const SpentSet spent;
   for (auto _ : state) {
-    const auto entries = parse_ledger(c.body, LedgerDetail::Outputs);
-    const auto items = history_items(*entries, 1'000'000, key, c.address, spent, static_cast<unsigned>(state.range(0)));
+    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
+    const auto items = history_items(*ledger, 1'000'000, spent);
     if (items.size() != kOutputs / kOursEvery) state.SkipWithError("wrong history");
   }
   per_output(state);

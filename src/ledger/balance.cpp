@@ -1,6 +1,5 @@
 #include "ledger/balance.h"
 
-#include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 
 namespace vorl {
@@ -11,32 +10,34 @@ bool is_immature_coinbase(const TransactionOutput& out, std::uint64_t height, st
   return confirmations < kCoinbaseMaturity;
 }
 
-std::uint64_t balance_flames(const std::vector<LedgerEntry>& entries, std::uint64_t current_height,
-                             const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                             const SpentSet& spent, unsigned threads) {
-  const auto want = [&](const LedgerEntry& e, std::size_t i) {
-    const auto& tx = *e.transaction;
-    const auto& out = tx.outputs[i];
-    if (!spent.empty() && spent.contains(out.kyber_capsule)) return false;
-    if (i == 0 && is_htlc_lock(tx)) return false;
-    return !is_immature_coinbase(out, e.height, current_height);
-  };
+bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height) {
+  const Transaction& tx = *entry.transaction;
+  if (output == 0 && is_htlc_lock(tx)) return false;
+  return !is_immature_coinbase(tx.outputs[output], entry.height, current_height);
+}
+
+std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_height, const SpentSet& spent) {
   std::uint64_t total = 0;
-  for (const auto& hit : scan_owned(entries, key, own_public_hex, false, want, threads)) {
+  for (const ScanHit& hit : ledger.hits) {
+    const LedgerEntry& e = ledger.entries[hit.entry];
+    if (hit.match.amount == 0 || !counts_for_wallet(e, hit.output, current_height)) continue;
+    if (spent.contains(e.transaction->outputs[hit.output].kyber_capsule)) continue;
     total = hit.match.amount > UINT64_MAX - total ? UINT64_MAX : total + hit.match.amount;
   }
   return total;
 }
 
 asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
-  const auto entries = co_await fetch_ledger("Erreur JSON enriched");
-  if (!entries) co_return fail(entries.error());
+  // The key is expanded first so that the outputs are opened while the list is read; its
+  // failure is still reported after the list's and the height's.
+  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
+  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address);
+  if (!ledger) co_return fail(ledger.error());
   const auto height = co_await get_current_block_height();
   const std::uint64_t current = height ? *height : 0;
-  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
   if (!key) co_return fail(key.error());
   const SpentSet spent = load_spent_set();
-  const std::uint64_t flames = balance_flames(*entries, current, *key, keys.vorl_address, spent);
+  const std::uint64_t flames = balance_flames(*ledger, current, spent);
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);
 }
 

@@ -1,15 +1,13 @@
 // The spendable VORL balance, computed from the whole ledger on every request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "crypto/mlkem768.h"
-#include "ledger/ledger_list.h"
+#include "ledger/ledger_scan.h"
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
 
@@ -26,12 +24,14 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
 [[nodiscard]] bool is_immature_coinbase(const TransactionOutput& out, std::uint64_t height,
                                         std::uint64_t current_height);
 
-// The balance in flames over parsed ledger entries: every output of ours that is not in
-// `spent`, not output 0 of an HTLCLock transaction and not an immature coinbase. The sum
-// saturates at 2^64-1 instead of wrapping. `threads` as for scan_owned.
-[[nodiscard]] std::uint64_t balance_flames(const std::vector<LedgerEntry>& entries, std::uint64_t current_height,
-                                           const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                           const SpentSet& spent, unsigned threads = 0);
+// The balance in flames over a scanned ledger: every output of ours with a non-zero amount
+// that is not in `spent`, not output 0 of an HTLCLock transaction and not an immature
+// coinbase. The sum saturates at 2^64-1 instead of wrapping.
+[[nodiscard]] std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_height,
+                                           const SpentSet& spent);
+
+// Output 0 of an HTLCLock and immature coinbase outputs are not the wallet's to count yet.
+[[nodiscard]] bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height);
 
 // The command get_vorl_balance: GET "/all_transactions" (its error text unchanged; a body that
 // is not a JSON array gives "Erreur JSON enriched"), the height from get_current_block_height

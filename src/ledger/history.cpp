@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "ledger/balance.h"
-#include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 
 namespace vorl {
@@ -32,21 +31,18 @@ std::string history_date(std::int64_t timestamp) {
   return std::string(buf, n);
 }
 
-std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries, std::uint64_t current_height,
-                                       const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                       const SpentSet& spent, unsigned threads) {
-  const auto want = [&](const LedgerEntry& e, std::size_t i) {
-    const auto& tx = *e.transaction;
-    if (i == 0 && is_htlc_lock(tx)) return false;
-    return !is_immature_coinbase(tx.outputs[i], e.height, current_height);
-  };
+std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_t current_height,
+                                       const SpentSet& spent) {
   std::vector<HistoryItem> items;
-  for (const auto& hit : scan_owned(entries, key, own_public_hex, true, want, threads)) {
-    const LedgerEntry& e = entries[hit.entry];
+  for (const ScanHit& hit : ledger.hits) {
+    const LedgerEntry& e = ledger.entries[hit.entry];
+    if (!counts_for_wallet(e, hit.output, current_height)) continue;
     const TransactionOutput& out = e.transaction->outputs[hit.output];
     const char* state = spent.contains(out.kyber_capsule) ? "Dépensé" : "Disponible";
     HistoryItem item;
-    item.id = "#" + std::to_string(e.height);
+    // Appended rather than "#" + to_string(): GCC 12 warns falsely about the latter (-Wrestrict).
+    item.id = "#";
+    item.id += std::to_string(e.height);
     item.tx_type = "receive";
     item.amount = static_cast<double>(hit.match.amount) / static_cast<double>(kFlamesPerVorl);
     item.coin = "VORL";
@@ -64,15 +60,15 @@ std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries, 
 }
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
-  const auto entries = co_await fetch_ledger("Erreur JSON history");
-  if (!entries) co_return fail(entries.error());
+  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);  // first: see get_vorl_balance
+  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address);
+  if (!ledger) co_return fail(ledger.error());
   const auto height = co_await get_current_block_height();
   const std::uint64_t current = height ? *height : 0;
-  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
   if (!key) co_return fail(key.error());
   const SpentSet spent = load_spent_set();
   Json out = Json::array();
-  for (const auto& item : history_items(*entries, current, *key, keys.vorl_address, spent)) out.push_back(to_json(item));
+  for (const auto& item : history_items(*ledger, current, spent)) out.push_back(to_json(item));
   co_return out;
 }
 

@@ -8,8 +8,7 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "crypto/mlkem768.h"
-#include "ledger/ledger_list.h"
+#include "ledger/ledger_scan.h"
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
 
@@ -31,14 +30,11 @@ struct HistoryItem {
 // "%d/%m/%Y %H:%M" (the epoch's when the time cannot be converted).
 [[nodiscard]] std::string history_date(std::int64_t timestamp);
 
-// The items over parsed ledger entries, newest first: every recognised output of ours (amount 0
+// The items over a scanned ledger, newest first: every recognised output of ours (amount 0
 // included) except output 0 of an HTLCLock transaction and immature coinbase outputs; spent ones
 // are kept with the state "Dépensé".
-[[nodiscard]] std::vector<HistoryItem> history_items(const std::vector<LedgerEntry>& entries,
-                                                     std::uint64_t current_height,
-                                                     const mlkem768::ExpandedSecretKey& key,
-                                                     std::string_view own_public_hex, const SpentSet& spent,
-                                                     unsigned threads = 0);
+[[nodiscard]] std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_t current_height,
+                                                     const SpentSet& spent);
 
 // The command get_history: as get_vorl_balance (balance.h), with "Erreur JSON history" for a
 // body that is not a JSON array; returns the items as a JSON array.

@@ -54,21 +54,27 @@ bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
 
 }  // namespace
 
-std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, LedgerDetail detail) {
+bool parse_ledger_into(std::string_view body, LedgerDetail detail, const std::function<void(LedgerEntry&&)>& sink) {
   Cursor c(body);
-  std::vector<LedgerEntry> entries;
-  if (!c.eat('[')) return std::nullopt;
+  if (!c.eat('[')) return false;
   if (!c.eat(']')) {
     for (;;) {
       LedgerEntry e;
-      if (!read_entry(c, &e, detail == LedgerDetail::Full)) return std::nullopt;
-      entries.push_back(std::move(e));
+      if (!read_entry(c, &e, detail == LedgerDetail::Full)) return false;
+      sink(std::move(e));
       if (c.eat(',')) continue;
-      if (!c.eat(']')) return std::nullopt;
+      if (!c.eat(']')) return false;
       break;
     }
   }
-  if (!c.at_end()) return std::nullopt;
+  return c.at_end();
+}
+
+std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, LedgerDetail detail) {
+  std::vector<LedgerEntry> entries;
+  if (!parse_ledger_into(body, detail, [&](LedgerEntry&& e) { entries.push_back(std::move(e)); })) {
+    return std::nullopt;
+  }
   return entries;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,11 @@ enum class LedgerDetail { Full, Outputs };
 // body is not JSON or not an array.
 [[nodiscard]] std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body,
                                                                    LedgerDetail detail = LedgerDetail::Full);
+
+// The same reading, handing each element to `sink` as soon as it is read (in the node's order),
+// so that work on the first elements can start while the rest is still being read. False when
+// the body is not JSON or not an array; `sink` may then have seen some elements.
+[[nodiscard]] bool parse_ledger_into(std::string_view body, LedgerDetail detail,
+                                     const std::function<void(LedgerEntry&&)>& sink);
 
 }  // namespace vorl

@@ -1,9 +1,16 @@
 #include "ledger/ledger_scan.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
@@ -24,57 +31,137 @@ unsigned default_scan_threads() {
   return n == 0 ? 1 : n;
 }
 
-std::vector<ScanHit> scan_owned(const std::vector<LedgerEntry>& entries, const mlkem768::ExpandedSecretKey& key,
-                                std::string_view own_public_hex, bool accept_zero, const ScanFilter& want,
-                                unsigned threads) {
-  struct Job {
-    std::size_t entry;
-    std::size_t output;
-    const TransactionOutput* out;
-  };
-  std::vector<Job> jobs;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    if (!entries[e].transaction) continue;
-    const auto& outs = entries[e].transaction->outputs;
-    for (std::size_t i = 0; i < outs.size(); ++i) {
-      if (want(entries[e], i)) jobs.push_back(Job{e, i, &outs[i]});
-    }
+namespace {
+
+struct Job {
+  std::size_t entry = 0;
+  std::size_t output = 0;
+  const TransactionOutput* out = nullptr;
+  std::optional<OwnedMatch> result;
+};
+
+// The jobs of one scan, appended by the reading thread while the workers open the ones already
+// published. Segment k holds kFirst << k jobs and never moves once allocated, so a published job
+// stays where it is and no count has to be guessed from the body beforehand.
+class JobStore {
+ public:
+  Job& operator[](std::size_t i) {
+    const auto [k, offset] = locate(i);
+    return segments_[k][offset];
   }
 
-  std::vector<std::optional<OwnedMatch>> results(jobs.size());
+  void push(Job job) {
+    const auto [k, offset] = locate(size_);
+    if (!segments_[k]) segments_[k] = std::make_unique<Job[]>(kFirst << k);
+    segments_[k][offset] = job;
+    ++size_;
+  }
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kFirst = 256;
+
+  // Segment k covers the indices i with i / kFirst + 1 in [2^k, 2^(k+1)).
+  static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
+    const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst + 1)) - 1;
+    return {k, i - kFirst * ((std::size_t{1} << k) - 1)};
+  }
+
+  std::array<std::unique_ptr<Job[]>, 48> segments_;
+  std::size_t size_ = 0;
+};
+
+// A helper thread starts only for this much text (about thirty sealed outputs, a few hundred
+// microseconds of openings): below it the start costs more than it saves.
+constexpr std::size_t kBodyBytesPerHelper = 64 * 1024;
+// Jobs taken at once by a worker: small enough that the one helper reading alongside the parser
+// is never starved for long, large enough to keep the shared counter cold.
+constexpr std::size_t kBatch = 16;
+
+}  // namespace
+
+std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::ExpandedSecretKey& key,
+                                         std::string_view own_public_hex, unsigned threads) {
+  std::deque<LedgerEntry> entries;  // a deque: published outputs must not move as it grows
+  JobStore jobs;
+  // Published job count, with kDone set once no more will come.
+  constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
+  std::atomic<std::uint64_t> published{0};
   std::atomic<std::size_t> next{0};
-  constexpr std::size_t kBatch = 64;
+  std::atomic<bool> abandoned{false};
+
   auto worker = [&] {
     for (;;) {
-      const std::size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
-      if (begin >= jobs.size()) return;
-      const std::size_t end = std::min(jobs.size(), begin + kBatch);
+      if (abandoned.load(std::memory_order_relaxed)) return;
+      const std::uint64_t state = published.load(std::memory_order_acquire);
+      const std::size_t available = static_cast<std::size_t>(state & ~kDone);
+      std::size_t begin = next.load(std::memory_order_relaxed);
+      if (begin >= available) {
+        if (state & kDone) return;
+        published.wait(state, std::memory_order_acquire);
+        continue;
+      }
+      const std::size_t end = std::min(available, begin + kBatch);
+      if (!next.compare_exchange_weak(begin, end, std::memory_order_relaxed)) continue;
       for (std::size_t j = begin; j < end; ++j) {
-        results[j] = recognise_output(*jobs[j].out, key, own_public_hex, accept_zero);
+        Job& job = jobs[j];
+        job.result = recognise_output(*job.out, key, own_public_hex, true);
       }
     }
   };
+  const auto finish = [&](bool abandon) {
+    if (abandon) abandoned.store(true, std::memory_order_relaxed);
+    published.store(jobs.size() | kDone, std::memory_order_release);
+    published.notify_all();
+  };
 
   if (threads == 0) threads = default_scan_threads();
-  // Small scans are not worth a thread start.
-  const std::size_t useful = (jobs.size() + kBatch - 1) / kBatch;
-  if (useful < threads) threads = static_cast<unsigned>(std::max<std::size_t>(1, useful));
+  const std::size_t useful = body.size() / kBodyBytesPerHelper;
+  const unsigned helper_count = static_cast<unsigned>(std::min<std::size_t>(threads - 1, useful));
   std::vector<std::jthread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
+  // Declared after the helpers so that it runs first: whatever ends the read (an exception
+  // included), the helpers are told to stop before they are joined.
+  struct StopHelpers {
+    const decltype(finish)& f;
+    bool armed = true;
+    ~StopHelpers() {
+      if (armed) f(true);
+    }
+  } stop{finish};
+  for (unsigned t = 0; t < helper_count; ++t) {
     try {
       helpers.emplace_back(worker);
     } catch (const std::system_error&) {
       break;  // fewer helpers: the calling thread does the rest
     }
   }
+
+  const bool read = parse_ledger_into(body, LedgerDetail::Outputs, [&](LedgerEntry&& e) {
+    entries.push_back(std::move(e));
+    const LedgerEntry& stored = entries.back();
+    if (!stored.transaction) return;
+    const auto& outs = stored.transaction->outputs;
+    for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{entries.size() - 1, i, &outs[i], std::nullopt});
+    if (!outs.empty()) {
+      published.store(jobs.size(), std::memory_order_release);
+      published.notify_all();
+    }
+  });
+  stop.armed = false;
+  finish(!read);
+  if (!read) return std::nullopt;
   worker();
   helpers.clear();  // joins
 
-  std::vector<ScanHit> hits;
+  ScannedLedger scanned;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (results[j]) hits.push_back(ScanHit{jobs[j].entry, jobs[j].output, *results[j]});
+    Job& job = jobs[j];
+    if (job.result) scanned.hits.push_back(ScanHit{job.entry, job.output, *job.result});
   }
-  return hits;
+  scanned.entries.reserve(entries.size());
+  std::move(entries.begin(), entries.end(), std::back_inserter(scanned.entries));
+  return scanned;
 }
 
 }  // namespace vorl

@@ -1,11 +1,11 @@
 // The trial opening of ledger outputs with the wallet's Kyber768 key: the hottest path of the
 // wallet (every balance, history, transfer and ticket opens every sealed output of the chain).
-// The key is expanded once per scan and the outputs are opened on every core; results come
-// back in the node's order.
+// The key is expanded once per scan, the outputs are opened on every core while the list is
+// still being read, and results come back in the node's order.
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,16 +28,20 @@ struct ScanHit {
   OwnedMatch match;
 };
 
-// Which outputs to try: called for every output of every readable transaction, on the calling
-// thread, before any opening starts.
-using ScanFilter = std::function<bool(const LedgerEntry& entry, std::size_t output_index)>;
+// The ledger list with every output of ours found in it.
+struct ScannedLedger {
+  std::vector<LedgerEntry> entries;  // as parse_ledger(body, LedgerDetail::Outputs)
+  // Every output of every readable transaction that recognise_output() accepts with zero
+  // amounts allowed, in ledger order (entry, then output). Which of them count (spent, too
+  // young, amount 0, the lock of an HTLC) is for each caller to decide.
+  std::vector<ScanHit> hits;
+};
 
-// Opens every output that `want` selects with recognise_output() and returns the recognised
-// ones in ledger order (entry, then output). `threads` = 0 uses every core. Never fails.
-[[nodiscard]] std::vector<ScanHit> scan_owned(const std::vector<LedgerEntry>& entries,
-                                              const mlkem768::ExpandedSecretKey& key,
-                                              std::string_view own_public_hex, bool accept_zero,
-                                              const ScanFilter& want, unsigned threads = 0);
+// Reads `body` as parse_ledger(body, LedgerDetail::Outputs) does and trial-opens every output
+// of every readable transaction as soon as its transaction is read, on `threads` threads (0:
+// every core) of which the calling one reads. nullopt when the body is not a JSON array.
+[[nodiscard]] std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::ExpandedSecretKey& key,
+                                                       std::string_view own_public_hex, unsigned threads = 0);
 
 // How many threads a scan uses when asked for 0 (tests and benchmarks may pin it).
 [[nodiscard]] unsigned default_scan_threads();

@@ -36,12 +36,19 @@ asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
   co_return blocks_in_info(*body).value_or(0);
 }
 
-asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_ledger(std::string unreadable_text) {
+asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
+                                                           const mlkem768::ExpandedSecretKey* key,
+                                                           std::string_view own_public_hex) {
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));
-  auto entries = parse_ledger(*body, LedgerDetail::Outputs);
-  if (!entries) co_return fail(std::move(unreadable_text));
-  co_return std::move(*entries);
+  std::optional<ScannedLedger> scanned;
+  if (key) {
+    scanned = scan_ledger(*body, *key, own_public_hex);
+  } else if (auto entries = parse_ledger(*body, LedgerDetail::Outputs)) {
+    scanned.emplace().entries = std::move(*entries);
+  }
+  if (!scanned) co_return fail(std::move(unreadable_text));
+  co_return std::move(*scanned);
 }
 
 }  // namespace vorl

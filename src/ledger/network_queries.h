@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "ledger/ledger_list.h"
+#include "crypto/mlkem768.h"
+#include "ledger/ledger_scan.h"
 
 namespace vorl {
 
@@ -30,8 +31,12 @@ namespace vorl {
 // tor_fetch's text when the exchange fails.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_current_block_height();
 
-// GET "/all_transactions" read for a scan of the wallet's coins (LedgerDetail::Outputs). Fails
-// with tor_fetch's text unchanged, or with `unreadable_text` when the body is not a JSON array.
-[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_ledger(std::string unreadable_text);
+// GET "/all_transactions" read and scanned for the wallet's coins (scan_ledger). Fails with
+// tor_fetch's text unchanged, or with `unreadable_text` when the body is not a JSON array. A
+// null `key` (the caller's key did not expand) only reads the list, without hits, so that the
+// caller can still report an unreadable list before its key.
+[[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
+                                                                         const mlkem768::ExpandedSecretKey* key,
+                                                                         std::string_view own_public_hex);
 
 }  // namespace vorl

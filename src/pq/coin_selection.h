@@ -3,11 +3,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "crypto/mlkem768.h"
-#include "ledger/ledger_list.h"
+#include "ledger/ledger_scan.h"
 #include "ledger/spent_file.h"
 
 namespace vorl::pq {
@@ -25,13 +23,11 @@ struct CoinSelection {
   std::uint64_t total = 0;  // saturates at 2^64-1
 };
 
-// Walks the ledger in the node's order, and each transaction's outputs in order, taking every
-// output of ours (open_owned_output) whose capsule is not in `spent`, until the total reaches
-// `needed`; the scan stops there, even inside a transaction. When the total stays below
-// `needed` every unspent coin of ours has been taken. No output is skipped for its transaction
-// type or its age. `threads` as for scan_owned.
-[[nodiscard]] CoinSelection select_coins(const std::vector<LedgerEntry>& entries,
-                                         const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                         const SpentSet& spent, std::uint64_t needed, unsigned threads = 0);
+// Walks the ledger's outputs of ours in the node's order (each transaction's in order), taking
+// every one with a non-zero amount (open_owned_output) whose capsule is not in `spent`, until
+// the total reaches `needed`; the walk stops there, even inside a transaction. When the total
+// stays below `needed` every unspent coin of ours has been taken. No output is skipped for its
+// transaction type or its age.
+[[nodiscard]] CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, std::uint64_t needed);
 
 }  // namespace vorl::pq

@@ -35,8 +35,8 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 [[nodiscard]] std::string shortest_decimal(double v);
 
 // GET "/all_transactions" (its error text unchanged; "Erreur JSON" when the body is not a JSON
-// array), the spent file, the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
-// `bad_key_text`), then select_coins for `needed` with `kyber_public_hex` as own address.
+// array), then the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
+// `bad_key_text`), the spent file, then select_coins for `needed` with `kyber_public_hex` as own address.
 // The caller holds coin_selection_mutex() around this and the final append.
 [[nodiscard]] asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                                   std::string kyber_public_hex,

@@ -109,6 +109,10 @@ TEST_F(BalanceHistory, ErrorTexts) {
   EXPECT_EQ(history(), Result<Json>(fail(std::string(kBadOwnKyberKey))));
   keys.kyber_secret_hex = "zz";
   EXPECT_EQ(balance(), Result<double>(fail(std::string(kBadOwnKyberKey))));
+  // An unreadable list is reported before an unusable key.
+  env.node.set("GET", "/all_transactions", HttpReply::ok("[{]"));
+  EXPECT_EQ(balance(), Result<double>(fail("Erreur JSON enriched")));
+  EXPECT_EQ(history(), Result<Json>(fail("Erreur JSON history")));
   env.node.set("GET", "/all_transactions", HttpReply::status(503, "Service Unavailable"));
   const auto down = balance();
   ASSERT_FALSE(down.has_value());

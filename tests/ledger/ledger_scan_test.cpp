@@ -1,0 +1,96 @@
+// The scan that opens outputs while the list is still being read: whatever the thread count, it
+// must find exactly what reading the whole list and then opening each output finds, in order.
+#include <gtest/gtest.h>
+
+#include "ledger/ledger_scan.h"
+#include "sealing.h"
+
+namespace {
+
+using namespace vorl;
+
+struct Fixture {
+  mlkem768::KeyPair ours = mlkem768::keygen();
+  mlkem768::ExpandedSecretKey key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
+  std::string address = hex_encode(ours.public_key);
+  std::string body;
+
+  // Large enough (~1 MB) for every helper thread to start; ours, foreign and zero-amount sealed
+  // outputs, rewards, entries that are not objects, and unreadable transactions holding
+  // outputs of ours (which must never be reported).
+  Fixture() {
+    const auto theirs = mlkem768::keygen();
+    Json list = Json::array();
+    for (std::uint64_t i = 0; i < 400; ++i) {
+      std::vector<TransactionOutput> outs;
+      for (std::uint64_t k = 0; k <= i % 3; ++k) {
+        const bool mine = (i + k) % 5 == 0;
+        outs.push_back(test::sealed_output(mine ? ours.public_key : theirs.public_key,
+                                           test::amount_plaintext(i % 50 == 0 ? 0 : 1000 + i)));
+      }
+      if (i % 7 == 0) outs.push_back(test::plain_output("COINBASE_" + address, std::to_string(i)));
+      Json e = test::entry_json(i, static_cast<std::int64_t>(i), test::tx_of(outs));
+      if (i % 11 == 0) e["transaction"]["fee"] = -1;
+      list.push_back(e);
+      if (i % 13 == 0) list.push_back("not an entry");
+    }
+    body = list.dump();
+  }
+};
+
+const Fixture& fixture() {
+  static const Fixture f;
+  return f;
+}
+
+// What the scan must equal: the whole list read first, then every output opened in order.
+std::vector<ScanHit> sequential_hits(std::string_view body, const Fixture& f) {
+  std::vector<ScanHit> hits;
+  const auto entries = parse_ledger(body, LedgerDetail::Outputs);
+  for (std::size_t e = 0; e < entries->size(); ++e) {
+    const auto& tx = (*entries)[e].transaction;
+    if (!tx) continue;
+    for (std::size_t i = 0; i < tx->outputs.size(); ++i) {
+      if (auto m = recognise_output(tx->outputs[i], f.key, f.address, true)) hits.push_back(ScanHit{e, i, *m});
+    }
+  }
+  return hits;
+}
+
+TEST(LedgerScan, SameHitsInLedgerOrderOnAnyThreadCount) {
+  const Fixture& f = fixture();
+  const auto expected = sequential_hits(f.body, f);
+  ASSERT_GT(expected.size(), 150u);
+  const auto entries = parse_ledger(f.body, LedgerDetail::Outputs);
+  for (unsigned threads : {1u, 2u, 4u, 0u}) {
+    const auto scanned = scan_ledger(f.body, f.key, f.address, threads);
+    ASSERT_TRUE(scanned.has_value()) << threads;
+    EXPECT_EQ(scanned->entries.size(), entries->size());
+    ASSERT_EQ(scanned->hits.size(), expected.size()) << threads;
+    for (std::size_t j = 0; j < expected.size(); ++j) {
+      const ScanHit &got = scanned->hits[j], &want = expected[j];
+      ASSERT_EQ(std::tie(got.entry, got.output, got.match.amount, got.match.kind),
+                std::tie(want.entry, want.output, want.match.amount, want.match.kind))
+          << "threads " << threads << ", hit " << j;
+    }
+  }
+}
+
+TEST(LedgerScan, BrokenListFailsWithoutWaitingForItsWorkers) {
+  const Fixture& f = fixture();
+  const std::string broken[] = {
+      f.body.substr(0, f.body.size() - 1),                  // unterminated: found at the very end
+      f.body.substr(0, f.body.size() / 2) + "}",            // broken midway, helpers busy
+      "{" + f.body.substr(1),                               // not an array
+      f.body + " x",                                        // trailing text
+  };
+  for (const auto& body : broken) {
+    for (unsigned threads : {1u, 4u}) EXPECT_FALSE(scan_ledger(body, f.key, f.address, threads).has_value());
+  }
+  const auto empty = scan_ledger(" [ ] ", f.key, f.address, 4);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->entries.empty() && empty->hits.empty());
+}
+
+}  // namespace
