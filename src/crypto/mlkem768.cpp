@@ -4,6 +4,7 @@
 
 #include "crypto/ct.h"
 #include "crypto/keccak.h"
+#include "crypto/keccak_x4.h"
 #include "crypto/mlkem_kpke.h"
 #include "crypto/mlkem_params.h"
 #include "crypto/mlkem_poly.h"
@@ -149,17 +150,32 @@ std::span<const std::uint8_t, kPublicKeyBytes> ExpandedSecretKey::public_key() c
     return state_->ek;
 }
 
+namespace {
+
+// Decaps after K_bar: m' = Decrypt(dk, c); (K', r') = G(m' || h); c' = Encrypt(ek, m', r');
+// K' when c' == c, else K_bar.
+void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePublic& pk,
+                               std::span<const std::uint8_t, 32> h, const std::uint8_t* c,
+                               const std::uint8_t* k_bar, std::uint8_t* out) noexcept {
+    SecretBuf<64> g_in;
+    detail::pke_decrypt(g_in.data(), s_hat, c);
+    std::copy(h.begin(), h.end(), g_in.b.begin() + 32);
+    SecretBuf<64> k_r;
+    k_r.b = crypto::sha3_512(g_in.b);
+
+    SecretBuf<kCtBytes> c_prime;
+    detail::pke_encrypt(c_prime.data(), pk, g_in.data(), k_r.data() + 32);
+    const std::uint8_t keep = equal_mask(c, c_prime.data(), kCtBytes);
+
+    for (std::size_t i = 0; i < kSharedSecretBytes; ++i)
+        out[i] = static_cast<std::uint8_t>(k_bar[i] ^ (keep & (k_r.b[i] ^ k_bar[i])));
+}
+
+}  // namespace
+
 std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
     std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept {
     const State& st = *state_;
-    const std::uint8_t* c = ciphertext.data();
-
-    // m' = Decrypt(dk, c); (K', r') = G(m' || h)
-    SecretBuf<64> g_in;
-    detail::pke_decrypt(g_in.data(), st.s_hat, c);
-    std::copy(st.h.begin(), st.h.end(), g_in.b.begin() + 32);
-    SecretBuf<64> k_r;
-    k_r.b = crypto::sha3_512(g_in.b);
 
     // K_bar = J(z || c)
     SecretBuf<32> k_bar;
@@ -168,15 +184,40 @@ std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
     j.absorb(ciphertext);
     j.squeeze(k_bar.b);
 
-    // c' = Encrypt(ek, m', r'); keep K' when c' == c, else K_bar.
-    SecretBuf<kCtBytes> c_prime;
-    detail::pke_encrypt(c_prime.data(), st.pk, g_in.data(), k_r.data() + 32);
-    const std::uint8_t keep = equal_mask(c, c_prime.data(), kCtBytes);
-
     std::array<std::uint8_t, kSharedSecretBytes> out;
-    for (std::size_t i = 0; i < kSharedSecretBytes; ++i)
-        out[i] = static_cast<std::uint8_t>(k_bar.b[i] ^ (keep & (k_r.b[i] ^ k_bar.b[i])));
+    decaps_with_rejection_key(st.s_hat, st.pk, st.h, ciphertext.data(), k_bar.data(), out.data());
     return out;
+}
+
+void ExpandedSecretKey::decaps4(const std::array<std::span<const std::uint8_t, kCiphertextBytes>, 4>& ciphertexts,
+                                std::array<std::array<std::uint8_t, kSharedSecretBytes>, 4>& secrets) const noexcept {
+    const State& st = *state_;
+    constexpr std::size_t kJInput = 32 + kCtBytes;
+    constexpr std::size_t kShake256Rate = 136;
+
+    // K_bar of each = J(z || c), the four sponges side by side.
+    SecretBuf<4 * kJInput> j_in;
+    for (std::size_t n = 0; n < 4; ++n) {
+        std::uint8_t* in = j_in.data() + n * kJInput;
+        std::copy(st.z.begin(), st.z.end(), in);
+        std::copy(ciphertexts[n].begin(), ciphertexts[n].end(), in + 32);
+    }
+    SecretBuf<4 * kShake256Rate> k_bar;
+    {
+        crypto::ShakeX4 j = crypto::ShakeX4::shake256();
+        j.absorb_once({std::span<const std::uint8_t>(j_in.data(), kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + kJInput, kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + 2 * kJInput, kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + 3 * kJInput, kJInput)});
+        j.squeeze_blocks({std::span(k_bar.data(), kShake256Rate),
+                          std::span(k_bar.data() + kShake256Rate, kShake256Rate),
+                          std::span(k_bar.data() + 2 * kShake256Rate, kShake256Rate),
+                          std::span(k_bar.data() + 3 * kShake256Rate, kShake256Rate)});
+    }
+
+    for (std::size_t n = 0; n < 4; ++n)
+        decaps_with_rejection_key(st.s_hat, st.pk, st.h, ciphertexts[n].data(), k_bar.data() + n * kShake256Rate,
+                                  secrets[n].data());
 }
 
 }  // namespace vorl::mlkem768

@@ -91,6 +91,12 @@ public:
     [[nodiscard]] std::array<std::uint8_t, kSharedSecretBytes> decaps(
         std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept;
 
+    // The shared secrets of four ciphertexts, each exactly as decaps(): the
+    // four implicit-rejection hashes SHAKE256(z || c) run side by side (they
+    // are a fifth of a decapsulation). The same ciphertext may appear twice.
+    void decaps4(const std::array<std::span<const std::uint8_t, kCiphertextBytes>, 4>& ciphertexts,
+                 std::array<std::array<std::uint8_t, kSharedSecretBytes>, 4>& secrets) const noexcept;
+
     // The 1184-byte public key embedded in the secret key.
     [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
 

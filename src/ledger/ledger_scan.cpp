@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -104,10 +105,12 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
       }
       const std::size_t end = std::min(available, begin + kBatch);
       if (!next.compare_exchange_weak(begin, end, std::memory_order_relaxed)) continue;
-      for (std::size_t j = begin; j < end; ++j) {
-        Job& job = jobs[j];
-        job.result = recognise_output(*job.out, key, own_public_hex, true);
-      }
+      std::array<const TransactionOutput*, kBatch> outs;
+      std::array<std::optional<OwnedMatch>, kBatch> results;
+      const std::size_t n = end - begin;
+      for (std::size_t j = 0; j < n; ++j) outs[j] = jobs[begin + j].out;
+      recognise_outputs(std::span(outs).first(n), key, own_public_hex, true, std::span(results).first(n));
+      for (std::size_t j = 0; j < n; ++j) jobs[begin + j].result = results[j];
     }
   };
   const auto finish = [&](bool abandon) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/utf8.h"
 #include "crypto/aes_gcm.h"
@@ -15,19 +16,26 @@ bool has_prefix_then(std::string_view s, std::string_view prefix, std::string_vi
   return s.size() == prefix.size() + rest.size() && s.starts_with(prefix) && s.substr(prefix.size()) == rest;
 }
 
-std::optional<OwnedMatch> open_sealed(const TransactionOutput& out, const mlkem768::ExpandedSecretKey& key,
-                                      bool accept_zero) {
+// A sealed output whose shape is right, ready for its decapsulation.
+struct SealedParts {
   std::array<std::uint8_t, mlkem768::kCiphertextBytes> capsule;
-  if (out.kyber_capsule.size() != 2 * capsule.size() || !hex_decode_into(out.kyber_capsule, capsule)) {
-    return std::nullopt;
-  }
-  const auto vault = hex_decode(out.aes_vault);
-  if (!vault || vault->size() < kGcmNonceBytes + 1) return std::nullopt;
+  std::vector<std::uint8_t> vault;  // nonce, then ciphertext and tag
+};
 
-  auto secret = key.decaps(capsule);
-  auto plain = aes256gcm_open(secret, std::span(*vault).first(kGcmNonceBytes),
-                              std::span(*vault).subspan(kGcmNonceBytes));
-  secure_wipe(secret.data(), secret.size());
+bool read_sealed(const TransactionOutput& out, SealedParts* parts) {
+  if (out.kyber_capsule.size() != 2 * parts->capsule.size() || !hex_decode_into(out.kyber_capsule, parts->capsule)) {
+    return false;
+  }
+  auto vault = hex_decode(out.aes_vault);
+  if (!vault || vault->size() < kGcmNonceBytes + 1) return false;
+  parts->vault = std::move(*vault);
+  return true;
+}
+
+std::optional<OwnedMatch> open_sealed(const SealedParts& parts, std::span<const std::uint8_t, 32> secret,
+                                      bool accept_zero) {
+  const std::span<const std::uint8_t> vault(parts.vault);
+  auto plain = aes256gcm_open(secret, vault.first(kGcmNonceBytes), vault.subspan(kGcmNonceBytes));
   if (!plain) return std::nullopt;
 
   std::optional<OwnedMatch> result;
@@ -39,6 +47,26 @@ std::optional<OwnedMatch> open_sealed(const TransactionOutput& out, const mlkem7
   }
   secure_wipe(*plain);
   return result;
+}
+
+std::optional<OwnedMatch> open_sealed(const SealedParts& parts, const mlkem768::ExpandedSecretKey& key,
+                                      bool accept_zero) {
+  auto secret = key.decaps(parts.capsule);
+  auto result = open_sealed(parts, secret, accept_zero);
+  secure_wipe(secret.data(), secret.size());
+  return result;
+}
+
+// Rule 1 of recognise_output: nullopt when the address is not a reward address of ours.
+std::optional<std::optional<OwnedMatch>> recognise_reward(const TransactionOutput& out,
+                                                          std::string_view own_public_hex, bool accept_zero) {
+  const std::string_view addr = out.stealth_address;
+  if (!has_prefix_then(addr, "COINBASE_", own_public_hex) && !has_prefix_then(addr, "JACKPOT_", own_public_hex)) {
+    return std::nullopt;
+  }
+  const auto amount = parse_flames(out.aes_vault);
+  if (!amount || (*amount == 0 && !accept_zero)) return std::optional<OwnedMatch>();
+  return std::optional<OwnedMatch>(OwnedMatch{*amount, OwnedKind::Reward});
 }
 
 }  // namespace
@@ -58,14 +86,44 @@ std::optional<std::uint64_t> parse_flames(std::string_view text) {
 
 std::optional<OwnedMatch> recognise_output(const TransactionOutput& out, const mlkem768::ExpandedSecretKey& key,
                                            std::string_view own_public_hex, bool accept_zero) {
-  const std::string_view addr = out.stealth_address;
-  if (has_prefix_then(addr, "COINBASE_", own_public_hex) || has_prefix_then(addr, "JACKPOT_", own_public_hex)) {
-    const auto amount = parse_flames(out.aes_vault);
-    if (!amount || (*amount == 0 && !accept_zero)) return std::nullopt;
-    return OwnedMatch{*amount, OwnedKind::Reward};
+  if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) return *reward;
+  SealedParts parts;
+  if (!out.stealth_address.starts_with("pq_vorl_") || !read_sealed(out, &parts)) return std::nullopt;
+  return open_sealed(parts, key, accept_zero);
+}
+
+void recognise_outputs(std::span<const TransactionOutput* const> outputs, const mlkem768::ExpandedSecretKey& key,
+                       std::string_view own_public_hex, bool accept_zero,
+                       std::span<std::optional<OwnedMatch>> results) {
+  std::array<SealedParts, 4> pending;
+  std::array<std::size_t, 4> pending_at{};
+  std::size_t count = 0;
+  const auto open_pending = [&] {
+    if (count == 1) {
+      results[pending_at[0]] = open_sealed(pending[0], key, accept_zero);
+    } else if (count > 1) {
+      // Unused lanes repeat the first capsule: four at once cost little more than two.
+      const auto lane = [&](std::size_t n) -> const auto& { return pending[n < count ? n : 0].capsule; };
+      const std::array<std::span<const std::uint8_t, mlkem768::kCiphertextBytes>, 4> capsules{lane(0), lane(1), lane(2),
+                                                                                               lane(3)};
+      std::array<std::array<std::uint8_t, mlkem768::kSharedSecretBytes>, 4> secrets;
+      key.decaps4(capsules, secrets);
+      for (std::size_t n = 0; n < count; ++n) results[pending_at[n]] = open_sealed(pending[n], secrets[n], accept_zero);
+      secure_wipe(secrets.data(), sizeof secrets);
+    }
+    count = 0;
+  };
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const TransactionOutput& out = *outputs[i];
+    results[i].reset();
+    if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) {
+      results[i] = *reward;
+    } else if (out.stealth_address.starts_with("pq_vorl_") && read_sealed(out, &pending[count])) {
+      pending_at[count++] = i;
+      if (count == pending.size()) open_pending();
+    }
   }
-  if (addr.starts_with("pq_vorl_")) return open_sealed(out, key, accept_zero);
-  return std::nullopt;
+  open_pending();
 }
 
 std::optional<std::uint64_t> open_owned_output(const TransactionOutput& out, const mlkem768::ExpandedSecretKey& key,

@@ -37,6 +37,13 @@ struct OwnedMatch {
                                                          const mlkem768::ExpandedSecretKey& key,
                                                          std::string_view own_public_hex, bool accept_zero);
 
+// recognise_output for several outputs at once: results[i] is recognise_output(*outputs[i], ...)
+// (`results` as long as `outputs`). Sealed outputs are decapsulated four at a time, which is
+// faster than one by one.
+void recognise_outputs(std::span<const TransactionOutput* const> outputs, const mlkem768::ExpandedSecretKey& key,
+                       std::string_view own_public_hex, bool accept_zero,
+                       std::span<std::optional<OwnedMatch>> results);
+
 // The amount in flames when `out` is the caller's (recognise_output without zero amounts).
 [[nodiscard]] std::optional<std::uint64_t> open_owned_output(const TransactionOutput& out,
                                                              const mlkem768::ExpandedSecretKey& key,

@@ -96,6 +96,18 @@ TEST(MlKem768, ReferenceVectors) {
         EXPECT_EQ(hex(expanded->decaps(fixed<kem::kCiphertextBytes>(ct))), c["ss"].get<std::string>());
         EXPECT_EQ(hex(expanded->decaps(fixed<kem::kCiphertextBytes>(ct_tampered))),
                   c["ss_tampered"].get<std::string>());
+        // Four at once, accepted and rejected mixed in every lane.
+        const auto good = fixed<kem::kCiphertextBytes>(ct), bad = fixed<kem::kCiphertextBytes>(ct_tampered);
+        for (unsigned pattern = 0; pattern < 16; ++pattern) {
+            std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{good, good, good, good};
+            for (unsigned lane = 0; lane < 4; ++lane)
+                if (pattern >> lane & 1) four[lane] = bad;
+            std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
+            expanded->decaps4(four, secrets);
+            for (unsigned lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(hex(secrets[lane]), c[pattern >> lane & 1 ? "ss_tampered" : "ss"].get<std::string>())
+                    << "pattern " << pattern << " lane " << lane;
+        }
         ++index;
     }
 }

@@ -132,6 +132,48 @@ TEST_F(OwnedOutput, RewardOutputs) {
   EXPECT_EQ(m->kind, OwnedKind::Reward);
 }
 
+// The batched form decapsulates four at a time: whatever the mix and however many sealed
+// outputs are left over for the last group, each result is the one-by-one result.
+TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
+  const auto good = sealed_output(keys_->public_key, "5|x");
+  auto short_capsule = good, odd_vault = good, tampered = good;
+  short_capsule.kyber_capsule.resize(2 * 1087);
+  odd_vault.aes_vault += "0";
+  tampered.aes_vault.back() = tampered.aes_vault.back() == '0' ? '1' : '0';
+  const std::vector<TransactionOutput> outputs = {
+      good,
+      sealed_output(keys_->public_key, "0|x"),
+      sealed_output(other_->public_key, "6|x"),
+      short_capsule,
+      sealed_output(keys_->public_key, "7|x"),
+      test::plain_output("COINBASE_" + *address_, "1500"),
+      odd_vault,
+      tampered,
+      sealed_output(keys_->public_key, "8|x"),
+      test::plain_output("JACKPOT_" + *address_, "0"),
+      good,
+      sealed_output(keys_->public_key, "9|x|y"),
+  };
+  for (const bool accept_zero : {false, true}) {
+    for (std::size_t begin = 0; begin < outputs.size(); ++begin) {
+      for (std::size_t end = begin + 1; end <= outputs.size(); ++end) {
+        std::vector<const TransactionOutput*> batch;
+        for (std::size_t i = begin; i < end; ++i) batch.push_back(&outputs[i]);
+        std::vector<std::optional<OwnedMatch>> results(batch.size(), OwnedMatch{99, OwnedKind::Reward});
+        recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
+        for (std::size_t i = begin; i < end; ++i) {
+          const auto one = recognise_output(outputs[i], *expanded_, *address_, accept_zero);
+          const auto& got = results[i - begin];
+          ASSERT_EQ(got.has_value(), one.has_value()) << begin << ".." << end << " at " << i;
+          if (one) {
+            EXPECT_TRUE(got->amount == one->amount && got->kind == one->kind) << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(OwnedOutput, RawSecretKeyOverload) {
   const auto o = sealed_output(keys_->public_key, "9|x");
   EXPECT_EQ(open_owned_output(o, std::span(keys_->secret_key.data(), keys_->secret_key.size()), *address_), 9u);
