@@ -79,6 +79,7 @@ constexpr std::size_t kBodyBytesPerHelper = 64 * 1024;
 // Jobs taken at once by a worker: small enough that the one helper reading alongside the parser
 // is never starved for long, large enough to keep the shared counter cold.
 constexpr std::size_t kBatch = 16;
+constexpr std::size_t kGroup = 4;
 
 }  // namespace
 
@@ -98,7 +99,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
       const std::uint64_t state = published.load(std::memory_order_acquire);
       const std::size_t available = static_cast<std::size_t>(state & ~kDone);
       std::size_t begin = next.load(std::memory_order_relaxed);
-      if (begin >= available) {
+      // Until the read ends, wait for at least four jobs (a group for decaps4) rather than take
+      // them one by one as they come: with many cores the workers outrun the reader.
+      if (begin >= available || (available - begin < kGroup && !(state & kDone))) {
         if (state & kDone) return;
         published.wait(state, std::memory_order_acquire);
         continue;
