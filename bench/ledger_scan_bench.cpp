@@ -48,13 +48,24 @@ struct Chain {
   mlkem768::KeyPair ours = mlkem768::keygen();
   std::string address = hex_encode(ours.public_key);
   std::string body;
+  std::size_t outputs = 0;
 
-  Chain() {
+  // `ring` > 0 gives every transaction one input spending through a ring of that many
+  // Dilithium3 public keys (1952 bytes each, in hex), as a real chain's transfers carry.
+  Chain(std::size_t count, std::size_t ring) : outputs(count) {
     const mlkem768::KeyPair theirs = mlkem768::keygen();
+    TransactionInput input;
+    for (std::size_t k = 0; k < ring; ++k) input.pq_ring_inputs.push_back(hex_encode(random_vector(1952)));
+    input.pq_ring_signature.key_image = std::string(64, 'b');
+    input.pq_ring_signature.c0 = std::string(64, 'c');
+    input.pq_ring_signature.z_responses.assign(ring, {1, 2, 3, 4});
+    input.pq_ring_signature.p_keys.assign(ring, {5, 6, 7, 8});
+    input.commitment.t_vector = {1, 2, 3, 4};
     std::string text = "[";
-    for (std::size_t i = 0; i < kOutputs; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       Transaction tx;
       tx.tx_type = tx_type::Standard{};
+      if (ring > 0) tx.inputs = {input};
       tx.outputs = {seal(i % kOursEvery == 0 ? ours.public_key : theirs.public_key, 1'000'000)};
       tx.fee = 1000;
       tx.dilithium_signature = std::string(2 * 3400, 'a');
@@ -70,15 +81,21 @@ struct Chain {
 };
 
 const Chain& chain() {
-  static const Chain c;
+  static const Chain c(kOutputs, 0);
   return c;
 }
 
-void per_output(benchmark::State& state) {
-  state.counters["per_output"] = benchmark::Counter(static_cast<double>(kOutputs),
+// A smaller chain whose transactions also spend (one input, ring of 11).
+const Chain& spending_chain() {
+  static const Chain c(kOutputs / 4, 11);
+  return c;
+}
+
+void per_output(benchmark::State& state, const Chain& c = chain()) {
+  state.counters["per_output"] = benchmark::Counter(static_cast<double>(c.outputs),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
-  state.counters["body_MB"] = static_cast<double>(chain().body.size()) / 1e6;
+  state.counters["body_MB"] = static_cast<double>(c.body.size()) / 1e6;
 }
 
 void BM_Balance(benchmark::State& state) {
@@ -106,6 +123,20 @@ void BM_History(benchmark::State& state) {
   per_output(state);
 }
 BENCHMARK(BM_History)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The balance over transactions that also spend: the reading thread checks every input's ring.
+void BM_BalanceWithInputs(benchmark::State& state) {
+  const auto& c = spending_chain();
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const SpentSet spent;
+  for (auto _ : state) {
+    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
+    const auto flames = balance_flames(*ledger, 1'000'000, spent);
+    if (flames != 1'000'000ull * (c.outputs / kOursEvery)) state.SkipWithError("wrong balance");
+  }
+  per_output(state, c);
+}
+BENCHMARK(BM_BalanceWithInputs)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts: parsing the body alone, and one expanded-key decapsulation.
 void BM_ParseOnly(benchmark::State& state) {

@@ -44,13 +44,30 @@ std::size_t plain_run(const char* p, const char* end, bool* high) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i ctrl_max = _mm_set1_epi8(0x1F);
+  const auto stops = [&](__m128i v) {
+    // Bytes below 0x20 as unsigned: min(v, 0x1F) == v.
+    const __m128i ctrl = _mm_cmpeq_epi8(_mm_min_epu8(v, ctrl_max), v);
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), ctrl);
+  };
+  // Long runs (the hex keys of the rings, capsules and vaults) 64 bytes at a time; the block
+  // holding the end of the run is looked at again 16 bytes at a time below.
+  __m128i high_bits = _mm_setzero_si128();
+  while (end - p >= 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const __m128i any = _mm_or_si128(_mm_or_si128(stops(a), stops(b)), _mm_or_si128(stops(c), stops(d)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    high_bits = _mm_or_si128(high_bits, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    p += 64;
+  }
+  if (_mm_movemask_epi8(high_bits) != 0) *high = true;
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bytes below 0x20 as unsigned: min(v, 0x1F) == v. High bytes show in the sign mask.
-    const __m128i ctrl = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), ctrl);
-    const int stop_mask = _mm_movemask_epi8(stop);
-    const int high_mask = _mm_movemask_epi8(v);
+    const int stop_mask = _mm_movemask_epi8(stops(v));
+    const int high_mask = _mm_movemask_epi8(v);  // high bytes show in the sign bits
     if (stop_mask != 0) {
       const int n = __builtin_ctz(static_cast<unsigned>(stop_mask));
       if ((high_mask & ((1 << n) - 1)) != 0) *high = true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ledger/canonical_text.h"
+#include "ledger/json_cursor.h"
 #include "ledger/ledger_list.h"
 #include "ledger/record_json.h"
 
@@ -192,6 +193,42 @@ TEST(LedgerList, BrokenJsonAnywhereFailsTheWholeList) {
   }
   EXPECT_TRUE(parse_ledger(" [ ] ").has_value());
   EXPECT_TRUE(parse_ledger("[\"\\ud83d\\ude00 é\"]").has_value());
+}
+
+// Strings are scanned in blocks of 64 and 16 bytes: a character that ends or breaks the string
+// must be found wherever it falls relative to the blocks, and a text that holds none must come
+// back whole.
+TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
+  struct Case {
+    std::string inserted;
+    bool readable;
+    std::string decoded;  // what the inserted text reads as
+  };
+  const std::vector<Case> cases = {
+      {"\x01", false, ""}, {"\x1f", false, ""}, {"\xff", false, ""}, {"\xc3", false, ""},
+      {"\u00e9", true, "\u00e9"}, {"\\n", true, "\n"}, {"\\\"", true, "\""}, {"\x7f", true, "\x7f"},
+  };
+  for (std::size_t length : {1u, 15u, 16u, 63u, 64u, 65u, 200u}) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      const std::string before(at, 'a'), after(length - at, 'f');
+      for (const auto& c : cases) {
+        const std::string text = "\"" + before + c.inserted + after + "\"";  // the cursor only views it
+        ledger_json::Cursor cursor(text);
+        std::string out;
+        const bool ok = cursor.string(&out) && cursor.at_end();
+        ASSERT_EQ(ok, c.readable) << length << " " << at << " " << c.decoded;
+        if (ok) {
+          ASSERT_EQ(out, before + c.decoded + after) << length << " " << at;
+        }
+      }
+      // A quote ends the string there.
+      const std::string text = "\"" + before + "\"" + after;
+      ledger_json::Cursor cursor(text);
+      std::string out;
+      ASSERT_TRUE(cursor.string(&out));
+      EXPECT_EQ(out, before);
+    }
+  }
 }
 
 }  // namespace
