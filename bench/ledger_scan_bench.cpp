@@ -98,17 +98,19 @@ void per_output(benchmark::State& state, const Chain& c = chain()) {
   state.counters["body_MB"] = static_cast<double>(c.body.size()) / 1e6;
 }
 
-void BM_Balance(benchmark::State& state) {
-  const auto& c = chain();
+// The balance over `c`, on state.range(0) threads.
+void run_balance(benchmark::State& state, const Chain& c) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const SpentSet spent;
   for (auto _ : state) {
     const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
     const auto flames = balance_flames(*ledger, 1'000'000, spent);
-    if (flames != 1'000'000ull * (kOutputs / kOursEvery)) state.SkipWithError("wrong balance");
+    if (flames != 1'000'000ull * (c.outputs / kOursEvery)) state.SkipWithError("wrong balance");
   }
-  per_output(state);
+  per_output(state, c);
 }
+
+void BM_Balance(benchmark::State& state) { run_balance(state, chain()); }
 BENCHMARK(BM_Balance)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_History(benchmark::State& state) {
@@ -125,17 +127,7 @@ void BM_History(benchmark::State& state) {
 BENCHMARK(BM_History)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The balance over transactions that also spend: the reading thread checks every input's ring.
-void BM_BalanceWithInputs(benchmark::State& state) {
-  const auto& c = spending_chain();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
-  const SpentSet spent;
-  for (auto _ : state) {
-    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
-    const auto flames = balance_flames(*ledger, 1'000'000, spent);
-    if (flames != 1'000'000ull * (c.outputs / kOursEvery)) state.SkipWithError("wrong balance");
-  }
-  per_output(state, c);
-}
+void BM_BalanceWithInputs(benchmark::State& state) { run_balance(state, spending_chain()); }
 BENCHMARK(BM_BalanceWithInputs)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts: parsing the body alone, and one expanded-key decapsulation.
