@@ -1,5 +1,6 @@
 #include "fakes/fake_node.h"
 
+#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,9 @@ namespace {
 
 using asio::ip::tcp;
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+// Far above any request the wallet sends (a transaction with a ring of decoys is some tens of
+// kilobytes); bounds what a test's malformed request can make the stand-in allocate.
+constexpr std::size_t kMaxRequestBody = 16 * 1024 * 1024;
 
 std::string http_head(int code, const std::string& reason) {
   return "HTTP/1.1 " + std::to_string(code) + (reason.empty() ? "" : " " + reason) + "\r\n";
@@ -86,7 +90,7 @@ struct FakeNode::Impl {
 
   asio::awaitable<void> serve(std::shared_ptr<tcp::socket> s) {
     std::string data;
-    auto [ec, n] = co_await asio::async_read_until(*s, asio::dynamic_buffer(data), "\r\n\r\n", use_tuple);
+    auto [ec, n] = co_await asio::async_read_until(*s, asio::dynamic_buffer(data, kMaxRequestBody), "\r\n\r\n", use_tuple);
     if (ec) co_return;
     ReceivedRequest req;
     std::string head = data.substr(0, n - 4);
@@ -101,7 +105,14 @@ struct FakeNode::Impl {
     std::size_t length = 0;
     std::string lower = req.headers;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (auto at = lower.find("content-length:"); at != std::string::npos) length = std::stoul(lower.substr(at + 15));
+    if (auto at = lower.find("content-length:"); at != std::string::npos) {
+      // A garbled or huge length closes the connection: an exception here would end the
+      // server's thread, and a test may send anything.
+      std::size_t from = lower.find_first_not_of(' ', at + 15);
+      if (from == std::string::npos) co_return;
+      auto [end, err] = std::from_chars(lower.data() + from, lower.data() + lower.size(), length);
+      if (err != std::errc() || end == lower.data() + from || length > kMaxRequestBody) co_return;
+    }
     if (data.size() < n + length) {
       std::size_t missing = n + length - data.size();
       std::string more(missing, '\0');

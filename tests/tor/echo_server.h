@@ -1,53 +1,43 @@
 // A loopback TCP server that echoes every byte back and closes its side after the peer's
-// end of stream: the far end of a relayed stream in bridge tests.
+// end of stream: the far end of a relayed stream in bridge tests. Its connections run on the
+// shared stand-in server's own thread, so destroying it closes them and joins that thread:
+// nothing it started outlives it.
 #pragma once
 
-#include <thread>
+#include <array>
+#include <memory>
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/read.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include "fakes/loopback_server.h"
 
 namespace vorl::test {
 
 class EchoServer {
  public:
-  EchoServer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    port_ = acceptor_.local_endpoint().port();
-    thread_ = std::thread([this] {
-      for (;;) {
-        asio::ip::tcp::socket s(io_);
-        std::error_code ec;
-        acceptor_.accept(s, ec);
-        if (ec) return;
-        std::thread([s = std::move(s)]() mutable {
-          char buf[65536];
-          for (;;) {
-            std::error_code rec;
-            std::size_t n = s.read_some(asio::buffer(buf), rec);
-            if (n > 0) asio::write(s, asio::buffer(buf, n), rec);
-            if (rec) break;
-          }
-          std::error_code ignored;
-          s.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-        }).detach();
-      }
-    });
-  }
-  ~EchoServer() {
-    std::error_code ignored;
-    ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
-    acceptor_.close(ignored);
-    thread_.join();
-  }
-  [[nodiscard]] std::uint16_t port() const { return port_; }
+  EchoServer() : server_(&EchoServer::echo) {}
+  [[nodiscard]] std::uint16_t port() const { return server_.port(); }
 
  private:
-  asio::io_context io_;
-  asio::ip::tcp::acceptor acceptor_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  static asio::awaitable<void> echo(std::shared_ptr<asio::ip::tcp::socket> s) {
+    constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
+    std::array<char, 65536> buf;
+    for (;;) {
+      auto [ec, n] = co_await s->async_read_some(asio::buffer(buf), use_tuple);
+      if (n > 0) {
+        auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(buf.data(), n), use_tuple);
+        (void)wn;
+        if (wec) break;
+      }
+      if (ec) break;
+    }
+    std::error_code ignored;
+    s->shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  }
+
+  fake::LoopbackServer server_;
 };
 
 }  // namespace vorl::test

@@ -76,7 +76,7 @@ TEST_F(SocksBridgeTest, Ipv4TargetWithMethods00And02AndPort443) {
   send(s, {'p', 'i', 'n', 'g'});
   EXPECT_EQ(read_n(s, 4), (Bytes{'p', 'i', 'n', 'g'}));
   s.close();
-  std::this_thread::sleep_for(milliseconds(50));
+  // Both lines were written before the success reply this client has read.
   std::string log = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(tor.connects(), (std::vector<std::string>{"10.0.0.1:443"}));
   EXPECT_NE(log.find("🥷 [PROXY]"), std::string::npos);
