@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
 
 // The price host is fixed when the page is built, like the other network
 // endpoints of the wallet; a bare host means HTTPS.
@@ -6,8 +7,31 @@ const priceHost = (process.env.VORL_PRICE_HOST || 'api.binance.com').replace(/\/
 const priceBase = /^https?:\/\//.test(priceHost) ? priceHost : `https://${priceHost}`;
 const priceUrl = `${priceBase}/api/v3/ticker/price?symbol=BTCUSDT`;
 
+// The page's own content security policy: code, styles, fonts and images only from the
+// app's origin, and the one outside connection it makes, the price request. Anything a
+// compromised dependency or injected markup tried to load or send elsewhere is refused.
+export const contentSecurityPolicy = [
+  "default-src 'none'",
+  "script-src 'self'",
+  "style-src 'self'",
+  "font-src 'self'",
+  "img-src 'self'",
+  `connect-src ${new URL(priceBase).origin}`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+const cspPlugin: Plugin = {
+  name: 'vorl-content-security-policy',
+  transformIndexHtml: {
+    order: 'post',
+    handler: () => [{ tag: 'meta', attrs: { 'http-equiv': 'Content-Security-Policy', content: contentSecurityPolicy }, injectTo: 'head-prepend' }],
+  },
+};
+
 export default defineConfig({
   base: '/',
+  plugins: [cspPlugin],
   define: {
     __PRICE_URL__: JSON.stringify(priceUrl),
   },

@@ -781,14 +781,47 @@ describe('lottery', () => {
 });
 
 describe('isolation', () => {
-  it('sends nothing off the machine except the answered price request and the refused font sheet', async () => {
+  it('sends nothing off the machine but the price request, and draws its fonts from the page itself', async () => {
     const h = await unlocked();
     await h.settle();
-    for (const u of h.outside) {
-      const host = new URL(u).hostname;
-      assert.ok(['api.binance.com', 'fonts.googleapis.com'].includes(host) || u.includes('/api/v3/ticker/price'), u);
-    }
+    assert.ok(h.outside.length > 0);
+    for (const u of h.outside) assert.ok(u.endsWith('/api/v3/ticker/price?symbol=BTCUSDT'), u);
+    const fonts = await h.page.evaluate(async () => {
+      await document.fonts.ready;
+      await Promise.all([document.fonts.load('700 16px Inter'), document.fonts.load('400 16px "JetBrains Mono"')]);
+      return { inter: document.fonts.check('700 16px Inter'), mono: document.fonts.check('400 16px "JetBrains Mono"') };
+    });
+    assert.deepEqual(fonts, { inter: true, mono: true });
     assert.deepEqual(h.pageErrors, []);
+    await h.close();
+  });
+
+  it('refuses, by its content security policy, any other connection, script or style', async () => {
+    const h = await unlocked();
+    await h.settle();
+    const before = h.outside.length;
+    const tried = await h.page.evaluate(async () => {
+      const out = {};
+      try {
+        await fetch('https://fonts.googleapis.com/css2?family=Inter');
+        out.fetch = 'sent';
+      } catch {
+        out.fetch = 'refused';
+      }
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(s);
+      out.inline = window.__inlineRan === true;
+      const img = new Image();
+      out.img = await new Promise((r) => {
+        img.onload = () => r('loaded');
+        img.onerror = () => r('refused');
+        img.src = 'https://example.org/pixel.png';
+      });
+      return out;
+    });
+    assert.deepEqual(tried, { fetch: 'refused', inline: false, img: 'refused' });
+    assert.equal(h.outside.length, before);
     await h.close();
   });
 });

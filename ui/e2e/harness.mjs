@@ -191,8 +191,8 @@ export async function openPage(browser, baseUrl, opts = {}) {
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: baseUrl });
   const outside = [];
   const priceRequests = [];
-  // Nothing leaves the machine: the price feed is answered here, everything
-  // else off loopback (the web fonts) is refused.
+  // Nothing leaves the machine: the price feed is answered here, anything
+  // else off loopback is refused (and recorded, so a test can see it).
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
     if (url.hostname === '127.0.0.1') return route.continue();

@@ -1,4 +1,5 @@
 import { render } from 'preact';
+import './fonts';
 import './style.css';
 import { App } from './views/App';
 import { startup } from './actions';
