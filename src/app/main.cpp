@@ -12,6 +12,7 @@
 #include "app/page_bridge.h"
 #include "app/setup.h"
 #include "app/window.h"
+#include "tor/socks_bridge.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   const vorl::app::AppContext ctx = build_context_on_big_stack();
 
   if (!gtk_init_check(&argc, &argv)) fatal("cannot open the display");
+  // Before the page exists: its first request (the price, at start-up) goes through the bridge,
+  // which holds it until Tor is ready, and the web view must know the bridge's port.
+  (void)vorl::open_wallet_bridge();
   WebKitWebView* view = vorl::app::create_main_window(ctx);
   vorl::app::start_background_tasks(vorl::app::page_event_sink(view));
   gtk_main();

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "tor/socks_bridge.h"
 
 namespace vorl::app {
 namespace {
@@ -17,6 +20,16 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash");
   std::fflush(stderr);
   std::_Exit(101);
+}
+
+// The page's own requests (the price feed) go into Tor like every other byte of the wallet:
+// through the wallet's bridge, host names resolved at the far end, never by the local resolver.
+void route_through_tor(WebKitWebContext* context) {
+  const std::string proxy = "socks5://127.0.0.1:" + std::to_string(wallet_bridge_port());
+  WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
 }
 
 }  // namespace
@@ -33,6 +46,7 @@ WebKitWebView* create_main_window(const AppContext& ctx) {
 
   WebKitWebContext* context = webkit_web_context_get_default();
   register_asset_scheme(context);
+  route_through_tor(context);
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   install_link_policy(view);

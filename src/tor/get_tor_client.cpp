@@ -58,7 +58,12 @@ asio::awaitable<Result<TorHandle>> bootstrap_once() {
 asio::awaitable<Result<TorHandle>> get_tor_client() {
   TorClientSlot& slot = tor_client_slot();
   auto guard = co_await slot.mutex.lock();
-  if (slot.client) co_return *slot.client;
+  if (slot.client) {
+    if ((*slot.client)->alive()) co_return *slot.client;
+    // Without this every later command would fail for the rest of the session.
+    log_line("⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage");
+    slot.client.reset();
+  }
 
   log_line("🧅 [TOR] Initialisation du bouclier Tor en cours...");
   asio::steady_timer pause(co_await asio::this_coro::executor);
@@ -66,7 +71,7 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
     auto client = co_await bootstrap_once();
     if (client) {
       log_line("✅ [TOR] Bootstrap réussi au bout de " + std::to_string(attempt) + " tentative(s)");
-      co_await start_tor_socks_proxy(*client);
+      (void)open_wallet_bridge();  // normally open since start; its failure is only logged
       slot.client = *client;
       co_return *client;
     }

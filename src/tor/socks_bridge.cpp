@@ -1,6 +1,8 @@
 #include "tor/socks_bridge.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -154,14 +156,55 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
   return fail(last_error);
 }
 
-asio::awaitable<void> start_tor_socks_proxy(TorHandle client) {
-  auto bound = start_socks_bridge("127.0.0.1", 9150, std::move(client));
-  if (bound) {
-    log_line("🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port 9150 !");
-  } else {
-    log_line("⚠️ [TOR] Impossible d'ouvrir le port 9150");
+namespace {
+
+class WaitingTorClient final : public TorClient {
+ public:
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
+    auto client = co_await get_tor_client();
+    if (!client) co_return fail(client.error());
+    co_return co_await (*client)->open_stream(std::move(host), port);
   }
-  co_return;
+};
+
+std::mutex bridge_mu;
+std::optional<std::uint16_t> bridge_port;  // guarded by bridge_mu; set once
+
+}  // namespace
+
+TorHandle make_waiting_tor_client() { return std::make_shared<WaitingTorClient>(); }
+
+Result<std::uint16_t> open_bridge_preferring(std::uint16_t preferred, TorHandle client) {
+  auto bound = start_socks_bridge("127.0.0.1", preferred, client);
+  if (bound) {
+    log_line("🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port " + std::to_string(*bound) + " !");
+    return bound;
+  }
+  // Another program holds the port. Whatever it is, it must not receive our traffic: a port of
+  // our own, which our clients learn from wallet_bridge_port.
+  bound = start_socks_bridge("127.0.0.1", 0, std::move(client));
+  if (!bound) {
+    log_line("⚠️ [TOR] Impossible d'ouvrir le port " + std::to_string(preferred));
+    return bound;
+  }
+  log_line("⚠️ [PROXY] Port " + std::to_string(preferred) + " occupé : micro-serveur SOCKS5 ouvert sur le port " +
+           std::to_string(*bound));
+  return bound;
 }
+
+Result<std::uint16_t> open_wallet_bridge() {
+  std::lock_guard lock(bridge_mu);
+  if (bridge_port) return *bridge_port;
+  auto bound = open_bridge_preferring(kBridgePreferredPort, make_waiting_tor_client());
+  if (bound) bridge_port = *bound;
+  return bound;
+}
+
+std::uint16_t wallet_bridge_port() {
+  std::lock_guard lock(bridge_mu);
+  return bridge_port.value_or(kBridgePreferredPort);
+}
+
+std::string wallet_bridge_proxy_url() { return "socks5h://127.0.0.1:" + std::to_string(wallet_bridge_port()); }
 
 }  // namespace vorl

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
@@ -18,10 +19,34 @@ namespace vorl {
 // reply, so that idle or trickling clients cannot pile up connections.
 inline constexpr std::chrono::seconds kBridgeHandshakeLimit{30};
 
-// Binds 127.0.0.1:9150 and, on success, logs the opening line and starts the accept loop as a
-// detached task that owns the listener and `client`. On failure logs
-// "⚠️ [TOR] Impossible d'ouvrir le port 9150" and drops `client`. Never reported to the caller.
-asio::awaitable<void> start_tor_socks_proxy(TorHandle client);
+// The port the wallet's bridge prefers, where Tor Browser's own SOCKS port also is.
+inline constexpr std::uint16_t kBridgePreferredPort = 9150;
+
+// Opens the wallet's bridge once per process, at start, before any Tor exists: every stream
+// it relays waits for get_tor_client (whose bounded attempts bound the wait) and the
+// connection is closed without a reply when Tor cannot start. Binds 127.0.0.1:9150 and logs
+// "🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port 9150 !"; when another program holds
+// 9150 (Tor Browser, any local process), binds a free loopback port instead and logs
+// "⚠️ [PROXY] Port 9150 occupé : micro-serveur SOCKS5 ouvert sur le port N", so that none of
+// the wallet's traffic goes to whatever holds 9150. Later calls return the same port at once.
+// Returns the bound port, or the bind error's text (also logged as
+// "⚠️ [TOR] Impossible d'ouvrir le port 9150"). Thread-safe.
+[[nodiscard]] Result<std::uint16_t> open_wallet_bridge();
+
+// The one place the bridge's port is known: the port open_wallet_bridge bound, or 9150 before
+// it ran. Every client of the bridge (the Bitcoin HTTP clients, the web view) takes it here.
+[[nodiscard]] std::uint16_t wallet_bridge_port();
+
+// "socks5h://127.0.0.1:" + wallet_bridge_port(): host names resolved by the proxy, inside Tor.
+[[nodiscard]] std::string wallet_bridge_proxy_url();
+
+// open_wallet_bridge with `preferred` instead of 9150 and `client` instead of the shared
+// client, not remembered by the process. Tests only.
+[[nodiscard]] Result<std::uint16_t> open_bridge_preferring(std::uint16_t preferred, TorHandle client);
+
+// A client whose streams wait for the shared client (get_tor_client) and then open through
+// it; get_tor_client's error text when Tor cannot start.
+[[nodiscard]] TorHandle make_waiting_tor_client();
 
 // Binds `address`:`port` (port 0: any free port) and starts the accept loop as a detached task.
 // Returns the bound port, or the bind error's text ("could not resolve to any address" when

@@ -26,6 +26,10 @@ class TorClient {
   // error text. No time bound of its own: callers bound it.
   [[nodiscard]] virtual asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host,
                                                                                   std::uint16_t port) = 0;
+
+  // False once the client can never open a stream again (its tor process has exited), so that
+  // the next user starts a new one. Thread-safe.
+  [[nodiscard]] virtual bool alive() { return true; }
 };
 
 // A handle on the shared client; copying it is the "clone".
@@ -33,9 +37,11 @@ using TorHandle = std::shared_ptr<TorClient>;
 
 // Returns the shared client, bootstrapping it on first use: up to three attempts with a
 // 3-second pause after each failure, all while holding TOR_CLIENT so that concurrent first
-// users share one bootstrap. The first success also starts the SOCKS5 bridge on
-// 127.0.0.1:9150. On failure returns "Impossible de démarrer Tor après 3 tentatives"; the next
-// call starts again at attempt 1. Once ready it costs one uncontended lock and a copy.
+// users share one bootstrap. Also makes sure the SOCKS5 bridge is open (open_wallet_bridge).
+// On failure returns "Impossible de démarrer Tor après 3 tentatives"; the next call starts
+// again at attempt 1. A stored client that is no longer alive (its tor died) is dropped with
+// the line "⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage" and a new one bootstrapped.
+// Once ready it costs one uncontended lock, a liveness check and a copy.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> get_tor_client();
 
 namespace testing {

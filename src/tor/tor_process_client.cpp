@@ -3,6 +3,7 @@
 // GCC 12 wrongly reports asio's coroutine frame deallocation as mismatched here.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <mutex>
 #include <optional>
 
 #include <asio/steady_timer.hpp>
@@ -25,7 +26,13 @@ class ProcessTorClient final : public TorClient {
     co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port);
   }
 
+  bool alive() override {
+    std::lock_guard lock(process_mu_);
+    return process_.running();
+  }
+
  private:
+  std::mutex process_mu_;  // running() reaps the child: one caller at a time
   TorProcess process_;
   TorControl control_;  // kept open: tor has taken it as its owner and exits when it closes
   const std::uint16_t socks_port_;

@@ -12,8 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <vector>
 
+#include "base/runtime.h"
+#include "echo_server.h"
+#include "fakes/fake_socks.h"
 #include "fakes/node_over_tor.h"
+#include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
 
 namespace vorl {
@@ -105,54 +111,111 @@ TEST_F(GetTorClientTest, ConcurrentFirstUsersShareOneBootstrapAndClonesAreCheap)
   EXPECT_LT(Clock::now() - start, milliseconds(2000));
 }
 
-// The first bootstrap opens the bridge on 9150; when the port is taken the failure is only
-// logged and the client is still returned and stored.
-TEST_F(GetTorClientTest, BridgeOnPort9150OrItsBindFailure) {
-  asio::io_context io;
-  asio::ip::tcp::acceptor probe(io);
-  std::error_code ec;
-  probe.open(asio::ip::tcp::v4(), ec);
-  probe.bind({asio::ip::make_address("127.0.0.1"), 9150}, ec);
-  const bool port_was_free = !ec;
-  if (port_was_free) probe.listen();  // keep it taken: the bind failure path
-  script(0);
+// A client whose liveness the test decides, as a tor process that may die.
+class MortalClient final : public TorClient {
+ public:
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string, std::uint16_t) override {
+    co_return fail("mort");
+  }
+  bool alive() override { return up; }
+  std::atomic<bool> up{true};
+};
+
+TEST_F(GetTorClientTest, AClientWhoseTorDiedIsReplacedByTheNextCall) {
+  auto mortal = std::make_shared<MortalClient>();
+  testing::set_tor_bootstrap([this, mortal]() -> asio::awaitable<Result<TorHandle>> {
+    if (++attempts == 1) co_return TorHandle(mortal);
+    co_return make_socks_tor_client("127.0.0.1", 9);
+  });
   ::testing::internal::CaptureStdout();
-  auto client = test::run_task(get_tor_client());
-  auto again = test::run_task(get_tor_client());
+  auto a = test::run_task(get_tor_client());
+  auto b = test::run_task(get_tor_client());
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->get(), b->get());
+  mortal->up = false;
+  auto c = test::run_task(get_tor_client());
+  auto d = test::run_task(get_tor_client());
   std::string log = ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(client->get(), again->get());
-  EXPECT_EQ(count(log, "⚠️ [TOR] Impossible d'ouvrir le port 9150\n"), 1u) << log;
-  EXPECT_EQ(count(log, "Micro-serveur SOCKS5"), 0u);
+  ASSERT_TRUE(c && d);
+  EXPECT_NE(c->get(), a->get());
+  EXPECT_EQ(c->get(), d->get());
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(count(log, "⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage\n"), 1u) << log;
 }
 
-TEST_F(GetTorClientTest, BridgeOpensOnFirstSuccess) {
+// The bridge opens before Tor exists. A connection made then (the page's price request at
+// start-up) is held until the bootstrap ends and then relayed; when the port the bridge prefers
+// is taken by another program, it listens elsewhere and nothing reaches that program.
+TEST_F(GetTorClientTest, BridgeHoldsEarlyConnectionsUntilTorIsReadyAndAvoidsATakenPort) {
+  start_runtime();
   asio::io_context io;
-  asio::ip::tcp::acceptor probe(io);
-  std::error_code ec;
-  probe.open(asio::ip::tcp::v4(), ec);
-  probe.bind({asio::ip::make_address("127.0.0.1"), 9150}, ec);
-  probe.close();
-  script(0);
+  asio::ip::tcp::acceptor holder(io, {asio::ip::make_address("127.0.0.1"), 0});
+  holder.non_blocking(true);
+  const std::uint16_t taken = holder.local_endpoint().port();
+  fake::FakeSocks tor;
+  test::EchoServer echo;
+  tor.map("prix.example", 443, echo.port());
+  testing::set_tor_bootstrap([this, &tor]() -> asio::awaitable<Result<TorHandle>> {
+    ++attempts;
+    asio::steady_timer t(co_await asio::this_coro::executor, milliseconds(300));
+    co_await t.async_wait(asio::use_awaitable);
+    co_return make_socks_tor_client("127.0.0.1", tor.port());
+  });
   ::testing::internal::CaptureStdout();
-  auto client = test::run_task(get_tor_client());
+  auto port = open_bridge_preferring(taken, make_waiting_tor_client());
+  ASSERT_TRUE(port);
+  EXPECT_NE(*port, taken);
+
+  asio::ip::tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), *port});
+  std::vector<std::uint8_t> req{5, 1, 0, 5, 1, 0, 3, 12};
+  for (char ch : std::string("prix.example")) req.push_back(static_cast<std::uint8_t>(ch));
+  req.push_back(0x01);
+  req.push_back(0xBB);
+  asio::write(s, asio::buffer(req));
+  std::vector<std::uint8_t> reply(12);
+  asio::read(s, asio::buffer(reply));  // method reply, then the CONNECT reply once Tor is up
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{5, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  asio::write(s, asio::buffer(std::string("prix?")));
+  std::string back(5, '\0');
+  asio::read(s, asio::buffer(back));
+  EXPECT_EQ(back, "prix?");
   std::string log = ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(client);
-  if (!ec) {
-    EXPECT_NE(log.find("🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port 9150 !\n"), std::string::npos) << log;
-    asio::ip::tcp::socket s(io);
-    s.connect({asio::ip::make_address("127.0.0.1"), 9150});
-    const unsigned char greeting[] = {5, 1, 0};
-    asio::write(s, asio::buffer(greeting));
-    unsigned char reply[2] = {};
-    asio::read(s, asio::buffer(reply));
-    EXPECT_EQ(reply[0], 5);
-    EXPECT_EQ(reply[1], 0);
-  } else {
-    // An earlier test of this process holds the port: the failure line stands in.
-    EXPECT_NE(log.find("⚠️ [TOR] Impossible d'ouvrir le port 9150"), std::string::npos) << log;
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(tor.connects(), (std::vector<std::string>{"prix.example:443"}));
+  EXPECT_NE(log.find("⚠️ [PROXY] Port " + std::to_string(taken) + " occupé : micro-serveur SOCKS5 ouvert sur le port " +
+                     std::to_string(*port)),
+            std::string::npos)
+      << log;
+  asio::ip::tcp::socket stray(io);
+  std::error_code ec;
+  holder.accept(stray, ec);
+  EXPECT_EQ(ec, asio::error::would_block) << "a connection reached the other program's port";
+}
+
+TEST_F(GetTorClientTest, AConnectionHeldForTorIsRefusedWhenTorCannotStart) {
+  start_runtime();
+  script(3);
+  ::testing::internal::CaptureStdout();
+  auto port = open_bridge_preferring(0, make_waiting_tor_client());
+  ASSERT_TRUE(port);
+  asio::io_context io;
+  asio::ip::tcp::socket s(io);
+  s.connect({asio::ip::make_address("127.0.0.1"), *port});
+  const std::uint8_t req[] = {5, 1, 0, 5, 1, 0, 1, 10, 0, 0, 1, 0, 80};
+  asio::write(s, asio::buffer(req));
+  std::vector<std::uint8_t> got;
+  std::uint8_t buf[64];
+  std::error_code ec;
+  for (;;) {
+    std::size_t n = s.read_some(asio::buffer(buf), ec);
+    got.insert(got.end(), buf, buf + n);
+    if (ec) break;
   }
+  std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{5, 0, 5, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(attempts, 3);
+  EXPECT_NE(log.find("Impossible de démarrer Tor après 3 tentatives"), std::string::npos) << log;
 }
 
 }  // namespace
