@@ -2,6 +2,20 @@ include(GoogleTest)
 
 set(VORL_TESTVECTORS_DIR "${PROJECT_SOURCE_DIR}/../shared/testvectors" CACHE PATH "Reference vectors (overridden at run time by VORL_TESTVECTORS_DIR)")
 
+# tests/ct checks constant time under valgrind's memcheck (secrets marked undefined), where
+# alone it means anything; valgrind cannot run the sanitizer build, which leaves it out.
+function(vorl_add_constant_time_test target)
+  if(VORL_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
+  find_program(VORL_VALGRIND valgrind REQUIRED)
+  add_test(NAME constant_time COMMAND ${VORL_VALGRIND} --error-exitcode=1
+           --suppressions=${PROJECT_SOURCE_DIR}/tests/ct/valgrind.supp
+           $<TARGET_FILE:${target}>)
+  set_tests_properties(constant_time PROPERTIES LABELS ct TIMEOUT 900)
+endfunction()
+
 # Every tests/<module>/*_test.cpp goes into one executable test_<module>.
 file(GLOB test_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
 file(GLOB support_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
@@ -34,7 +48,11 @@ foreach(dir ${test_dirs})
     VORL_TESTVECTORS_DEFAULT="${VORL_TESTVECTORS_DIR}"
     VORL_BUILD_DIR="${PROJECT_BINARY_DIR}"
     VORL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${mod})
+  if(mod STREQUAL "ct")
+    vorl_add_constant_time_test(test_${mod})
+  else()
+    gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${mod})
+  endif()
 endforeach()
 
 # Stand-ins for the node, Esplora and the Tor network: tests and tools only, never the wallet.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "crypto/ct.h"
 #include "crypto/dilithium3_ntt.h"
 #include "crypto/dilithium3_packing.h"
 #include "crypto/dilithium3_rounding.h"
@@ -79,13 +80,21 @@ std::array<std::uint8_t, kCTildeBytes> commitment_hash(std::span<const std::uint
   return c_tilde;
 }
 
+// Signing rejects candidates in the open: whether the next round runs is no secret.
+bool rejected(bool reject) {
+  ct_declassify(reject);
+  return reject;
+}
+
 // Fills sig with the signature; false when the key does not decode.
 bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std::uint8_t> secret_key,
                std::span<const std::uint8_t> message) {
   if (secret_key.size() != kSecretKeyBytes) return false;
   SignSecrets s;
   WipeGuard guard(s);
-  if (!unpack_secret_key(s.sk, secret_key.first<kSecretKeyBytes>())) return false;
+  const bool decoded = unpack_secret_key(s.sk, secret_key.first<kSecretKeyBytes>());
+  ct_declassify(decoded);  // a key that does not decode is refused in the open
+  if (!decoded) return false;
 
   const auto mu = message_representative(s.sk.tr, message);
   {
@@ -114,6 +123,8 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     vec_decompose(s.w1, s.w0, s.w1);
     pack_w1(s.w1_packed, s.w1);
     s.c_tilde = commitment_hash(mu, s.w1_packed);
+    // The challenge is published with the signature; sampling it may branch on its bytes.
+    ct_declassify(s.c_tilde);
     sample_challenge(s.c, std::span(s.c_tilde).first<kSeedBytes>());
     ntt(s.c);
 
@@ -122,23 +133,26 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     vec_invntt_tomont(s.z);
     vec_add(s.z, s.z, s.y);
     vec_reduce(s.z);
-    if (vec_exceeds(s.z, kGamma1 - kBeta)) continue;
+    if (rejected(vec_exceeds(s.z, kGamma1 - kBeta))) continue;
 
     // r0 = w0 - c s2 must stay clear of the rounding boundaries.
     vec_scale(s.h, s.c, s.sk.s2);
     vec_invntt_tomont(s.h);
     vec_sub(s.w0, s.w0, s.h);
     vec_reduce(s.w0);
-    if (vec_exceeds(s.w0, kGamma2 - kBeta)) continue;
+    if (rejected(vec_exceeds(s.w0, kGamma2 - kBeta))) continue;
 
     // Hints that let the verifier recover w1 from w - c t0.
     vec_scale(s.h, s.c, s.sk.t0);
     vec_invntt_tomont(s.h);
     vec_reduce(s.h);
-    if (vec_exceeds(s.h, kGamma2)) continue;
+    if (rejected(vec_exceeds(s.h, kGamma2))) continue;
     vec_add(s.w0, s.w0, s.h);
-    if (vec_make_hint(s.h, s.w0, s.w1) > static_cast<unsigned>(kOmega)) continue;
+    if (rejected(vec_make_hint(s.h, s.w0, s.w1) > static_cast<unsigned>(kOmega))) continue;
 
+    // z and the hints are the signature itself.
+    ct_declassify(s.z);
+    ct_declassify(s.h);
     pack_signature(sig, s.c_tilde, s.z, s.h);
     return true;
   }
@@ -159,6 +173,7 @@ KeyPair keygen_from_seed(std::span<const std::uint8_t, 32> seed) {
   WipeGuard guard(s);
   crypto::shake256(s.expanded, seed);
   const auto rho = std::span(s.expanded).first<kSeedBytes>();
+  ct_declassify(rho.data(), rho.size());  // published in the public key
   const auto rho_prime = std::span(s.expanded).subspan<kSeedBytes, kCrhBytes>();
   const auto key = std::span(s.expanded).subspan<kSeedBytes + kCrhBytes, kSeedBytes>();
 

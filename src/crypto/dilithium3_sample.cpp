@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "crypto/ct.h"
 #include "crypto/dilithium3_packing.h"
 #include "crypto/keccak.h"
 #include "crypto/keccak_x4.h"
@@ -89,14 +90,22 @@ void take_uniform(Poly& a, Stream& s) {
 }
 
 // Coefficients in [-eta, eta] from nibbles below 9, low nibble first.
+// Which nibbles are kept is decided in the open: a rejected nibble is a discarded draw,
+// independent of the kept ones, so only the kept values stay secret.
 template <class Stream>
 void take_eta(Poly& a, Stream& s) {
+  std::array<std::uint8_t, sizeof(s.buf)> keep;
+  for (std::size_t i = s.pos; i < s.len; ++i)
+    keep[i] = static_cast<std::uint8_t>(static_cast<unsigned>((s.buf[i] & 0x0F) < 9) |
+                                        (static_cast<unsigned>((s.buf[i] >> 4) < 9) << 1));
+  ct_declassify(keep.data() + s.pos, s.len - s.pos);
   while (s.count < kN && s.pos < s.len) {
     const std::int32_t lo = s.buf[s.pos] & 0x0F;
     const std::int32_t hi = s.buf[s.pos] >> 4;
+    const unsigned k = keep[s.pos];
     ++s.pos;
-    if (lo < 9) a.c[s.count++] = kEta - lo;
-    if (hi < 9 && s.count < kN) a.c[s.count++] = kEta - hi;
+    if (k & 1u) a.c[s.count++] = kEta - lo;
+    if ((k & 2u) && s.count < kN) a.c[s.count++] = kEta - hi;
   }
 }
 

@@ -1,3 +1,4 @@
+#include "crypto/ct.h"
 #include "crypto/mlkem_kpke.h"
 
 #include <array>
@@ -46,6 +47,7 @@ void pke_keygen(std::uint8_t ek[kEkBytes], std::uint8_t dk_pke[kPolyVecBytes], c
     Wiped<std::array<std::uint8_t, 64>> rho_sigma;
     rho_sigma.value = crypto::sha3_512(seed_in.value);
     const std::uint8_t* rho = rho_sigma.value.data();
+    ct_declassify(rho, 32);  // published in the encapsulation key
     const std::uint8_t* sigma = rho_sigma.value.data() + 32;
 
     PolyMat a;

@@ -13,15 +13,6 @@
 #include "crypto/sha2.h"
 #include "support/vectors.h"
 
-// Under valgrind, secrets are marked undefined so that memcheck reports any
-// branch or memory index that depends on them; elsewhere the marks do nothing.
-#if __has_include(<valgrind/memcheck.h>)
-#include <valgrind/memcheck.h>
-#else
-#define VALGRIND_MAKE_MEM_UNDEFINED(p, n) ((void)(p), (void)(n))
-#define VALGRIND_MAKE_MEM_DEFINED(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace {
 
 namespace kem = vorl::mlkem768;
@@ -218,34 +209,6 @@ TEST(MlKem768, HashCheckOnSecretKey) {
     other_s[0] ^= 0x01;
     const auto ss2 = kem::decaps(other_s, enc->ciphertext);
     ASSERT_TRUE(ss2.has_value());
-}
-
-// Run as `valgrind --error-exitcode=1 test_crypto --gtest_filter=MlKem768.SecretsSteerNoBranch`
-// to check that encapsulation and decapsulation are constant time: memcheck
-// then flags any use of m, s or z in a branch or an address.
-TEST(MlKem768, SecretsSteerNoBranch) {
-    const std::array<std::uint8_t, 32> d{1, 2, 3}, z{4, 5, 6};
-    std::array<std::uint8_t, 32> m{7, 8, 9};
-    const kem::KeyPair kp = kem::keygen_derand(d, z);
-    std::vector<std::uint8_t> sk(kp.secret_key.begin(), kp.secret_key.end());
-    VALGRIND_MAKE_MEM_UNDEFINED(sk.data(), 1152);         // s
-    VALGRIND_MAKE_MEM_UNDEFINED(sk.data() + 2368, 32);    // z
-    VALGRIND_MAKE_MEM_UNDEFINED(m.data(), m.size());
-    auto enc = kem::encaps_derand(kp.public_key, m);
-    ASSERT_TRUE(enc.has_value());
-    VALGRIND_MAKE_MEM_DEFINED(enc->ciphertext.data(), enc->ciphertext.size());  // public
-    const auto key = kem::ExpandedSecretKey::from_secret_key(sk);
-    ASSERT_TRUE(key.has_value());
-    std::vector<std::uint8_t> ct = enc->ciphertext;
-    auto good = key->decaps(fixed<kem::kCiphertextBytes>(ct));
-    ct[0] ^= 0x01;
-    auto rejected = key->decaps(fixed<kem::kCiphertextBytes>(ct));
-    VALGRIND_MAKE_MEM_DEFINED(good.data(), good.size());
-    VALGRIND_MAKE_MEM_DEFINED(rejected.data(), rejected.size());
-    VALGRIND_MAKE_MEM_DEFINED(enc->shared_secret.data(), enc->shared_secret.size());
-    VALGRIND_MAKE_MEM_DEFINED(sk.data(), sk.size());
-    EXPECT_EQ(hex(good), hex(enc->shared_secret));
-    EXPECT_EQ(hex(rejected), rejection_secret(sk, ct));
 }
 
 // One expanded key shared by several threads gives the same answers.
