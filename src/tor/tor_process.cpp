@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -29,6 +31,47 @@ bool directory_in_use(const fs::path& dir) {
   bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also releases our probe lock
   return busy;
+}
+
+// A wallet holds "wallet.lock" in its tor folder for as long as it lives (the descriptor is
+// never closed; it is not inherited by tor). Taken before tor starts, so that two wallets started
+// at the same moment cannot both pick a free folder and then end each other's tor.
+constexpr const char* kWalletLockName = "wallet.lock";
+
+// Takes the folder's wallet lock for the life of the process; false when another wallet holds it.
+bool take_wallet_lock(const fs::path& dir) {
+  int fd = ::open((dir / kWalletLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;  // fd deliberately kept open: the lock lasts until the process ends
+}
+
+// Whether some process still uses `dir`: its wallet lock or tor's own lock is held.
+bool folder_held(const fs::path& dir) {
+  for (const char* name : {kWalletLockName, "lock"}) {
+    int fd = ::open((dir / name).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return true;
+  }
+  return false;
+}
+
+// The folders "tor-PID" of wallets that have ended (the wallet leaves without tidying up, so a
+// crash and a normal exit look alike): removed by the next wallet that starts tor.
+void remove_abandoned_folders(const fs::path& parent, const fs::path& keep) {
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path p = it->path();
+    if (p == keep || p.filename().string().rfind("tor-", 0) != 0) continue;
+    std::error_code sec;
+    if (!it->is_directory(sec) || it->is_symlink(sec)) continue;
+    if (!folder_held(p)) fs::remove_all(p, sec);
+  }
 }
 
 Result<fs::path> make_private_dir(const fs::path& dir) {
@@ -66,9 +109,25 @@ Result<fs::path> tor_data_dir() {
   } else {
     return fail("dossier personnel introuvable (HOME)");
   }
-  fs::path dir = base / "vorlcoin-wallet" / "tor";
-  if (fs::exists(dir) && directory_in_use(dir)) dir = base / "vorlcoin-wallet" / ("tor-" + std::to_string(::getpid()));
-  return make_private_dir(dir);
+  // The folder this process has locked serves every later attempt (a new tor after one died).
+  static std::mutex chosen_mu;
+  static std::optional<fs::path> chosen;
+  std::lock_guard lock(chosen_mu);
+  const fs::path parent = base / "vorlcoin-wallet";
+  if (chosen && chosen->parent_path() == parent) return make_private_dir(*chosen);
+
+  fs::path dir = parent / "tor";
+  auto shared = make_private_dir(dir);
+  if (!shared) return shared;
+  if (directory_in_use(dir) || !take_wallet_lock(dir)) {
+    dir = parent / ("tor-" + std::to_string(::getpid()));
+    auto own = make_private_dir(dir);
+    if (!own) return own;
+    (void)take_wallet_lock(dir);
+  }
+  remove_abandoned_folders(parent, dir);
+  chosen = dir;
+  return dir;
 }
 
 Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {

@@ -18,9 +18,11 @@
 namespace vorl {
 
 // Where the tor child keeps its state: $XDG_CACHE_HOME/vorlcoin-wallet/tor, else
-// ~/.cache/vorlcoin-wallet/tor (never the wallet directory). When another wallet's tor holds
-// that directory, a directory of this process's own beside it. Created with mode 0700.
-// Returns an error text when HOME is unset or the directory cannot be created.
+// ~/.cache/vorlcoin-wallet/tor (never the wallet directory). The wallet locks it
+// ("wallet.lock") for the rest of its life; when another wallet (or another wallet's tor) holds
+// it, a directory of this process's own beside it ("tor-PID", locked the same way). Folders
+// "tor-PID" that no live process holds are removed. Created with mode 0700. Returns an error
+// text when HOME is unset or the directory cannot be created. Call once per process.
 [[nodiscard]] Result<std::filesystem::path> tor_data_dir();
 
 struct TorProcessOptions {

@@ -4,6 +4,9 @@
 #include "tor/tor_process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "fakes/node_over_tor.h"
+#include "support/temp_home.h"
 #include "loopback_only.h"
 #include "tor/tor_control.h"
 #include "tor/tor_process_client.h"
@@ -188,6 +192,52 @@ TEST(TorProcess, NoTorLeftBehindWhenTheWalletDies) {
   }
   EXPECT_TRUE(tors.empty()) << "tor outlived the wallet";
   for (pid_t p : tors) ::kill(p, SIGKILL);
+}
+
+// Two wallets started at once must not share a tor folder (each would end the other's tor);
+// the folders of wallets that have ended are removed.
+TEST(TorProcess, DataFolderIsLockedPerWalletAndAbandonedOnesAreRemoved) {
+  test::TempHome home;
+  const fs::path cache = home.root() / "cache";
+  std::optional<std::string> old_cache;
+  if (const char* v = getenv("XDG_CACHE_HOME")) old_cache = v;
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const fs::path parent = cache / "vorlcoin-wallet";
+  fs::create_directories(parent / "tor");
+  fs::create_directories(parent / "tor-77");
+  fs::create_directories(parent / "tor-999999" / "keys");
+  // Another wallet holds the shared folder, a third one its own folder tor-77.
+  auto hold = [](const fs::path& lock) {
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  };
+  const int shared = hold(parent / "tor" / "wallet.lock");
+  const int other = hold(parent / "tor-77" / "wallet.lock");
+
+  auto dir = tor_data_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(*dir, parent / ("tor-" + std::to_string(::getpid())));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::exists(parent / "tor"));
+  EXPECT_TRUE(fs::exists(parent / "tor-77"));
+  EXPECT_FALSE(fs::exists(parent / "tor-999999"));
+  // Our own folder is locked now: a wallet starting next would not take it.
+  const int probe = ::open((*dir / "wallet.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::close(probe);
+  auto again = tor_data_dir();  // a later attempt of this wallet keeps its folder
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *dir);
+
+  ::close(shared);
+  ::close(other);
+  if (old_cache) setenv("XDG_CACHE_HOME", old_cache->c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace
