@@ -9,6 +9,12 @@
 #include "lottery/lottery.h"
 #include "pq/send_vorlcoin.h"
 #include "swap/btc_htlc.h"
+#include "swap/cancel_order.h"
+#include "swap/claim_vorlcoin_swap.h"
+#include "swap/get_active_swaps.h"
+#include "swap/get_dark_pool.h"
+#include "swap/refund_vorlcoin_swap.h"
+#include "swap/submit_order.h"
 #include "vault/generate_wallet.h"
 #include "ledger/network_queries.h"
 #include "vault/vault.h"
@@ -87,6 +93,35 @@ std::vector<Command> build() {
                          lottery::TicketRequest r{a.str("senderDilithiumSecretHex"), a.str("senderDilithiumPublicHex"),
                                                   a.str("senderKyberSecretHex"), a.str("senderKyberPublicHex")};
                          co_return answer(co_await lottery::buy_lottery_ticket(std::move(r)));
+                       }));
+  t.push_back(task_cmd("submit_order",
+                       {{"orderType", String}, {"amount", Number}, {"price", Number}, {"btcAddress", String},
+                        {"btcPubkey", String}, {"vorlAddress", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         swap::OrderRequest r{a.str("orderType"),  a.num("amount"),    a.num("price"),
+                                              a.str("btcAddress"), a.str("btcPubkey"), a.str("vorlAddress")};
+                         co_return answer(co_await swap::submit_order(std::move(r)));
+                       }));
+  t.push_back(task_cmd("cancel_order", {{"orderId", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await swap::cancel_order(a.str("orderId")));
+  }));
+  t.push_back(task_cmd("get_dark_pool", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
+    co_return co_await swap::get_dark_pool();
+  }));
+  t.push_back(task_cmd("get_active_swaps", {{"btcAddress", String}, {"vorlAddress", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return co_await swap::get_active_swaps(a.str("btcAddress"), a.str("vorlAddress"));
+                       }));
+  t.push_back(task_cmd("claim_vorlcoin_swap",
+                       {{"secret", String}, {"hash", String}, {"vorlAddress", String}, {"amount", Number}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await swap::claim_vorlcoin_swap(a.str("secret"), a.str("hash"),
+                                                                             a.str("vorlAddress"), a.num("amount")));
+                       }));
+  t.push_back(task_cmd("refund_vorlcoin_swap", {{"hash", String}, {"vorlAddress", String}, {"amount", Number}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await swap::refund_vorlcoin_swap(a.str("hash"), a.str("vorlAddress"),
+                                                                              a.num("amount")));
                        }));
   t.push_back(task_cmd("create_btc_htlc",
                        {{"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}, {"secretHex", String}, {"locktime", U32}},

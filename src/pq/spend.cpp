@@ -17,12 +17,13 @@
 
 namespace vorl::pq {
 
-std::uint64_t vorl_to_flames(double vorl) {
-  const double flames = vorl * 1e9;
-  if (std::isnan(flames) || flames <= 0) return 0;
-  if (flames >= 18446744073709551616.0) return UINT64_MAX;
-  return static_cast<std::uint64_t>(flames);
+std::uint64_t saturating_u64(double value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(value);
 }
+
+std::uint64_t vorl_to_flames(double vorl) { return saturating_u64(vorl * 1e9); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
@@ -116,6 +117,7 @@ asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<cons
   if (!body) co_return fail(std::move(body.error()));
   const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
   if (!sent) co_return fail(sent.error());
+  if (spent.empty()) co_return Status{};
 
   std::vector<std::string> capsules;
   for (const auto& c : spent) capsules.push_back(c.capsule);

@@ -23,8 +23,11 @@ inline constexpr std::string_view kBadOwnPublicKey = "❌ Clé publique Kyber du
 inline constexpr std::string_view kBadDilithiumKey = "❌ Clé Dilithium invalide";
 inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans engagement valide";
 
-// VORL → flames: × 1e9 in double precision, truncated toward zero; negative, zero or NaN gives
-// 0, values at or above 2^64 give 2^64-1.
+// A floating-point figure as an unsigned 64-bit count: truncated toward zero; negative, zero or
+// NaN gives 0, values at or above 2^64 give 2^64-1.
+[[nodiscard]] std::uint64_t saturating_u64(double value);
+
+// VORL → flames: saturating_u64(vorl × 1e9), the product in double precision.
 [[nodiscard]] std::uint64_t vorl_to_flames(double vorl);
 
 // a + b, staying at 2^64-1 instead of wrapping.
@@ -75,7 +78,7 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
                                                  std::string_view dilithium_public_hex, KeyImageKind kind);
 
 // Writes `tx`, POSTs it to "/send_tx" and, once the node took it, appends the capsule of every
-// coin in `spent` to the spent file. Fails with write_transaction's or the node's error text,
+// coin in `spent` to the spent file (left untouched, not even created, when `spent` is empty). Fails with write_transaction's or the node's error text,
 // and then marks nothing spent. The caller holds coin_selection_mutex() and awaits this at once
 // (`tx` and `spent` are read in place, not copied).
 [[nodiscard]] asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent);

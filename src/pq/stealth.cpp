@@ -11,11 +11,27 @@
 
 namespace vorl::pq {
 
-Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, std::uint64_t amount,
-                                              const LWECommitment& commitment) {
-  const auto pk = hex_decode(recipient_hex);
+namespace {
+
+Result<std::vector<std::uint8_t>> decode_recipient_key(std::string_view recipient_hex) {
+  auto pk = hex_decode(recipient_hex);
   if (!pk) return fail("Adresse invalide");
   if (pk->size() != mlkem768::kPublicKeyBytes) return fail("Clé Kyber corrompue");
+  return std::move(*pk);
+}
+
+}  // namespace
+
+Status check_recipient_key(std::string_view recipient_hex) {
+  const auto pk = decode_recipient_key(recipient_hex);
+  if (!pk) return fail(pk.error());
+  return Status{};
+}
+
+Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, std::uint64_t amount,
+                                              const LWECommitment& commitment) {
+  const auto pk = decode_recipient_key(recipient_hex);
+  if (!pk) return fail(pk.error());
   auto encapsulation = mlkem768::encaps(*pk);
   if (!encapsulation) return fail("Clé Kyber corrompue");
 

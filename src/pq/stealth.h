@@ -10,6 +10,11 @@
 
 namespace vorl::pq {
 
+// The checks of a recipient key that need no encapsulation: "Adresse invalide" when `recipient_hex`
+// is not hex, "Clé Kyber corrompue" when it is not 1184 bytes. Lets a command refuse a bad
+// address before its other checks; make_stealth_output makes the same checks itself.
+[[nodiscard]] Status check_recipient_key(std::string_view recipient_hex);
+
 // Encapsulates to the recipient key (hex, 1184 bytes), draws a 32-byte blinding and a 12-byte
 // nonce, and encrypts "<amount>|<hex of blinding>" with AES-256-GCM under the shared secret.
 // Returns the output: stealth_address "pq_vorl_" + hex of blinding bytes 0..7, kyber_capsule =

@@ -1,0 +1,32 @@
+#include "swap/cancel_order.h"
+
+#include "tor/tor_fetch.h"
+
+namespace vorl::swap {
+
+std::string percent_encode_segment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+asio::awaitable<Result<std::string>> cancel_order(std::string order_id) {
+  const auto sent = co_await tor_fetch("DELETE", "/order/" + percent_encode_segment(order_id));
+  if (!sent) co_return fail(sent.error());
+  co_return std::string("Ordre annulé avec succès");
+}
+
+}  // namespace vorl::swap

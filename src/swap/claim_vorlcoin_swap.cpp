@@ -1,0 +1,32 @@
+#include "swap/claim_vorlcoin_swap.h"
+
+#include "crypto/blake3.h"
+#include "crypto/hex.h"
+#include "pq/commitment.h"
+#include "swap/vorl_htlc_spend.h"
+
+namespace vorl::swap {
+
+bool secret_opens_hash(std::string_view secret_hex, std::string_view hash) {
+  const auto bytes = hex_decode(secret_hex).value_or(std::vector<std::uint8_t>{});
+  return hex_encode(crypto::blake3(bytes)) == hash;
+}
+
+asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash,
+                                                         std::string vorl_address, double amount) {
+  if (!secret_opens_hash(secret, hash)) co_return fail("❌ Le secret révélé par le DEX est un faux !");
+  HtlcSpend spend{tx_type::HTLCClaim{secret},
+                  "CLAIM_",
+                  secret,
+                  std::move(hash),
+                  std::move(vorl_address),
+                  amount,
+                  "⏳ Le vendeur n'a pas encore verrouillé ses VORL !",
+                  "❌ Montant bloqué trop faible pour payer les frais réseau."};
+  const auto sent = co_await spend_vorl_lock(std::move(spend));
+  if (!sent) co_return fail(sent.error());
+  co_return "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : " +
+      std::to_string(pq::kFee) + " Flames).";
+}
+
+}  // namespace vorl::swap

@@ -1,0 +1,23 @@
+#include "swap/refund_vorlcoin_swap.h"
+
+#include "pq/commitment.h"
+#include "swap/vorl_htlc_spend.h"
+
+namespace vorl::swap {
+
+asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address, double amount) {
+  HtlcSpend spend{tx_type::HTLCRefund{hash},
+                  "REFUND_",
+                  hash,
+                  hash,
+                  std::move(vorl_address),
+                  amount,
+                  "Impossible de trouver les fonds verrouillés !",
+                  "Montant trop faible pour payer les frais."};
+  const auto sent = co_await spend_vorl_lock(std::move(spend));
+  if (!sent) co_return fail(sent.error());
+  co_return "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : " + std::to_string(pq::kFee) +
+      " Flames).";
+}
+
+}  // namespace vorl::swap

@@ -1,0 +1,23 @@
+// The command refund_vorlcoin_swap: the seller of VORL asks for the locked coins back.
+#pragma once
+
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+
+namespace vorl::swap {
+
+// Spends the first lock with this hash (vorl_htlc_spend.h) as an `HTLCRefund` carrying `hash`
+// unchanged, with the key image of "REFUND_" + hash + "_" + the lock's capsule, paying
+// amount − 1000 flames to `vorl_address`. No time is compared with the lock's timeout: the node
+// decides whether, and when, a refund is valid.
+// Returns "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).".
+// Errors: those of spend_vorl_lock with "Impossible de trouver les fonds verrouillés !" when no
+// lock is found and "Montant trop faible pour payer les frais." for 1000 flames or less.
+// Nothing is written locally.
+[[nodiscard]] asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address,
+                                                                        double amount);
+
+}  // namespace vorl::swap
