@@ -29,6 +29,18 @@ else()
   file(GLOB_RECURSE ui_dist_deps CONFIGURE_DEPENDS ${VORL_UI_DIST}/*)
 endif()
 
+# The exchange and swap screens of the built page against the real back end (vorl-call) and the
+# fake node, in Chromium through the page's test bench; registered once the targets exist.
+function(vorl_add_exchange_page_test)
+  find_program(NODE_EXECUTABLE node)
+  if(NODE_EXECUTABLE AND TARGET order_book_node)
+    add_test(NAME exchange_page COMMAND ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/exchange_page_test.mjs
+             $<TARGET_FILE:vorl-call> $<TARGET_FILE:order_book_node> ${VORL_UI_DIST})
+    set_tests_properties(exchange_page PROPERTIES LABELS page TIMEOUT 300)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_exchange_page_test)
+
 set(embedded_cpp ${PROJECT_BINARY_DIR}/generated/embedded_assets_data.cpp)
 add_custom_command(OUTPUT ${embedded_cpp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated

@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const DIST = path.resolve(here, '../dist');
+// VORL_UI_DIST names another build output (the build folder's own copy of the page).
+export const DIST = process.env.VORL_UI_DIST ? path.resolve(process.env.VORL_UI_DIST) : path.resolve(here, '../dist');
 export const ARTIFACTS = path.resolve(here, '../test-artifacts');
 
 const TYPES = {
@@ -168,6 +169,11 @@ function mockBackend(replies) {
             const answer = () => {
               let r = mock.replies[msg.cmd];
               if (Array.isArray(r)) r = r.length > 1 ? r.shift() : r[0];
+              if (r === undefined && window.__vorlBackend) {
+                // a real back end behind the test (openPage's `backend` option)
+                window.__vorlBackend(text).then(resolve);
+                return;
+              }
               if (r === undefined) r = { error: `command ${msg.cmd} not found` };
               resolve(JSON.stringify(r));
             };
@@ -209,7 +215,10 @@ export async function openPage(browser, baseUrl, opts = {}) {
     }
     return route.abort();
   });
-  const replies = { ...defaultReplies(), ...(opts.replies ?? {}) };
+  // With `backend` (text of the call -> promise of the reply text) every command without a reply
+  // in `replies` goes to it; the default replies are then left out.
+  const replies = { ...(opts.backend ? {} : defaultReplies()), ...(opts.replies ?? {}) };
+  if (opts.backend) await context.exposeFunction('__vorlBackend', opts.backend);
   await context.addInitScript(mockBackend, replies);
   const page = await context.newPage();
   if (opts.clock) {
