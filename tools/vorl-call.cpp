@@ -10,6 +10,7 @@
 #include "app/registry.h"
 #include "app/setup.h"
 #include "base/config.h"
+#include "base/json_reader.h"
 #include "base/log.h"
 #include "base/runtime.h"
 
@@ -50,11 +51,10 @@ int main(int argc, char** argv) {
   std::string name = argv[i++];
   nlohmann::json args = nlohmann::json::object();
   if (i < argc) {
-    try {
-      args = nlohmann::json::parse(argv[i++]);
-    } catch (const nlohmann::json::exception& e) {
-      return usage(std::string("JSON-ARGS is not JSON: ") + e.what());
-    }
+    // Arguments may hold secrets: a syntax error names only where it is.
+    auto parsed = vorl::json_reader::parse(argv[i++], vorl::json_reader::Errors::PositionOnly);
+    if (!parsed) return usage("JSON-ARGS is not JSON: " + parsed.error());
+    args = std::move(*parsed);
   }
   if (i < argc) return usage("too many arguments");
 

@@ -6,12 +6,11 @@ namespace vorl::app {
 
 Result<PageCall> parse_page_call(std::string_view text) {
   static const std::string prefix = "❌ Requête IPC invalide : ";
-  nlohmann::json msg;
-  try {
-    msg = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(prefix + json_reader::parse_error_text(e));
-  }
+  // The call's arguments may hold secrets (a password, a phrase, a seed): a syntax error names
+  // only where it is.
+  auto parsed = json_reader::parse(text, json_reader::Errors::PositionOnly);
+  if (!parsed) return fail(prefix + parsed.error());
+  nlohmann::json& msg = *parsed;
   if (!msg.is_object()) return fail(prefix + json_reader::invalid_type(msg, "a map"));
   auto cmd = msg.find("cmd");
   if (cmd == msg.end()) return fail(prefix + "missing field `cmd`");

@@ -14,8 +14,9 @@ struct PageCall {
   nlohmann::json args;  // {} when the page sent none; otherwise as sent (checked by the command)
 };
 
-// Reads one call. Fails with a French text when `text` is not JSON, not an object, or has no
-// string member "cmd". Never throws.
+// Reads one call (json_reader::parse: nesting bounded, a syntax error given by line and column
+// only). Fails with "❌ Requête IPC invalide : " and the reason when `text` is not JSON, not
+// an object, or has no string member "cmd". Never throws.
 [[nodiscard]] Result<PageCall> parse_page_call(std::string_view text);
 
 // The answer given to a page that is not of the app's own origin.

@@ -1,5 +1,7 @@
 #include "base/runtime.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -15,9 +17,21 @@ asio::io_context& runtime() {
   return *io;
 }
 
+std::uint64_t raise_open_file_limit() {
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+  if (lim.rlim_cur < lim.rlim_max) {
+    struct rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+  }
+  return static_cast<std::uint64_t>(lim.rlim_cur);
+}
+
 void start_runtime(unsigned threads) {
   static std::once_flag once;
   std::call_once(once, [threads] {
+    (void)raise_open_file_limit();
     unsigned n = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
     n = std::max(2u, n);
     // Keeps run() going while no task is queued, for the life of the process.

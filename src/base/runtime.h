@@ -3,6 +3,8 @@
 // for blocking library work.
 #pragma once
 
+#include <cstdint>
+
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 
@@ -11,9 +13,15 @@ namespace vorl {
 // The shared io_context. Created on first use; its threads start with start_runtime().
 [[nodiscard]] asio::io_context& runtime();
 
-// Starts `threads` threads running runtime() (at least 2; 0 means one per core, at least 2).
-// Idempotent: later calls do nothing.
+// Starts `threads` threads running runtime() (at least 2; 0 means one per core, at least 2),
+// after raise_open_file_limit(). Idempotent: later calls do nothing.
 void start_runtime(unsigned threads = 0);
+
+// Raises the soft limit on open files to the hard one (many systems start processes at 1024
+// while allowing far more): the SOCKS5 bridge, the node exchange and the Esplora client all
+// hold sockets, and running out of them turns every request into a failure. Returns the soft
+// limit now in force (0 when it cannot be read).
+std::uint64_t raise_open_file_limit();
 
 // Pool for blocking work (libcurl, long computations), kept apart so that it never starves
 // the io_context's threads.

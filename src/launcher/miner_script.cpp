@@ -90,20 +90,30 @@ std::string miner_script_text(std::string_view os, std::string_view address, std
          "pause\n";
 }
 
-fs::path miner_script_folder(const fs::path& base) {
+bool is_private_folder(const fs::path& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Result<fs::path> miner_script_folder(const fs::path& base) {
   for (const char* name : {"Downloads", "Téléchargements", "Desktop", "Bureau"}) {
-    std::error_code ec;
-    // symlink_status: anything at that path counts, even a dangling link.
-    if (fs::exists(fs::symlink_status(base / name, ec))) return base / name;
+    if (is_private_folder(base / name)) return base / name;
   }
-  return base;
+  if (is_private_folder(base)) return base;
+  // The sticky /tmp lets no one else rename or replace what this user creates in it.
+  std::string fresh = std::string(kPrivateFolderParent) + "/vorlcoin-miner-XXXXXX";
+  if (::mkdtemp(fresh.data()) == nullptr) return fail(write_error(errno));
+  return fs::path(fresh);
 }
 
 Result<std::string> save_miner_script(std::string_view os, std::string_view address) {
   if (!is_hex_address(address)) {
     return fail("Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux");
   }
-  const fs::path file = miner_script_folder(base_folder()) / (is_linux(os) ? "start_miner.sh" : "start_miner.bat");
+  const auto folder = miner_script_folder(base_folder());
+  if (!folder) return fail(folder.error());
+  const fs::path file = *folder / (is_linux(os) ? "start_miner.sh" : "start_miner.bat");
   if (auto written = write_file(file, miner_script_text(os, address, config::node_host())); !written) {
     return fail(std::move(written.error()));
   }

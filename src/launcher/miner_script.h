@@ -17,9 +17,18 @@ namespace vorl::launcher {
 // with a single line feed in both forms.
 [[nodiscard]] std::string miner_script_text(std::string_view os, std::string_view address, std::string_view host);
 
+// Where a fresh private folder is made when no other folder can be trusted.
+inline constexpr const char* kPrivateFolderParent = "/tmp";
+
+// True for a real directory (not a symbolic link) owned by this user that neither its group nor
+// others may write to: no one else can replace the script the user will run from it.
+[[nodiscard]] bool is_private_folder(const std::filesystem::path& folder);
+
 // The folder a script goes to: the first of "Downloads", "Téléchargements", "Desktop", "Bureau"
-// that exists under `base` (anything at that path counts), else `base` itself.
-[[nodiscard]] std::filesystem::path miner_script_folder(const std::filesystem::path& base);
+// under `base` that is_private_folder(), else `base` itself when it is one, else a new folder
+// "vorlcoin-miner-XXXXXX" (mode 0700) in kPrivateFolderParent. Error: "Erreur d'écriture : " +
+// the system's text when that folder cannot be made.
+[[nodiscard]] Result<std::filesystem::path> miner_script_folder(const std::filesystem::path& base);
 
 // `save_miner_script`: writes "start_miner.sh" (os "linux") or "start_miner.bat" into
 // miner_script_folder(HOME, or "/tmp" when HOME is unset, empty or not UTF-8), replacing any

@@ -33,8 +33,9 @@ asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
   const auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address);
   if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await get_current_block_height();
-  const std::uint64_t current = height ? *height : 0;
+  const auto height = co_await height_for_maturity();
+  if (!height) co_return fail(height.error());
+  const std::uint64_t current = *height;
   if (!key) co_return fail(key.error());
   const SpentSet spent = load_spent_set();
   const std::uint64_t flames = balance_flames(*ledger, current, spent);

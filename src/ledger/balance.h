@@ -34,8 +34,8 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
 [[nodiscard]] bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height);
 
 // The command get_vorl_balance: GET "/all_transactions" (its error text unchanged; a body that
-// is not a JSON array gives "Erreur JSON enriched"), the height from get_current_block_height
-// (0 on any error), the key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), the spent
+// is not a JSON array gives "Erreur JSON enriched"), the height from height_for_maturity (a
+// failed exchange is the command's error), the key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), the spent
 // file; returns the balance in VORL.
 [[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys);
 

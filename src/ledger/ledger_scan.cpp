@@ -11,10 +11,12 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
+#include "ledger/spent_file.h"
 
 namespace vorl {
 
@@ -25,6 +27,17 @@ Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_
   secure_wipe(bytes);
   if (!key) return fail(std::string(error_text));
   return std::move(*key);
+}
+
+std::string capsule_identity(std::string_view capsule) {
+  std::string id(capsule);
+  const bool hex = std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  });
+  if (hex)
+    for (char& c : id)
+      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  return id;
 }
 
 unsigned default_scan_threads() {
@@ -144,9 +157,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   }
 
   const bool read = parse_ledger_into(body, LedgerDetail::Outputs, [&](LedgerEntry&& e) {
+    if (!e.transaction) return;
     entries.push_back(std::move(e));
     const LedgerEntry& stored = entries.back();
-    if (!stored.transaction) return;
     const auto& outs = stored.transaction->outputs;
     for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{entries.size() - 1, i, &outs[i], std::nullopt});
     if (!outs.empty()) {
@@ -161,9 +174,13 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   helpers.clear();  // joins
 
   ScannedLedger scanned;
+  std::unordered_set<std::string> seen;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     Job& job = jobs[j];
-    if (job.result) scanned.hits.push_back(ScanHit{job.entry, job.output, *job.result});
+    if (!job.result) continue;
+    const std::string& capsule = job.out->kyber_capsule;
+    if (!seen.insert(capsule_identity(capsule)).second || !spent_file_can_hold(capsule)) continue;
+    scanned.hits.push_back(ScanHit{job.entry, job.output, *job.result});
   }
   scanned.entries.reserve(entries.size());
   std::move(entries.begin(), entries.end(), std::back_inserter(scanned.entries));

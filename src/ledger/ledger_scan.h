@@ -30,12 +30,23 @@ struct ScanHit {
 
 // The ledger list with every output of ours found in it.
 struct ScannedLedger {
-  std::vector<LedgerEntry> entries;  // as parse_ledger(body, LedgerDetail::Outputs)
+  // The elements of the list that hold a readable transaction, as parse_ledger(body,
+  // LedgerDetail::Outputs) reads them, in the node's order. The others carry nothing the
+  // wallet uses and are not kept: a list of tiny elements must not cost more memory than the
+  // transactions it holds.
+  std::vector<LedgerEntry> entries;
   // Every output of every readable transaction that recognise_output() accepts with zero
-  // amounts allowed, in ledger order (entry, then output). Which of them count (spent, too
-  // young, amount 0, the lock of an HTLC) is for each caller to decide.
+  // amounts allowed, in ledger order (entry, then output), except two kinds that are left out:
+  // an output whose capsule repeats that of an earlier one (anyone can republish one of our
+  // outputs byte for byte; only the first occurrence is the coin), and one whose capsule the
+  // spent file cannot hold (spent_file_can_hold: once spent it would be offered again). Which
+  // of the rest count (spent, too young, amount 0, the lock of an HTLC) is for each caller.
   std::vector<ScanHit> hits;
 };
+
+// The text under which a capsule counts once: a hexadecimal capsule in lower case (the opening
+// reads either case, so two spellings are one coin), any other text as it is.
+[[nodiscard]] std::string capsule_identity(std::string_view capsule);
 
 // Reads `body` as parse_ledger(body, LedgerDetail::Outputs) does and trial-opens every output
 // of every readable transaction as soon as its transaction is read, on `threads` threads (0:

@@ -10,30 +10,37 @@ namespace vorl {
 asio::awaitable<Result<Json>> get_network_info() {
   auto body = co_await tor_fetch("GET", "/info");
   if (!body) co_return fail(body.error());
-  try {
-    // The plain json type keeps object members sorted by name: that is the order the page
-    // receives. Re-reading the sorted text into the ordered type keeps it.
-    nlohmann::json sorted = nlohmann::json::parse(*body);
-    co_return Json::parse(sorted.dump());
-  } catch (const nlohmann::json::exception& e) {
-    std::string why = json_reader::parse_error_text(e);
-    log_line("❌ [JSON ERROR INFO] " + why + " | Data: " + *body);
-    co_return fail(why);
+  auto sorted = json_reader::parse(*body);
+  if (!sorted) {
+    log_line("❌ [JSON ERROR INFO] " + sorted.error() + " | Data: " + escape_for_log(*body));
+    co_return fail(std::move(sorted.error()));
   }
+  // The plain json type keeps object members sorted by name: that is the order the page
+  // receives. Re-reading the sorted text into the ordered type keeps it (the node's strings
+  // are already UTF-8, the body having been read as such).
+  auto ordered = json_reader::parse_ordered(sorted->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!ordered) co_return fail(std::move(ordered.error()));
+  co_return std::move(*ordered);
 }
 
 asio::awaitable<Result<std::uint64_t>> get_total_supply() {
   auto body = co_await tor_fetch("GET", "/supply");
   if (!body) co_return fail(body.error());
-  nlohmann::json value = nlohmann::json::parse(*body, nullptr, false);
-  co_return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+  const auto value = json_reader::parse(*body);
+  co_return value && value->is_number_unsigned() ? value->get<std::uint64_t>() : 0;
 }
 
 asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
   auto body = co_await tor_fetch("GET", "/info");
   if (!body) co_return fail(body.error());
-  if (!nlohmann::json::accept(*body)) co_return fail("err");
+  if (!json_reader::parse(*body)) co_return fail(std::string(kUnreadableHeight));
   co_return blocks_in_info(*body).value_or(0);
+}
+
+asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
+  auto height = co_await get_current_block_height();
+  if (!height && height.error() == kUnreadableHeight) co_return 0;
+  co_return height;
 }
 
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
@@ -44,8 +51,8 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
   std::optional<ScannedLedger> scanned;
   if (key) {
     scanned = scan_ledger(*body, *key, own_public_hex);
-  } else if (auto entries = parse_ledger(*body, LedgerDetail::Outputs)) {
-    scanned.emplace().entries = std::move(*entries);
+  } else if (parse_ledger_into(*body, LedgerDetail::Outputs, [](LedgerEntry&&) {})) {
+    scanned.emplace();  // read only to judge the list: without a key nothing in it is used
   }
   if (!scanned) co_return fail(std::move(unreadable_text));
   co_return std::move(*scanned);

@@ -26,10 +26,18 @@ namespace vorl {
 // trailing garbage) gives 0. A failed exchange returns tor_fetch's text unchanged.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_total_supply();
 
+// get_current_block_height's error when the node answered something that is not JSON.
+inline constexpr std::string_view kUnreadableHeight = "err";
+
 // GET "/info" and its "blocks" when it is a non-negative integer, else 0 (missing, negative,
-// fractional, text, not an object). Fails with "err" when the body is not JSON, and with
-// tor_fetch's text when the exchange fails.
+// fractional, text, not an object). Fails with kUnreadableHeight when the body is not JSON,
+// and with tor_fetch's text when the exchange fails.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_current_block_height();
+
+// The height as balance and history judge coinbase maturity by it: an answer that is not JSON
+// counts as 0, but a failed exchange (no stream, the queue's time limit, a starved process) is
+// that failure: a figure computed without the height would be wrong, not late.
+[[nodiscard]] asio::awaitable<Result<std::uint64_t>> height_for_maturity();
 
 // GET "/all_transactions" read and scanned for the wallet's coins (scan_ledger). Fails with
 // tor_fetch's text unchanged, or with `unreadable_text` when the body is not a JSON array. A

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "net/async_mutex.h"
@@ -13,10 +14,20 @@ namespace vorl {
 
 using SpentSet = std::unordered_set<std::string>;
 
+// The spent file's largest accepted size: some 120,000 spent coins (a sealed capsule is 2,176
+// characters), far beyond a desktop wallet's life, while a larger file is not read into memory.
+inline constexpr std::size_t kMaxSpentFileBytes = 256u * 1024 * 1024;
+
 // Reads the whole file: each line (a CR before the LF dropped) trimmed of white space goes into
-// the set, an empty line as the empty text. A missing or unreadable file, or one that is not
-// UTF-8, gives an empty set. Never fails.
+// the set, an empty line as the empty text. A missing or unreadable file, anything that is not
+// a regular file (a directory, a FIFO, a device: never waited on), a file larger than
+// kMaxSpentFileBytes, or one that is not UTF-8, gives an empty set. Never fails.
 [[nodiscard]] SpentSet load_spent_set();
+
+// True when a line of the file gives back exactly `capsule`: UTF-8, no line feed,
+// no white space at either end. A coin whose capsule fails this could not be recorded as spent,
+// so it is never offered (see ScannedLedger).
+[[nodiscard]] bool spent_file_can_hold(std::string_view capsule);
 
 // Same reading rule over a text already in memory.
 [[nodiscard]] SpentSet parse_spent_text(std::string_view text);

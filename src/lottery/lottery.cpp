@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/json_reader.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
@@ -14,9 +15,9 @@ namespace vorl::lottery {
 namespace {
 
 std::optional<std::uint64_t> bare_u64(const std::string& body) {
-  const nlohmann::json v = nlohmann::json::parse(body, nullptr, false);
-  if (!v.is_number_unsigned()) return std::nullopt;
-  return v.get<std::uint64_t>();
+  const auto v = json_reader::parse(body);
+  if (!v || !v->is_number_unsigned()) return std::nullopt;
+  return v->get<std::uint64_t>();
 }
 
 }  // namespace
@@ -61,14 +62,16 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
 
   const auto info = co_await tor_fetch("GET", "/info");
   if (!info) co_return fail(info.error());
-  const nlohmann::json parsed = nlohmann::json::parse(*info, nullptr, false);
-  if (parsed.is_discarded()) co_return fail("Erreur INFO");
+  const auto parsed = json_reader::parse(*info);
+  if (!parsed) co_return fail("Erreur INFO");
   std::uint64_t blocks = 0;
-  if (parsed.is_object()) {
-    const auto it = parsed.find("blocks");
-    if (it != parsed.end() && it->is_number_unsigned()) blocks = it->get<std::uint64_t>();
+  if (parsed->is_object()) {
+    const auto it = parsed->find("blocks");
+    if (it != parsed->end() && it->is_number_unsigned()) blocks = it->get<std::uint64_t>();
   }
-  const std::uint64_t target = target_block_for(blocks);
+  const auto target_block = target_block_for(blocks);
+  if (!target_block) co_return fail("Erreur INFO");
+  const std::uint64_t target = *target_block;
 
   tx.tx_type = tx_type::HTLCLottery{target, req.sender_kyber_public_hex};
   tx.fee = pq::kFee;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <asio/awaitable.hpp>
@@ -13,9 +14,12 @@ namespace vorl::lottery {
 inline constexpr std::uint64_t kTicketPrice = 10'000'000'000;  // flames (10 VORL)
 inline constexpr std::uint64_t kDrawSpacing = 10;              // blocks
 
-// The next multiple of 10 strictly above `blocks`.
-[[nodiscard]] constexpr std::uint64_t target_block_for(std::uint64_t blocks) {
-  return blocks / kDrawSpacing * kDrawSpacing + kDrawSpacing;
+// The next multiple of 10 strictly above `blocks`; nullopt when none fits 64 bits (a height
+// only a broken or hostile node reports), rather than wrapping round to a past block.
+[[nodiscard]] constexpr std::optional<std::uint64_t> target_block_for(std::uint64_t blocks) {
+  const std::uint64_t floor = blocks / kDrawSpacing * kDrawSpacing;
+  if (floor > UINT64_MAX - kDrawSpacing) return std::nullopt;
+  return floor + kDrawSpacing;
 }
 
 struct TicketRequest {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/json_reader.h"
 #include "crypto/blake3.h"
 #include "crypto/dilithium3.h"
 #include "crypto/hex.h"
@@ -49,9 +50,9 @@ asio::awaitable<std::vector<std::string>> fetch_decoys() {
   const auto body = co_await tor_fetch("GET", "/get_decoys/10");
   std::vector<std::string> decoys;
   if (!body) co_return decoys;
-  const Json parsed = Json::parse(*body, nullptr, false);
-  if (!parsed.is_array()) co_return decoys;
-  for (const auto& v : parsed) {
+  const auto parsed = json_reader::parse_ordered(*body);
+  if (!parsed || !parsed->is_array()) co_return decoys;
+  for (const auto& v : *parsed) {
     if (!v.is_string()) co_return std::vector<std::string>{};
     decoys.push_back(v.get<std::string>());
   }

@@ -6,6 +6,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "base/json_reader.h"
 #include "base/result.h"
 #include "base/runtime.h"
 #include "tor/tor_fetch.h"
@@ -13,8 +14,9 @@
 namespace vorl {
 
 std::optional<std::uint64_t> blocks_in_info(std::string_view body) {
-  Json info = Json::parse(body, nullptr, false);
-  if (info.is_discarded() || !info.is_object()) return std::nullopt;
+  const auto parsed = json_reader::parse_ordered(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& info = *parsed;
   auto it = info.find("blocks");
   if (it == info.end()) return std::nullopt;
   if (it->is_number_unsigned()) return it->get<std::uint64_t>();

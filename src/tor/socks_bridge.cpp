@@ -1,6 +1,7 @@
 #include "tor/socks_bridge.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <asio/experimental/deferred.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/parallel_group.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
@@ -103,35 +105,70 @@ asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::c
   auto target = co_await net::with_timeout(read_request(client), limit);
   if (!target || !*target) co_return;  // timed out, refused or closed: no reply
   const Target t = std::move(**target);
-  log_line("🥷 [PROXY] Requête de la librairie Bitcoin vers " + t.host + ":" + std::to_string(t.port));
+  // The host is the client's bytes: escaped, so that it cannot end the line and forge another.
+  const std::string shown = escape_for_log(t.host);
+  log_line("🥷 [PROXY] Requête de la librairie Bitcoin vers " + shown + ":" + std::to_string(t.port));
   auto stream = co_await tor->open_stream(t.host, t.port);
   if (!stream) {
-    log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + t.host + " : " + stream.error());
+    log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + shown + " : " + escape_for_log(stream.error()));
     (void)co_await net::write_all(client, asio::buffer(kFailureReply));
     co_return;
   }
-  log_line("✅ [PROXY] Tunnel Tor établi avec succès pour " + t.host + " !");
+  log_line("✅ [PROXY] Tunnel Tor établi avec succès pour " + shown + " !");
   if (co_await net::write_all(client, asio::buffer(kSuccessReply))) co_return;
   co_await relay(client, *stream);
 }
 
-asio::awaitable<void> accept_loop(tcp::acceptor acceptor, TorHandle tor, std::chrono::steady_clock::duration limit) {
+// Counts a connection as served for as long as it lives.
+class ConnectionSlot {
+ public:
+  explicit ConnectionSlot(std::shared_ptr<std::atomic<std::size_t>> open) : open_(std::move(open)) { ++*open_; }
+  ConnectionSlot(ConnectionSlot&& other) noexcept : open_(std::move(other.open_)) {}
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(ConnectionSlot&&) = delete;
+  ~ConnectionSlot() {
+    if (open_) --*open_;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> open_;
+};
+
+// `slot` lives in the coroutine's frame: the connection counts until the frame is gone.
+asio::awaitable<void> serve_counted(tcp::socket client, TorHandle tor, std::chrono::steady_clock::duration limit,
+                                    [[maybe_unused]] ConnectionSlot slot) {
+  co_await serve_connection(std::move(client), std::move(tor), limit);
+}
+
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, TorHandle tor, std::chrono::steady_clock::duration limit,
+                                  std::size_t max_connections) {
+  auto open = std::make_shared<std::atomic<std::size_t>>(0);
+  asio::steady_timer backoff(acceptor.get_executor());
   for (;;) {
     // Each connection gets its own strand: its two relay directions never run at once.
     auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(runtime()), use_tuple);
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      backoff.expires_after(kBridgeAcceptBackoff);
+      co_await backoff.async_wait(use_tuple);
+      continue;
+    }
+    if (open->load() >= max_connections) {
+      std::error_code ignored;
+      socket.close(ignored);
       continue;
     }
     auto ex = socket.get_executor();
-    asio::co_spawn(ex, serve_connection(std::move(socket), tor, limit), asio::detached);
+    asio::co_spawn(ex, serve_counted(std::move(socket), tor, limit, ConnectionSlot(open)), asio::detached);
   }
 }
 
 }  // namespace
 
 Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port, TorHandle client,
-                                         std::chrono::steady_clock::duration handshake_limit) {
+                                         std::chrono::steady_clock::duration handshake_limit,
+                                         std::size_t max_connections) {
   std::error_code ec;
   tcp::resolver resolver(runtime());
   auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::numeric_service, ec);
@@ -150,7 +187,7 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
       continue;
     }
     std::uint16_t bound = acceptor.local_endpoint().port();
-    asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(client), handshake_limit), asio::detached);
+    asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(client), handshake_limit, max_connections), asio::detached);
     return bound;
   }
   return fail(last_error);

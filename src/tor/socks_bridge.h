@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,16 @@ namespace vorl {
 // A connection that has not finished its SOCKS5 request within this time is closed without a
 // reply, so that idle or trickling clients cannot pile up connections.
 inline constexpr std::chrono::seconds kBridgeHandshakeLimit{30};
+
+// At most this many connections are served at once. The Bitcoin wallet opens a handful; any
+// local process could otherwise open thousands, use up the process's open files and so make
+// the wallet's own node requests fail. A connection beyond the bound is closed at once,
+// without a reply.
+inline constexpr std::size_t kBridgeMaxConnections = 64;
+
+// After a failed accept (most often: no open file left) the loop pauses this long before the
+// next one, instead of retrying at full speed while nothing can be accepted.
+inline constexpr std::chrono::milliseconds kBridgeAcceptBackoff{100};
 
 // The port the wallet's bridge prefers, where Tor Browser's own SOCKS port also is.
 inline constexpr std::uint16_t kBridgePreferredPort = 9150;
@@ -54,6 +65,7 @@ inline constexpr std::uint16_t kBridgePreferredPort = 9150;
 [[nodiscard]] Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port,
                                                        TorHandle client,
                                                        std::chrono::steady_clock::duration handshake_limit =
-                                                           kBridgeHandshakeLimit);
+                                                           kBridgeHandshakeLimit,
+                                                       std::size_t max_connections = kBridgeMaxConnections);
 
 }  // namespace vorl

@@ -32,6 +32,12 @@ constexpr std::chrono::seconds kReadSilenceLimit{5};
 constexpr std::size_t kReadBufferSize = 8192;
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{60'000};
+std::atomic<std::size_t> response_limit{kMaxNodeResponseBytes};
+
+std::string too_long_text(std::size_t limit) {
+  const std::size_t mib = limit / (1024 * 1024);
+  return "Erreur lecture: réponse de plus de " + (mib > 0 ? std::to_string(mib) + " Mio" : std::to_string(limit) + " octets");
+}
 
 // TOR_LOCK: one node exchange at a time in the whole process.
 net::AsyncMutex& tor_lock() {
@@ -61,7 +67,7 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
       co_return std::move(**stream);
     }
     if (stream) {
-      log_line("⚠️ [TOR] Le client Tor a échoué : " + stream->error());
+      log_line("⚠️ [TOR] Le client Tor a échoué : " + escape_for_log(stream->error()));
     } else {
       log_line("⚠️ [TOR] Timeout 30s !");
     }
@@ -109,6 +115,7 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
   log_line("📥 [TOR] Attente de la réponse...");
   std::string response;
   auto buf = std::make_unique<std::array<char, kReadBufferSize>>();
+  const std::size_t limit = response_limit.load();
   for (;;) {
     auto outcome = co_await net::with_timeout(read_some(*stream, *buf), kReadSilenceLimit);
     if (!outcome) {
@@ -116,6 +123,7 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
                std::to_string(response.size()) + " octets reçus.");
       break;
     }
+    if (outcome->n > limit - response.size()) co_return fail(too_long_text(limit));
     response.append(buf->data(), outcome->n);
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
@@ -123,11 +131,12 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
     }
     if (outcome->ec) co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
   }
-  co_return read_node_response(response);
+  co_return read_node_response(std::move(response));
 }
 
 namespace testing {
 void set_tor_lock_wait(std::chrono::milliseconds wait) { lock_wait_ms.store(wait.count()); }
+void set_node_response_limit(std::size_t bytes) { response_limit.store(bytes); }
 }  // namespace testing
 
 }  // namespace vorl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,13 +23,22 @@ namespace vorl {
 // "❌ [TOR] Timeout file d'attente", "Impossible de démarrer Tor après 3 tentatives",
 // "❌ [TOR] Abandon de la mission.", "Erreur écriture: …", "Erreur flush: …",
 // "Erreur lecture: …", "Réponse corrompue", or "Erreur HTTP: " followed by the header block.
+// An answer longer than kMaxNodeResponseBytes is not read further: "Erreur lecture: réponse
+// de plus de 256 Mio".
 // Every argument is taken by value: the coroutine owns them.
 [[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
                                                              std::optional<std::string> body = std::nullopt);
 
+// The longest answer read from the node. The ledger list, the largest, is tens of megabytes on
+// a real chain; ten times that leaves room to grow, while an endless answer from a broken or
+// hostile node ends with an error instead of growing memory until the process dies.
+inline constexpr std::size_t kMaxNodeResponseBytes = 256u * 1024 * 1024;
+
 namespace testing {
 // Test seam: how long tor_fetch waits for TOR_LOCK (60 s in the product). Tests only.
 void set_tor_lock_wait(std::chrono::milliseconds wait);
+// Test seam: the answer bound (kMaxNodeResponseBytes in the product), and the text's "256".
+void set_node_response_limit(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace vorl

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "base/utf8.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/pbkdf2.h"
@@ -70,26 +71,6 @@ std::error_code replace_file(const fs::path& target, std::span<const std::uint8_
   return {};
 }
 
-std::error_code read_file(const fs::path& path, std::vector<std::uint8_t>& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return last_error();
-  std::error_code ec;
-  std::uint8_t buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = last_error();
-      break;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  secure_wipe(buf, sizeof buf);
-  ::close(fd);
-  return ec;
-}
-
 }  // namespace
 
 Result<bool> vault_exists() {
@@ -126,7 +107,7 @@ Result<WalletKeys> unlock_vault(const std::string& password) {
   auto path = vault_path();
   if (!path) return fail(path.error());
   std::vector<std::uint8_t> data;
-  if (auto ec = read_file(*path, data)) return fail(VorlError::io(ec).text());
+  if (auto ec = read_regular_file(*path, kMaxVaultBytes, data)) return fail(VorlError::io(ec).text());
   if (data.size() < kHeaderBytes) return fail(VorlError::vault("Fichier corrompu ou incomplet.").text());
 
   SecureBytes key(kAesKeyBytes);

@@ -3,6 +3,7 @@
 // Key: PBKDF2-HMAC-SHA-256(password bytes as given, salt, 100,000 iterations, 32 bytes).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/result.h"
@@ -11,6 +12,9 @@
 namespace vorl {
 
 inline constexpr unsigned kVaultKdfIterations = 100000;
+// A sealed key record is about 20 KB; a larger file at the vault's path is not a vault and is
+// not read into memory.
+inline constexpr std::size_t kMaxVaultBytes = 1024 * 1024;
 
 // True when anything (file or directory, links followed) exists at the vault path.
 [[nodiscard]] Result<bool> vault_exists();
@@ -20,7 +24,9 @@ inline constexpr unsigned kVaultKdfIterations = 100000;
 // old vault, so a failure never leaves a missing or half-written vault. Secrets are wiped.
 [[nodiscard]] Status encrypt_vault(const std::string& password, const std::string& keys_json_text);
 
-// Opens the vault with `password` and reads the record. Errors carry the VorlError texts.
+// Opens the vault with `password` and reads the record. Only a regular file of at most
+// kMaxVaultBytes is read (a directory, a FIFO or a device at the path is an Io error, never
+// waited on). Errors carry the VorlError texts.
 [[nodiscard]] Result<WalletKeys> unlock_vault(const std::string& password);
 
 // Deletes the vault, then the spent-output file. Success texts:

@@ -59,13 +59,10 @@ Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
 }
 
 Result<WalletKeys> wallet_keys_from_text(const std::string& text) {
-  nlohmann::json value;
-  try {
-    value = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(json_reader::parse_error_text(e));
-  }
-  return wallet_keys_from_json(value);
+  // The text holds the phrase and the secret keys: a syntax error names only where it is.
+  auto value = json_reader::parse(text, json_reader::Errors::PositionOnly);
+  if (!value) return fail(std::move(value.error()));
+  return wallet_keys_from_json(*value);
 }
 
 }  // namespace vorl

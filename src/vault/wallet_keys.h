@@ -34,7 +34,8 @@ struct WalletKeys {
 // (e.g. "missing field `mnemonic`").
 [[nodiscard]] Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value);
 
-// Parses JSON text, then reads the record as above; a syntax error gives the parser's explanation.
+// Parses JSON text (json_reader::parse), then reads the record as above. The text holds
+// secrets, so a syntax error gives only its line and column.
 [[nodiscard]] Result<WalletKeys> wallet_keys_from_text(const std::string& text);
 
 }  // namespace vorl

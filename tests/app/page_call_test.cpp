@@ -4,6 +4,7 @@
 #ifdef VORL_HAVE_SHELL_CORE
 #include "app/app_origin.h"
 #include "app/page_call.h"
+#include "base/json_reader.h"
 
 namespace vorl::app {
 namespace {
@@ -39,11 +40,21 @@ TEST(PageCall, MalformedTextsAreErrors) {
     if (c.error != nullptr) EXPECT_EQ(r.error(), c.error);
     else EXPECT_TRUE(r.error().starts_with("❌ Requête IPC invalide : ")) << r.error();
   }
-  // Deep nesting is an error or a value, never a crash.
+  // Deep nesting is an error, never a crash: the registry copies and writes arguments
+  // recursively, so nothing nested beyond the reader's bound gets that far.
   std::string deep(100000, '[');
-  EXPECT_FALSE(parse_page_call(deep).has_value());
+  auto too_deep = parse_page_call(deep);
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error(), "❌ Requête IPC invalide : recursion limit exceeded at line 1, column 129");
   std::string nested = R"({"cmd":"x","args":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
-  EXPECT_TRUE(parse_page_call(nested).has_value());
+  EXPECT_FALSE(parse_page_call(nested).has_value());
+  const int room = json_reader::kMaxDepth - 1;  // the call's own object is one level
+  std::string deepest = R"({"cmd":"x","args":)" + std::string(room, '[') + std::string(room, ']') + "}";
+  EXPECT_TRUE(parse_page_call(deepest).has_value());
+  // A syntax error inside a secret does not quote it.
+  auto broken = parse_page_call("{\"cmd\":\"unlock_vault\",\"args\":{\"password\":\"hunter2\x01\"}}");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error(), "❌ Requête IPC invalide : syntax error at line 1, column 50");
 }
 
 TEST(AppOrigin, OnlyTheAppsOwnPagesAreTrusted) {

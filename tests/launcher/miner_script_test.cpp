@@ -1,6 +1,7 @@
 #include "launcher/miner_script.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -51,21 +52,64 @@ TEST_F(MinerScript, WindowsTextByteForByte) {
             "pause\n");
 }
 
+// A made folder of kPrivateFolderParent: mode 0700, owned by this user; removed.
+void expect_fresh_private_folder(const fs::path& folder) {
+  EXPECT_EQ(folder.parent_path(), fs::path(kPrivateFolderParent));
+  EXPECT_TRUE(folder.filename().string().starts_with("vorlcoin-miner-")) << folder;
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
 TEST_F(MinerScript, FolderOrder) {
   const fs::path base = home_.root();
+  fs::permissions(base, fs::perms(0755));
   EXPECT_EQ(miner_script_folder(base), base);
-  fs::create_directory(base / "Bureau");
+  for (const char* name : {"Bureau", "Desktop", "Downloads"}) {
+    fs::create_directory(base / name);
+    fs::permissions(base / name, fs::perms(0755));  // whatever the umask
+  }
+  fs::rename(base / "Desktop", base / "desktop.later");
+  fs::rename(base / "Downloads", base / "downloads.later");
   EXPECT_EQ(miner_script_folder(base), base / "Bureau");
-  fs::create_directory(base / "Desktop");
+  fs::rename(base / "desktop.later", base / "Desktop");
   EXPECT_EQ(miner_script_folder(base), base / "Desktop");
-  std::ofstream(base / "Téléchargements") << "a plain file counts too";
-  EXPECT_EQ(miner_script_folder(base), base / "Téléchargements");
-  fs::create_directory(base / "Downloads");
+  std::ofstream(base / "Téléchargements") << "a plain file is no folder";
+  EXPECT_EQ(miner_script_folder(base), base / "Desktop");
+  fs::rename(base / "downloads.later", base / "Downloads");
   EXPECT_EQ(miner_script_folder(base), base / "Downloads");
+}
+
+// Only a real directory of this user's that no one else may write to receives the script:
+// otherwise whoever controls the folder could replace the script the user then runs.
+TEST_F(MinerScript, UntrustedFoldersAreSkipped) {
+  const fs::path base = home_.root();
+  fs::permissions(base, fs::perms(0755));
+  const fs::path elsewhere = base / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, base / "Downloads");  // a link, even to our own folder
+  fs::create_directory(base / "Téléchargements");
+  fs::permissions(base / "Téléchargements", fs::perms(0777));  // writable by everyone
+  fs::create_directory(base / "Desktop");
+  fs::permissions(base / "Desktop", fs::perms(0775));  // writable by the group
+  fs::create_directory(base / "Bureau");
+  ASSERT_EQ(::chown((base / "Bureau").c_str(), 65534, 65534), 0);  // another user's (tests run as root)
+  EXPECT_EQ(miner_script_folder(base), base);
+  // A base folder others may write to gives a fresh private folder instead.
+  fs::permissions(base, fs::perms(0777));
+  const auto fresh = miner_script_folder(base);
+  ASSERT_TRUE(fresh) << fresh.error();
+  expect_fresh_private_folder(*fresh);
+  fs::permissions(base, fs::perms(0755));
 }
 
 TEST_F(MinerScript, WritesExecutableFileAndOverwrites) {
   fs::create_directory(home_.root() / "Downloads");
+  fs::permissions(home_.root() / "Downloads", fs::perms(0755));  // whatever the umask
   fs::create_directory(home_.root() / "Desktop");
   const std::string address = "ABCDEF0123456789abcdef";
   for (const char* os : {"linux", "windows"}) {
@@ -99,6 +143,7 @@ TEST_F(MinerScript, NonHexAddressIsRefusedAndNothingWritten) {
 
 TEST_F(MinerScript, WriteErrorIsReported) {
   fs::create_directory(home_.root() / "Downloads");
+  fs::permissions(home_.root() / "Downloads", fs::perms(0755));  // whatever the umask
   fs::create_directory(home_.root() / "Downloads" / "start_miner.sh");  // a folder is in the way
   auto r = save_miner_script("linux", "abcdef");
   ASSERT_FALSE(r);
@@ -106,17 +151,27 @@ TEST_F(MinerScript, WriteErrorIsReported) {
   EXPECT_GT(r.error().size(), std::string("Erreur d'écriture : ").size());
 }
 
-TEST_F(MinerScript, WithoutHomeGoesToTmp) {
+TEST_F(MinerScript, WithoutHomeGoesToAPrivateFolderUnderTmp) {
+  // /tmp is writable by everyone; whatever /tmp/Downloads is, the script goes where no one
+  // else can reach it.
   const char* saved = std::getenv("HOME");
   const std::string keep = saved ? saved : "";
   unsetenv("HOME");
-  const fs::path expected = miner_script_folder("/tmp") / "start_miner.bat";
   auto r = save_miner_script("windows", "abcdef");
   setenv("HOME", keep.c_str(), 1);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, "Script généré avec succès dans :\n" + expected.string());
-  std::error_code ec;
-  fs::remove(expected, ec);
+  const std::string prefix = "Script généré avec succès dans :\n";
+  ASSERT_TRUE(r->starts_with(prefix)) << *r;
+  const fs::path file = r->substr(prefix.size());
+  EXPECT_EQ(file.filename(), "start_miner.bat");
+  EXPECT_EQ(read_file(file), miner_script_text("windows", "abcdef", kHost));
+  if (is_private_folder("/tmp/Downloads")) {
+    EXPECT_EQ(file.parent_path(), fs::path("/tmp/Downloads"));
+    std::error_code ec;
+    fs::remove(file, ec);
+  } else {
+    expect_fresh_private_folder(file.parent_path());
+  }
 }
 
 }  // namespace

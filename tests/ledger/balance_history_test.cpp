@@ -80,6 +80,24 @@ TEST_F(BalanceHistory, HeightUnreadableMeansZero) {
   EXPECT_EQ(balance(), 16000 / 1e9);  // the coinbase at height 100 is immature
 }
 
+// A height that could not be fetched at all (no stream, a broken answer, a starved process)
+// makes the figure unknowable: an error, never a balance with every coinbase judged immature.
+TEST_F(BalanceHistory, HeightExchangeFailureIsAnError) {
+  env.node.set("GET", "/info", HttpReply::raw(""));
+  EXPECT_EQ(balance(), Result<double>(fail("Réponse corrompue")));
+  EXPECT_EQ(history(), Result<Json>(fail("Réponse corrompue")));
+}
+
+// A directory where the spent file belongs counts as no spent file at all.
+TEST_F(BalanceHistory, DirectoryAtTheSpentPathIsAnEmptySet) {
+  std::filesystem::remove(home.wallet_dir() / ".vorlcoin_spends");
+  std::filesystem::create_directory(home.wallet_dir() / ".vorlcoin_spends");
+  EXPECT_EQ(balance(), 22000 / 1e9);
+  const auto h = history();
+  ASSERT_TRUE(h.has_value()) << h.error();
+  EXPECT_EQ(h->size(), 7u);
+}
+
 TEST_F(BalanceHistory, HistoryItemsNewestFirst) {
   const auto h = history();
   ASSERT_TRUE(h.has_value()) << h.error();

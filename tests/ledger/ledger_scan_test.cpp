@@ -44,13 +44,20 @@ const Fixture& fixture() {
   return f;
 }
 
+// The elements of the list that hold a readable transaction: the ones a scan keeps.
+std::vector<LedgerEntry> transaction_entries(std::string_view body) {
+  std::vector<LedgerEntry> kept;
+  for (auto& e : *parse_ledger(body, LedgerDetail::Outputs))
+    if (e.transaction) kept.push_back(std::move(e));
+  return kept;
+}
+
 // What the scan must equal: the whole list read first, then every output opened in order.
 std::vector<ScanHit> sequential_hits(std::string_view body, const Fixture& f) {
   std::vector<ScanHit> hits;
-  const auto entries = parse_ledger(body, LedgerDetail::Outputs);
-  for (std::size_t e = 0; e < entries->size(); ++e) {
-    const auto& tx = (*entries)[e].transaction;
-    if (!tx) continue;
+  const auto entries = transaction_entries(body);
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const auto& tx = entries[e].transaction;
     for (std::size_t i = 0; i < tx->outputs.size(); ++i) {
       if (auto m = recognise_output(tx->outputs[i], f.key, f.address, true)) hits.push_back(ScanHit{e, i, *m});
     }
@@ -62,11 +69,12 @@ TEST(LedgerScan, SameHitsInLedgerOrderOnAnyThreadCount) {
   const Fixture& f = fixture();
   const auto expected = sequential_hits(f.body, f);
   ASSERT_GT(expected.size(), 150u);
-  const auto entries = parse_ledger(f.body, LedgerDetail::Outputs);
+  const auto entries = transaction_entries(f.body);
+  ASSERT_LT(entries.size(), parse_ledger(f.body, LedgerDetail::Outputs)->size());  // some are left out
   for (unsigned threads : {1u, 2u, 4u, 0u}) {
     const auto scanned = scan_ledger(f.body, f.key, f.address, threads);
     ASSERT_TRUE(scanned.has_value()) << threads;
-    EXPECT_EQ(scanned->entries.size(), entries->size());
+    EXPECT_EQ(scanned->entries.size(), entries.size());
     ASSERT_EQ(scanned->hits.size(), expected.size()) << threads;
     for (std::size_t j = 0; j < expected.size(); ++j) {
       const ScanHit &got = scanned->hits[j], &want = expected[j];

@@ -55,6 +55,24 @@ TEST_F(NetworkQueriesTest, InfoAsHtml) {
   EXPECT_EQ(test::run_task(get_current_block_height()), fail("err"));
 }
 
+// A node's answer nested far deeper than any real one: an error text for the page, a logged
+// line in which the answer's control characters cannot forge other lines, and no crash.
+TEST_F(NetworkQueriesTest, DeeplyNestedInfoIsAnError) {
+  const std::string deep = "{\"blocks\":" + std::string(10000, '[') + std::string(10000, ']') + "}";
+  env.node.set("GET", "/info", HttpReply::ok(deep));
+  ::testing::internal::CaptureStdout();
+  auto info = test::run_task(get_network_info());
+  std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(info, Result<Json>(fail("recursion limit exceeded at line 1, column 138")));
+  EXPECT_EQ(test::run_task(get_current_block_height()), fail("err"));
+  EXPECT_EQ(test::run_task(get_total_supply()), 0u);
+  env.node.set("GET", "/info", HttpReply::ok("<html>\r\n🎯 [TOR] forged</html>"));
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(test::run_task(get_network_info()).has_value());
+  log = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("| Data: <html>\\r\\n🎯 [TOR] forged</html>\n"), std::string::npos) << log;
+}
+
 TEST_F(NetworkQueriesTest, BlockHeightShapes) {
   struct Case {
     const char* body;

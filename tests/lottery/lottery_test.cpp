@@ -33,6 +33,10 @@ TEST(TargetBlock, NextMultipleOfTenAbove) {
   EXPECT_EQ(lottery::target_block_for(99), 100u);
   EXPECT_EQ(lottery::target_block_for(1234), 1240u);
   EXPECT_EQ(lottery::target_block_for(1240), 1250u);
+  // The last multiple of ten that fits, then heights above it: refused, never wrapped round.
+  EXPECT_EQ(lottery::target_block_for(UINT64_MAX - 6), UINT64_MAX - 5);
+  EXPECT_EQ(lottery::target_block_for(UINT64_MAX - 5), std::nullopt);
+  EXPECT_EQ(lottery::target_block_for(UINT64_MAX), std::nullopt);
 }
 
 TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
@@ -109,6 +113,11 @@ TEST_F(Lottery, InfoErrorLeavesTheSpentFileAlone) {
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   env.node.set("GET", "/info", HttpReply::status(503, "Service Unavailable"));
   EXPECT_TRUE(buy().error().starts_with("Erreur HTTP: HTTP/1.1 503"));
+  EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
+  // A height whose next draw block does not fit 64 bits: no ticket for a block of the past.
+  blocks(R"({"blocks":18446744073709551615})");
+  EXPECT_EQ(buy(), Result<std::string>(fail("Erreur INFO")));
+  EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
 }
 

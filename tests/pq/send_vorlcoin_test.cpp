@@ -139,6 +139,13 @@ TEST_F(SendVorlcoin, SpentFileOnlyAfterAcceptance) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("Erreur HTTP: HTTP/1.1 500")) << refused.error();
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
+  // A refusal whose headers happen to hold "200 OK" is still a refusal: the coin stays unspent.
+  env.node.set("POST", "/send_tx",
+               HttpReply::raw("HTTP/1.1 500 Internal Server Error\r\nX-Upstream: HTTP/1.1 200 OK\r\n\r\nrejected"));
+  const auto disguised = send(request(1));
+  ASSERT_FALSE(disguised.has_value());
+  EXPECT_TRUE(disguised.error().starts_with("Erreur HTTP: HTTP/1.1 500")) << disguised.error();
+  EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   env.node.set("POST", "/send_tx", HttpReply::ok(""));
   ASSERT_TRUE(send(request(1)).has_value());
   EXPECT_EQ(spends(), coin.kyber_capsule + "\n");

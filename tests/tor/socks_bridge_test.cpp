@@ -181,6 +181,66 @@ TEST_F(SocksBridgeTest, EarlyCloseAndIdleHandshakeEndQuietly) {
   EXPECT_EQ(log.find("[PROXY]"), std::string::npos) << log;
 }
 
+// The domain is the client's bytes: a CR LF in it must not end the log line and start a forged one.
+TEST_F(SocksBridgeTest, ControlCharactersInTheDomainAreEscapedInTheLog) {
+  ::testing::internal::CaptureStdout();
+  auto s = connect();
+  send(s, {5, 1, 0});
+  EXPECT_EQ(read_n(s, 2), (Bytes{5, 0}));
+  const std::string host = "evil\r\n✅ [PROXY] Tunnel Tor établi avec succès pour forged !";
+  Bytes req{5, 1, 0, 3, static_cast<std::uint8_t>(host.size())};
+  req.insert(req.end(), host.begin(), host.end());
+  req.push_back(0);
+  req.push_back(80);
+  send(s, req);
+  EXPECT_EQ(read_rest(s), kFailure);
+  std::string log = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log.find("\n✅ [PROXY] Tunnel Tor établi avec succès pour forged"), std::string::npos) << log;
+  EXPECT_NE(log.find("evil\\r\\n✅ [PROXY]"), std::string::npos) << log;
+}
+
+// Connections beyond the bound are closed at once; a slot freed is a slot for the next one.
+TEST_F(SocksBridgeTest, ConnectionsBeyondTheBoundAreClosedAtOnce) {
+  constexpr std::size_t kBound = 3;
+  auto bounded = start_socks_bridge("127.0.0.1", 0, make_socks_tor_client("127.0.0.1", tor.port()),
+                                    std::chrono::milliseconds(60000), kBound);
+  ASSERT_TRUE(bounded);
+  tor.map("esplora.test", 443, echo.port());
+  const auto open_tunnel = [&](tcp::socket& s) {
+    s.connect({asio::ip::make_address("127.0.0.1"), *bounded});
+    Bytes req{5, 1, 0, 5, 1, 0, 3, 12};
+    for (char c : std::string("esplora.test")) req.push_back(static_cast<std::uint8_t>(c));
+    req.push_back(0x01);
+    req.push_back(0xBB);
+    std::error_code ec;
+    asio::write(s, asio::buffer(req), ec);  // a closed connection may refuse it
+    Bytes reply(12);
+    if (!ec) asio::read(s, asio::buffer(reply), ec);
+    return !ec && reply[3] == 0;
+  };
+  std::vector<tcp::socket> held;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    held.emplace_back(io);
+    ASSERT_TRUE(open_tunnel(held.back())) << i;
+  }
+  tcp::socket extra(io);
+  EXPECT_FALSE(open_tunnel(extra));
+  EXPECT_TRUE(read_rest(extra).empty());
+  // The tunnels held are unharmed.
+  send(held[0], {'o', 'k'});
+  EXPECT_EQ(read_n(held[0], 2), (Bytes{'o', 'k'}));
+  held[0].shutdown(tcp::socket::shutdown_send);
+  EXPECT_EQ(read_rest(held[0]).size(), 0u);  // the far end has closed: the slot is being given back
+  held[0].close();
+  bool reopened = false;
+  for (int attempt = 0; attempt < 200 && !reopened; ++attempt) {  // until the bridge has counted it out
+    tcp::socket again(io);
+    reopened = open_tunnel(again);
+    if (reopened) held[0] = std::move(again);
+  }
+  EXPECT_TRUE(reopened);
+}
+
 TEST_F(SocksBridgeTest, ManyConnectionsAtOnce) {
   tor.map("esplora.test", 443, echo.port());
   std::vector<std::future<bool>> clients;

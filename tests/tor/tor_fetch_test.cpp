@@ -46,6 +46,15 @@ std::vector<Case> answer_cases() {
       {"status_404", HttpReply::status(404, "Not Found", "nope"), fail("Erreur HTTP: " + not_found_head), ""},
       {"status_200_without_reason", HttpReply::raw("HTTP/1.1 200\r\nContent-Length: 2\r\n\r\n{}"),
        fail("Erreur HTTP: HTTP/1.1 200\r\nContent-Length: 2"), ""},
+      // Success is the status line's code: "200 OK" in another line or in a reason phrase
+      // does not make a refusal a success.
+      {"status_500_with_200_ok_in_a_header",
+       HttpReply::raw("HTTP/1.1 500 Internal Server Error\r\nX-Note: 200 OK\r\nContent-Length: 2\r\n\r\n{}"),
+       fail("Erreur HTTP: HTTP/1.1 500 Internal Server Error\r\nX-Note: 200 OK\r\nContent-Length: 2"), ""},
+      {"status_404_with_reason_200_ok", HttpReply::raw("HTTP/1.1 404 200 OK\r\n\r\n{}"),
+       fail("Erreur HTTP: HTTP/1.1 404 200 OK"), ""},
+      {"status_line_not_http", HttpReply::raw("XTTP/1.1 200 OK\r\n\r\n{}"), fail("Erreur HTTP: XTTP/1.1 200 OK"), ""},
+      {"http_1_0_200_ok", HttpReply::raw("HTTP/1.0 200 OK\r\n\r\n{}"), std::string("{}"), ""},
       {"empty_answer", HttpReply::raw(""), fail("Réponse corrompue"), "❌ [TOR] Réponse inexploitable (0 octets)"},
       {"white_space_body", HttpReply::ok(" \t\r\n \xC2\xA0"), std::string(""), "🎯 [TOR] Extraction réussie (0 octets)"},
   };
@@ -71,6 +80,26 @@ TEST_F(TorFetchTest, AnswerShapes) {
     EXPECT_NE(log.find("🕵️ [TOR] Début de la mission vers /case"), std::string::npos);
     EXPECT_NE(log.find("✅ [TOR] Le Serveur Relais a terminé l'envoi."), std::string::npos);
   }
+}
+
+// An answer longer than the bound ends with an error as soon as the bound is passed, however
+// the node keeps sending; up to the bound it is read whole.
+TEST_F(TorFetchTest, AnswerBeyondTheBoundIsAnError) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  testing::set_node_response_limit(kLimit);
+  const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+  env.node.set("GET", "/exact", HttpReply::raw(head + std::string(kLimit - head.size(), '7')));
+  auto exact = test::run_task(tor_fetch("GET", "/exact"));
+  ASSERT_TRUE(exact.has_value()) << exact.error();
+  EXPECT_EQ(exact->size(), kLimit - head.size());
+  HttpReply endless;
+  endless.parts.push_back(head);
+  for (int i = 0; i < 64; ++i) endless.parts.push_back(std::string(64 * 1024, '0'));  // 4 MiB, one part at a time
+  env.node.set("GET", "/endless", std::move(endless).then_silent());
+  EXPECT_EQ(test::run_task(tor_fetch("GET", "/endless")), Result<std::string>(fail("Erreur lecture: réponse de plus de 1 Mio")));
+  testing::set_node_response_limit(kMaxNodeResponseBytes);
+  // The lock was released: the next exchange goes through.
+  EXPECT_TRUE(test::run_task(tor_fetch("GET", "/info")).has_value());
 }
 
 TEST_F(TorFetchTest, RequestTextsByteForByte) {

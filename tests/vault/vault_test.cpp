@@ -107,6 +107,24 @@ TEST_F(VaultTest, UnlockFailureTable) {
        "🧩 Erreur Données : missing field `btc_address`"},
       {"directory in place of the vault", [](const fs::path& p) { fs::create_directories(p); },
        "💾 Erreur Disque/Fichier : "},
+      // Never waited on, never read without bound.
+      {"FIFO in place of the vault", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "💾 Erreur Disque/Fichier : "},
+      {"link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "💾 Erreur Disque/Fichier : "},
+      {"larger than any vault",
+       [](const fs::path& p) {
+         write_all(p, std::string(28, 'x'));
+         fs::resize_file(p, kMaxVaultBytes + 1);
+       },
+       "💾 Erreur Disque/Fichier : "},
+      // The plaintext holds the phrase: a syntax error names only where it is.
+      {"record with a control character",
+       [](const fs::path&) { ASSERT_TRUE(encrypt_vault("pw", "{\"mnemonic\":\"abandon ability\x01 able\"}")); },
+       "🧩 Erreur Données : syntax error at line 1, column 29"},
+      {"record as one long text",
+       [](const fs::path&) { ASSERT_TRUE(encrypt_vault("pw", "\"abandon ability able about above absent\"")); },
+       "🧩 Erreur Données : invalid type: string of 39 bytes, expected "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
