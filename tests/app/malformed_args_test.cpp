@@ -89,7 +89,7 @@ TEST(MalformedArgs, EveryCommandAnswersTheReadersTextAndWritesNothing) {
         json args = json::object();
         for (std::size_t j = 0; j < i; ++j) args[c.args[j].key] = valid(c.args[j].type);
         args[c.args[i].key] = bad;
-        SCOPED_TRACE(c.name + " " + c.args[i].key + " = " + bad.dump().substr(0, 60));
+        SCOPED_TRACE(c.name + " " + c.args[i].key + " = " + bad.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 60));
         const auto answer = test::call_command(c.name, args);
         ++calls;
         ASSERT_FALSE(answer.has_value());

@@ -92,7 +92,7 @@ TEST_F(BalanceHistory, HeightExchangeFailureIsAnError) {
 TEST_F(BalanceHistory, DirectoryAtTheSpentPathIsAnEmptySet) {
   std::filesystem::remove(home.wallet_dir() / ".vorlcoin_spends");
   std::filesystem::create_directory(home.wallet_dir() / ".vorlcoin_spends");
-  EXPECT_EQ(balance(), 22000 / 1e9);
+  EXPECT_EQ(balance(), 24000 / 1e9);  // the spent coin counts again, as without the file
   const auto h = history();
   ASSERT_TRUE(h.has_value()) << h.error();
   EXPECT_EQ(h->size(), 7u);

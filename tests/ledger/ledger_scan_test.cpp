@@ -47,7 +47,8 @@ const Fixture& fixture() {
 // The elements of the list that hold a readable transaction: the ones a scan keeps.
 std::vector<LedgerEntry> transaction_entries(std::string_view body) {
   std::vector<LedgerEntry> kept;
-  for (auto& e : *parse_ledger(body, LedgerDetail::Outputs))
+  auto all = parse_ledger(body, LedgerDetail::Outputs);
+  for (auto& e : *all)
     if (e.transaction) kept.push_back(std::move(e));
   return kept;
 }

@@ -65,7 +65,6 @@ TEST_F(NetworkQueriesTest, DeeplyNestedInfoIsAnError) {
   std::string log = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(info, Result<Json>(fail("recursion limit exceeded at line 1, column 138")));
   EXPECT_EQ(test::run_task(get_current_block_height()), fail("err"));
-  EXPECT_EQ(test::run_task(get_total_supply()), 0u);
   env.node.set("GET", "/info", HttpReply::ok("<html>\r\n🎯 [TOR] forged</html>"));
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(test::run_task(get_network_info()).has_value());

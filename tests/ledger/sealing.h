@@ -14,8 +14,9 @@
 
 namespace vorl::test {
 
-// An output sealed to `public_key` whose vault holds `plaintext` verbatim.
-inline TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
+// An output sealed to `public_key` whose vault holds `plaintext` verbatim. Not inlined: GCC 12
+// mistakes the vault's two-part assembly for an out-of-bounds copy once it is inlined.
+[[gnu::noinline]] inline TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
   auto enc = mlkem768::encaps(public_key);
   std::array<std::uint8_t, 12> nonce;
   random_bytes(nonce);

@@ -233,7 +233,9 @@ TEST_F(SocksBridgeTest, ConnectionsBeyondTheBoundAreClosedAtOnce) {
   EXPECT_EQ(read_rest(held[0]).size(), 0u);  // the far end has closed: the slot is being given back
   held[0].close();
   bool reopened = false;
-  for (int attempt = 0; attempt < 200 && !reopened; ++attempt) {  // until the bridge has counted it out
+  // Until the bridge has counted the closed one out (its task ends just after the close).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!reopened && std::chrono::steady_clock::now() < deadline) {
     tcp::socket again(io);
     reopened = open_tunnel(again);
     if (reopened) held[0] = std::move(again);
