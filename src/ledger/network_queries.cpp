@@ -51,8 +51,15 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
   std::optional<ScannedLedger> scanned;
   if (key) {
     scanned = scan_ledger(*body, *key, own_public_hex);
-  } else if (parse_ledger_into(*body, LedgerDetail::Outputs, [](LedgerEntry&&) {})) {
-    scanned.emplace();  // read only to judge the list: without a key nothing in it is used
+  } else {
+    // Without a key only the transactions are kept (as the scan keeps them): elements without
+    // one carry nothing a caller uses.
+    std::vector<LedgerEntry> entries;
+    if (parse_ledger_into(*body, LedgerDetail::Outputs, [&entries](LedgerEntry&& e) {
+          if (e.transaction) entries.push_back(std::move(e));
+        })) {
+      scanned.emplace().entries = std::move(entries);
+    }
   }
   if (!scanned) co_return fail(std::move(unreadable_text));
   co_return std::move(*scanned);
