@@ -2,7 +2,11 @@
 // handler. Inline commands run on the calling (main) thread; the others are tasks.
 #include "app/registry.h"
 
+#include "btc/check_btc_contract_exists.h"
+#include "btc/claim_btc_swap.h"
+#include "btc/get_btc_balance.h"
 #include "btc/lightning.h"
+#include "btc/send_btc.h"
 #include "launcher/miner_script.h"
 #include "ledger/balance.h"
 #include "ledger/history.h"
@@ -128,6 +132,30 @@ std::vector<Command> build() {
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
                          co_return answer(swap::create_btc_htlc(a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex"),
                                                                 a.str("secretHex"), a.u32("locktime")));
+                       }));
+  t.push_back(task_cmd("check_btc_contract_exists", {{"htlcHash", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await btc::check_btc_contract_exists(a.str("htlcHash")));
+  }));
+  t.push_back(task_cmd("claim_btc_swap",
+                       {{"masterSeedHex", String}, {"htlcAddress", String}, {"secretHex", String},
+                        {"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         btc::ClaimRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
+                                             a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
+                         co_return answer(co_await btc::claim_btc_swap(std::move(r)));
+                       }));
+  t.push_back(task_cmd("get_btc_balance", {{"masterSeedHex", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(co_await btc::get_btc_balance(a.str("masterSeedHex")));
+  }));
+  t.push_back(task_cmd("send_btc_direct", {{"masterSeedHex", String}, {"recipientAddress", String}, {"amountBtc", Number}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await btc::send_btc_direct(a.str("masterSeedHex"),
+                                                                        a.str("recipientAddress"), a.num("amountBtc")));
+                       }));
+  t.push_back(task_cmd("send_btc_to_htlc", {{"masterSeedHex", String}, {"htlcAddress", String}, {"amountBtc", Number}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         co_return answer(co_await btc::send_btc_to_htlc(a.str("masterSeedHex"), a.str("htlcAddress"),
+                                                                         a.num("amountBtc")));
                        }));
   t.push_back(task_cmd("create_lightning_invoice",
                        {{"masterSeedHex", String}, {"amountSats", U64}, {"description", String}},

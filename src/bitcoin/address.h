@@ -27,4 +27,10 @@ inline constexpr std::string_view kTestnetHrp = "tb";
 // of the program. Fails with "Adresse invalide" for any text that is not such an address.
 [[nodiscard]] Result<std::vector<std::uint8_t>> script_pubkey_of(std::string_view address);
 
+// The output script of an address of any network, without a network test: segwit addresses of
+// the prefixes "bc", "tb" and "bcrt" (any witness version), and Base58Check P2PKH or P2SH
+// addresses of mainnet (versions 0x00, 0x05) and testnet (0x6f, 0xc4). Fails with
+// "Adresse invalide" otherwise.
+[[nodiscard]] Result<std::vector<std::uint8_t>> script_pubkey_of_any_network(std::string_view address);
+
 }  // namespace vorl::bitcoin

@@ -46,6 +46,10 @@ std::vector<std::uint8_t> compressed_public(std::span<const std::uint8_t> secret
 
 Result<ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> seed) {
   if (seed.size() < 16 || seed.size() > 64) return fail("Seed invalide");
+  return master_key_from_any_seed(seed);
+}
+
+Result<ExtendedPrivateKey> master_key_from_any_seed(std::span<const std::uint8_t> seed) {
   static constexpr char kKey[] = "Bitcoin seed";
   auto i = hmac_sha512(std::span(reinterpret_cast<const std::uint8_t*>(kKey), sizeof kKey - 1), seed);
   ExtendedPrivateKey key;

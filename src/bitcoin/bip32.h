@@ -40,6 +40,11 @@ struct ExtendedPublicKey {
 // secret key (probability about 2^-127).
 [[nodiscard]] Result<ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> seed);
 
+// The same HMAC over a seed of any length, the empty seed included, as descriptor wallets
+// accept it: the Bitcoin wallet opens whatever seed the key record holds. Fails with
+// "Seed invalide" only when the left half is not a valid secret key.
+[[nodiscard]] Result<ExtendedPrivateKey> master_key_from_any_seed(std::span<const std::uint8_t> seed);
+
 // The child `index` of `parent` (hardened when index >= kHardened). Fails with
 // "Dérivation invalide" in the rare case BIP-32 declares the child invalid, or at depth 255.
 [[nodiscard]] Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::uint32_t index);

@@ -1,0 +1,34 @@
+// `claim_btc_swap`: the seller takes the coins of a swap contract by revealing the secret.
+#pragma once
+
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "base/result.h"
+
+namespace vorl::btc {
+
+struct ClaimRequest {
+  std::string master_seed_hex;
+  std::string htlc_address;
+  std::string secret_hex;
+  std::string buyer_pubkey_hex;
+  std::string seller_pubkey_hex;
+};
+
+// Gets the shared Tor client (its error unchanged); derives the wallet key ("Erreur Seed", or
+// the derivation's text); rebuilds the contract with the lock time 144 ("Clé Alice invalide",
+// "Clé Bob invalide", "Secret invalide") and compares its address with `htlc_address` byte for
+// byte ("Erreur critique: Script reconstruit invalide."); lists the contract's unspent outputs
+// on the primary base, else the fallback (the first base whose answer is JSON is kept for the
+// broadcast; "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué.
+// Réessayez dans 10 secondes !" when none); claims the first one listed ("❌ Aucun Bitcoin
+// trouvé dans le contrat !", "Montant trop faible pour payer les frais !" at 600 sat or less,
+// "Réponse Esplora invalide" for a malformed element, the txid reader's text for a bad id) and
+// POSTs it: "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : TXID\nVous avez reçu N sats !" on a 2xx
+// status, "Rejeté par Bitcoin : " + the server's text otherwise, "Erreur réseau (Broadcast via
+// Tor)" when the POST does not get through. The requests run on the blocking pool.
+[[nodiscard]] asio::awaitable<Result<std::string>> claim_btc_swap(ClaimRequest request);
+
+}  // namespace vorl::btc

@@ -1,0 +1,132 @@
+#include "btc/esplora_client.h"
+
+#include <charconv>
+
+#include "base/result.h"
+#include "base/utf8.h"
+#include "crypto/hex.h"
+
+namespace vorl::btc {
+namespace {
+
+constexpr const char* kBadAnswer = "Réponse Esplora invalide";
+
+bool read_u64(const nlohmann::json& v, std::uint64_t& out) {
+  if (!v.is_number_unsigned()) return false;
+  out = v.get<std::uint64_t>();
+  return true;
+}
+
+bool read_txid(const nlohmann::json& v, Hash256& out) {
+  if (!v.is_string()) return false;
+  auto id = bitcoin::parse_txid_hex(v.get_ref<const std::string&>());
+  if (!id) return false;
+  out = *id;
+  return true;
+}
+
+bool read_tx(const nlohmann::json& j, EsploraTx& tx) {
+  if (!j.is_object()) return false;
+  auto txid = j.find("txid"), vin = j.find("vin"), vout = j.find("vout"), status = j.find("status");
+  if (txid == j.end() || vin == j.end() || vout == j.end() || status == j.end()) return false;
+  if (!read_txid(*txid, tx.txid) || !vin->is_array() || !vout->is_array() || !status->is_object()) return false;
+  for (const auto& in : *vin) {
+    if (!in.is_object()) return false;
+    EsploraTxIn r;
+    auto cb = in.find("is_coinbase");
+    r.coinbase = cb != in.end() && cb->is_boolean() && cb->get<bool>();
+    if (!r.coinbase) {
+      auto id = in.find("txid"), n = in.find("vout");
+      std::uint64_t index = 0;
+      if (id == in.end() || n == in.end() || !read_txid(*id, r.prevout.txid) || !read_u64(*n, index) ||
+          index > 0xffffffffu) {
+        return false;
+      }
+      r.prevout.vout = static_cast<std::uint32_t>(index);
+    }
+    tx.inputs.push_back(std::move(r));
+  }
+  for (const auto& out : *vout) {
+    if (!out.is_object()) return false;
+    auto script = out.find("scriptpubkey"), value = out.find("value");
+    EsploraTxOut r;
+    if (script == out.end() || value == out.end() || !script->is_string() || !read_u64(*value, r.value)) return false;
+    auto bytes = hex_decode(script->get_ref<const std::string&>());
+    if (!bytes) return false;
+    r.script_pubkey = std::move(*bytes);
+    tx.outputs.push_back(std::move(r));
+  }
+  auto confirmed = status->find("confirmed");
+  if (confirmed == status->end() || !confirmed->is_boolean()) return false;
+  tx.confirmed = confirmed->get<bool>();
+  if (tx.confirmed) {
+    auto height = status->find("block_height");
+    std::uint64_t h = 0;
+    if (height == status->end() || !read_u64(*height, h) || h > 0xffffffffu) return false;
+    tx.block_height = static_cast<std::uint32_t>(h);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<EsploraClient> EsploraClient::create(std::string base, net::HttpOptions options) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  auto http = net::HttpClient::create(std::move(options));
+  if (!http) return fail(std::move(http.error()));
+  return EsploraClient(std::move(base), std::move(*http));
+}
+
+net::HttpRequest EsploraClient::address_txs(std::string_view address) const {
+  return {"GET", base_ + "/address/" + net::percent_encode_segment(address) + "/txs", {}};
+}
+
+net::HttpRequest EsploraClient::address_txs_after(std::string_view address, const Hash256& last_seen) const {
+  return {"GET", base_ + "/address/" + net::percent_encode_segment(address) + "/txs/chain/" + bitcoin::txid_hex(last_seen), {}};
+}
+
+net::HttpRequest EsploraClient::tip_height() const { return {"GET", base_ + "/blocks/tip/height", {}}; }
+
+net::HttpRequest EsploraClient::address_utxo(std::string_view address) const {
+  return {"GET", base_ + "/address/" + net::percent_encode_segment(address) + "/utxo", {}};
+}
+
+net::HttpRequest EsploraClient::address_probe(std::string_view text) const {
+  return {"GET", base_ + "/address/" + net::percent_encode_segment(text), {}};
+}
+
+Status EsploraClient::broadcast(const bitcoin::Transaction& tx) {
+  auto r = http_.perform({"POST", base_ + "/tx", hex_encode(bitcoin::serialize(tx))});
+  if (!r) return fail(std::move(r.error()));
+  if (r->status < 200 || r->status > 299) {
+    std::string body = utf8_lossy(r->body.substr(0, 500));
+    return fail("réponse HTTP " + std::to_string(r->status) + " : " + body);
+  }
+  return {};
+}
+
+Result<std::vector<EsploraTx>> parse_tx_list(const net::HttpResponse& response) {
+  if (response.status != 200) return fail(kBadAnswer);
+  auto j = nlohmann::json::parse(response.body, nullptr, false);
+  if (j.is_discarded() || !j.is_array()) return fail(kBadAnswer);
+  std::vector<EsploraTx> txs;
+  txs.reserve(j.size());
+  for (const auto& item : j) {
+    EsploraTx tx;
+    if (!read_tx(item, tx)) return fail(kBadAnswer);
+    txs.push_back(std::move(tx));
+  }
+  return txs;
+}
+
+Result<std::uint32_t> parse_tip_height(const net::HttpResponse& response) {
+  if (response.status != 200) return fail(kBadAnswer);
+  std::string_view text = response.body;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  std::uint32_t height = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), height);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return fail(kBadAnswer);
+  return height;
+}
+
+}  // namespace vorl::btc

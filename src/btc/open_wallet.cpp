@@ -1,0 +1,33 @@
+#include "btc/open_wallet.h"
+
+#include <memory>
+
+#include "base/config.h"
+
+namespace vorl::btc {
+
+net::HttpOptions esplora_http_options() {
+  net::HttpOptions o;
+  o.proxy = "socks5h://127.0.0.1:9150";
+  o.timeout = std::chrono::seconds(120);
+  o.max_in_flight = 4;
+  return o;
+}
+
+Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text) {
+  auto keys = Keychains::from_seed_hex(master_seed_hex);
+  if (!keys) return fail(std::move(keys.error()));
+  for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
+    auto client = EsploraClient::create(base, esplora_http_options());
+    if (!client) continue;
+    auto synced = synchronise(*keys, *client);
+    if (!synced) continue;
+    OpenWallet w{std::move(*keys), std::move(*client), std::move(*synced), {}, {}};
+    w.unspent = unspent_outputs(w.synced);
+    w.balance = balance_of(w.unspent);
+    return w;
+  }
+  return fail(std::string(unreachable_text));
+}
+
+}  // namespace vorl::btc

@@ -1,0 +1,32 @@
+// Opening the wallet for one command: the keychains from the seed, a synchronisation against
+// the primary Esplora base, else the fallback, and what is owned. The client that
+// synchronised is kept for the broadcast.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "btc/esplora_client.h"
+#include "btc/keychains.h"
+#include "btc/wallet_balance.h"
+#include "btc/wallet_sync.h"
+
+namespace vorl::btc {
+
+struct OpenWallet {
+  Keychains keys;
+  EsploraClient client;  // the base that synchronised
+  SyncedWallet synced;
+  std::vector<OwnedOutput> unspent;  // point into `synced`
+  Balance balance;
+};
+
+// The proxy and limits of every Esplora client of the wallet.
+[[nodiscard]] net::HttpOptions esplora_http_options();
+
+// Fails with "Erreur Seed", the key derivation's text, or `unreachable_text` when neither base
+// synchronised (their own errors are not shown).
+[[nodiscard]] Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text);
+
+}  // namespace vorl::btc

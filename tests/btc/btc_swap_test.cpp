@@ -1,0 +1,106 @@
+// The Bitcoin side of a swap against the Esplora stand-in: the buyer funds the contract, the
+// seller claims it by revealing the secret, and the stand-in checks the witness.
+#include <gtest/gtest.h>
+
+#include "btc/claim_btc_swap.h"
+#include "btc/send_btc.h"
+#include "btc_fixture.h"
+#include "swap/btc_htlc.h"
+
+namespace vorl::btc {
+namespace {
+
+constexpr const char* kSecret = "5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee";
+
+class BtcSwapTest : public BtcTest {
+ protected:
+  // The seller is the fixture's wallet (its key at m/84'/1'/0'/0/0); the buyer another seed.
+  std::string buyer_seed = seed_hex(42);
+  std::string buyer_pub = hex_encode(keys_of(buyer_seed).address(Chain::Receive, 0)->public_key);
+  std::string seller_pub = hex_encode(keys.address(Chain::Receive, 0)->public_key);
+
+  [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
+    return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
+  }
+  [[nodiscard]] Result<std::string> claim(const std::string& address) {
+    return test::run_task(claim_btc_swap({seed, address, kSecret, buyer_pub, seller_pub}));
+  }
+};
+
+TEST_F(BtcSwapTest, FundThenClaim) {
+  fund(keys_of(buyer_seed).address(Chain::Receive, 0)->address, 500000);
+  const std::string htlc = contract();
+  auto funded = test::run_task(send_btc_to_htlc(buyer_seed, htlc, 0.001));
+  ASSERT_TRUE(funded) << funded.error();
+  EXPECT_EQ(funded->rfind("✅ Contrat BTC déployé via Tor !\nTXID: ", 0), 0u);
+  net.esplora.mine(1);
+
+  auto r = claim(htlc);
+  ASSERT_TRUE(r) << r.error();
+  const auto sent = net.esplora.broadcasts();
+  ASSERT_EQ(sent.size(), 2u);  // the funding and the claim, each accepted with its witness checked
+  const auto& tx = sent[1];
+  EXPECT_EQ(*r, "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : " + bitcoin::txid_hex(bitcoin::txid(tx)) +
+                    "\nVous avez reçu 99400 sats !");
+  EXPECT_EQ(tx.outputs.at(0).script_pubkey, keys.address(Chain::Receive, 0)->script_pubkey);
+
+  // The stand-in refuses the same spend with one signature byte changed.
+  auto forged = tx;
+  forged.inputs[0].witness[0][10] ^= 1;
+  forged.outputs[0].value -= 1;  // a different txid, so it is not refused as known
+  auto refused = net.esplora.submit(hex_encode(bitcoin::serialize(forged)));
+  ASSERT_FALSE(refused);
+}
+
+TEST_F(BtcSwapTest, ClaimRefusals) {
+  const std::string htlc = contract();
+  auto empty = claim(htlc);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), "❌ Aucun Bitcoin trouvé dans le contrat !");
+
+  auto other_lock = claim(contract(145));
+  ASSERT_FALSE(other_lock);
+  EXPECT_EQ(other_lock.error(), "Erreur critique: Script reconstruit invalide.");
+
+  fund(htlc, 600);
+  auto small = claim(htlc);
+  ASSERT_FALSE(small);
+  EXPECT_EQ(small.error(), "Montant trop faible pour payer les frais !");
+
+  auto bad_seed = test::run_task(claim_btc_swap({"0g", htlc, kSecret, buyer_pub, seller_pub}));
+  ASSERT_FALSE(bad_seed);
+  EXPECT_EQ(bad_seed.error(), "Erreur Seed");
+
+  net.esplora.set_down(test::kEsploraPrimaryHost, true);
+  net.esplora.set_down(test::kEsploraFallbackHost, true);
+  auto down = claim(htlc);
+  ASSERT_FALSE(down);
+  EXPECT_EQ(down.error(),
+            "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !");
+}
+
+TEST_F(BtcSwapTest, OnlyTheFirstOutputIsClaimed) {
+  const std::string htlc = contract();
+  fund(htlc, 100000);
+  fund(htlc, 200000);
+  auto r = claim(htlc);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->ends_with("\nVous avez reçu 99400 sats !")) << *r;
+  net.esplora.mine(1);
+  auto again = claim(htlc);  // the other output is still there
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(again->ends_with("\nVous avez reçu 199400 sats !")) << *again;
+}
+
+TEST_F(BtcSwapTest, ClaimGoesToTheFallbackThatListed) {
+  const std::string htlc = contract();
+  fund(htlc, 100000);
+  net.esplora.set_down(test::kEsploraPrimaryHost, true);
+  net.esplora.clear_requests();
+  auto r = claim(htlc);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(net.esplora.requests().back(), std::string("POST ") + test::kEsploraFallbackHost + "/testnet/api/tx");
+}
+
+}  // namespace
+}  // namespace vorl::btc
