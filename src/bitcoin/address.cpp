@@ -1,5 +1,7 @@
 #include "bitcoin/address.h"
 
+#include <algorithm>
+
 #include "bitcoin/base58.h"
 #include "bitcoin/bech32.h"
 #include "bitcoin/script.h"
@@ -22,10 +24,11 @@ std::string p2wsh_address(std::span<const std::uint8_t> script) {
 namespace {
 
 std::vector<std::uint8_t> witness_script(const WitnessProgram& wp) {
-  std::vector<std::uint8_t> script;
-  script.push_back(wp.version == 0 ? 0x00 : static_cast<std::uint8_t>(0x50 + wp.version));
-  script.push_back(static_cast<std::uint8_t>(wp.program.size()));
-  script.insert(script.end(), wp.program.begin(), wp.program.end());
+  // Sized up front (GCC 12 warns about the regrowth of a two-byte vector).
+  std::vector<std::uint8_t> script(2 + wp.program.size());
+  script[0] = wp.version == 0 ? 0x00 : static_cast<std::uint8_t>(0x50 + wp.version);
+  script[1] = static_cast<std::uint8_t>(wp.program.size());
+  std::copy(wp.program.begin(), wp.program.end(), script.begin() + 2);
   return script;
 }
 
