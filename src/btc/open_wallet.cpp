@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "base/config.h"
+#include "tor/socks_bridge.h"
 
 namespace vorl::btc {
 
 net::HttpOptions esplora_http_options() {
   net::HttpOptions o;
-  o.proxy = "socks5h://127.0.0.1:9150";
+  o.proxy = wallet_bridge_proxy_url();  // socks5h://127.0.0.1:9150 unless another program holds 9150
   o.timeout = std::chrono::seconds(120);
   o.max_in_flight = 4;
   return o;

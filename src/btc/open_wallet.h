@@ -22,7 +22,7 @@ struct OpenWallet {
   Balance balance;
 };
 
-// The proxy and limits of every Esplora client of the wallet.
+// The proxy (the wallet's bridge) and limits of every Esplora client of the wallet.
 [[nodiscard]] net::HttpOptions esplora_http_options();
 
 // Fails with "Erreur Seed", the key derivation's text, or `unreachable_text` when neither base

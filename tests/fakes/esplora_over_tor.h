@@ -1,11 +1,10 @@
 // The Esplora stand-in behind the fake Tor network, wired into the wallet's configuration: the
 // wallet's Tor client becomes a FakeSocks proxy that joins the two test Esplora hosts (port 80,
 // plain HTTP on loopback) to one FakeEsplora, and the Esplora bases become
-// "http://HOST/testnet/api". The wallet's own bridge on 127.0.0.1:9150 and its libcurl client
-// are the real ones.
+// "http://HOST/testnet/api". The wallet's own bridge and its libcurl client are the real ones.
 //
-// The bridge is bound once per process and keeps the Tor client it started with, so the
-// FakeSocks lives for the whole test process; each EsploraOverTor maps it to its own stand-in.
+// The FakeSocks lives for the whole test process; each EsploraOverTor maps it to its own
+// stand-in.
 // Header-only: include it from tests that link the btc module.
 #pragma once
 
