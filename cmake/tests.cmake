@@ -92,3 +92,14 @@ foreach(src ${bench_srcs})
   endif()
   target_link_libraries(bench_${n} PRIVATE benchmark::benchmark)
 endforeach()
+
+# The page and the registry agree on every command name and argument (name and type); reads
+# the page's TypeScript with the compiler from ui/node_modules (installed by the setup script).
+# Part of the build that builds the page; the sanitizer build leaves the page out.
+if(VORL_BUILD_UI)
+  find_program(VORL_NODE node REQUIRED)
+  add_test(NAME page_registry_contract
+           COMMAND ${VORL_NODE} ${PROJECT_SOURCE_DIR}/tests/app/page_contract.mjs $<TARGET_FILE:vorl-call>
+                   ${PROJECT_SOURCE_DIR}/ui)
+  set_tests_properties(page_registry_contract PROPERTIES LABELS app TIMEOUT 120)
+endif()

@@ -1,5 +1,6 @@
 // vorl-call: runs one command of the wallet's registry without a window.
 //   vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND [JSON-ARGS]
+//   vorl-call --list-commands
 // The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
 // success, 1 on a command error, 2 on a usage error.
 #include <cstdio>
@@ -19,13 +20,28 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "vorl-call: " << why << "\n"
             << "usage: vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND "
-               "[JSON-ARGS]\n";
+               "[JSON-ARGS]\n"
+            << "       vorl-call --list-commands\n";
   return 2;
+}
+
+// The registry's table as one JSON array: [{"name":…,"inline":…,"args":[{"name":…,"type":…}]}].
+// The page's contract test checks every call the page makes against it.
+int list_commands() {
+  nlohmann::json table = nlohmann::json::array();
+  for (const auto& c : vorl::app::commands()) {
+    nlohmann::json args = nlohmann::json::array();
+    for (const auto& a : c.args) args.push_back({{"name", a.key}, {"type", vorl::app::arg_type_name(a.type)}});
+    table.push_back({{"name", c.name}, {"inline", c.is_inline()}, {"args", std::move(args)}});
+  }
+  std::cout << table.dump() << "\n";
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--list-commands") return list_commands();
   int i = 1;
   for (; i < argc; ++i) {
     std::string opt = argv[i];

@@ -79,4 +79,17 @@ Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& s
   return args;
 }
 
+std::string_view arg_type_name(ArgType type) {
+  switch (type) {
+    case ArgType::String: return "String";
+    case ArgType::Number: return "Number";
+    case ArgType::U64: return "U64";
+    case ArgType::U32: return "U32";
+    case ArgType::OptString: return "OptString";
+    case ArgType::OptU64: return "OptU64";
+    case ArgType::Keys: return "Keys";
+  }
+  return "?";
+}
+
 }  // namespace vorl::app

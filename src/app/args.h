@@ -57,6 +57,10 @@ class Args {
   std::map<std::string, Value> values_;
 };
 
+// The type's name as written above ("String", "OptU64", ...): the registry's table as tools and
+// the page's contract test read it.
+[[nodiscard]] std::string_view arg_type_name(ArgType type);
+
 // Reads `specs` in order from `object`. The first failing argument gives
 // "invalid args `KEY` for command `NAME`: EXPLANATION", where a missing required member is
 // explained by "command NAME missing required key KEY". A non-object `object` is explained
