@@ -11,6 +11,7 @@
 #include "app/registry.h"
 #include "app/setup.h"
 #include "base/config.h"
+#include "base/core_dumps.h"
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "base/runtime.h"
@@ -41,6 +42,7 @@ int list_commands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto hardened = vorl::disable_core_dumps(); !hardened) std::cerr << "vorl-call: " << hardened.error() << "\n";
   if (argc == 2 && std::string(argv[1]) == "--list-commands") return list_commands();
   int i = 1;
   for (; i < argc; ++i) {

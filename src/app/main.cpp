@@ -12,6 +12,7 @@
 #include "app/page_bridge.h"
 #include "app/setup.h"
 #include "app/window.h"
+#include "base/core_dumps.h"
 #include "tor/socks_bridge.h"
 
 namespace {
@@ -61,6 +62,8 @@ vorl::app::AppContext build_context_on_big_stack() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto hardened = vorl::disable_core_dumps(); !hardened)
+    std::fprintf(stderr, "vorlcoin-wallet: %s\n", hardened.error().c_str());
   g_set_prgname("vorlcoin-wallet");
   g_set_application_name("Vorlcoin-wallet");
   const vorl::app::AppContext ctx = build_context_on_big_stack();
