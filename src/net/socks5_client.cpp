@@ -38,17 +38,35 @@ std::string socks5_reply_text(std::uint8_t code) {
 }
 
 asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std::uint16_t proxy_port, std::string host,
-                                                    std::uint16_t port) {
+                                                    std::uint16_t port, std::string isolation) {
   if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
   auto connected = co_await tcp_connect(proxy_host, proxy_port);
   if (!connected) co_return fail(connected.error());
   tcp::socket s = std::move(*connected);
 
-  const std::array<std::uint8_t, 3> greeting{0x05, 0x01, 0x00};
+  const bool isolated = !isolation.empty();
+  const std::array<std::uint8_t, 3> greeting{0x05, 0x01, static_cast<std::uint8_t>(isolated ? 0x02 : 0x00)};
   if (auto ec = co_await write_all(s, asio::buffer(greeting))) co_return fail(error_text(ec));
   std::array<std::uint8_t, 2> method{};
   if (auto ec = co_await read_exact(s, asio::buffer(method))) co_return fail(error_text(ec));
-  if (method[0] != 0x05 || method[1] != 0x00) co_return fail("le proxy SOCKS5 refuse la connexion sans authentification");
+  if (method[0] != 0x05 || method[1] != greeting[2])
+    co_return fail(isolated ? "le proxy SOCKS5 refuse l'authentification d'isolement"
+                            : "le proxy SOCKS5 refuse la connexion sans authentification");
+  if (isolated) {
+    // RFC 1929: 01 ulen user plen pass. Tor takes any password; only the difference matters.
+    if (isolation.size() > 255) isolation.resize(255);
+    std::vector<std::uint8_t> auth;
+    auth.reserve(3 + isolation.size() + 1);
+    auth.push_back(0x01);
+    auth.push_back(static_cast<std::uint8_t>(isolation.size()));
+    auth.insert(auth.end(), isolation.begin(), isolation.end());
+    auth.push_back(0x01);
+    auth.push_back('v');
+    if (auto ec = co_await write_all(s, asio::buffer(auth))) co_return fail(error_text(ec));
+    std::array<std::uint8_t, 2> verdict{};
+    if (auto ec = co_await read_exact(s, asio::buffer(verdict))) co_return fail(error_text(ec));
+    if (verdict[1] != 0x00) co_return fail("le proxy SOCKS5 refuse l'authentification d'isolement");
+  }
 
   // CONNECT, domain name form: 05 01 00 03 len host port (sized up front, no regrowth).
   std::vector<std::uint8_t> request(5 + host.size() + 2);

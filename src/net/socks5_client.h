@@ -1,5 +1,5 @@
 // The client side of SOCKS5 (RFC 1928), as used to open streams through a Tor SocksPort:
-// no authentication, CONNECT by host name (the proxy resolves it; onion names included).
+// no authentication or a user name for stream isolation, CONNECT by host name (the proxy resolves it; onion names included).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,12 @@ namespace vorl::net {
 // `host`:`port` (sent as a domain name, so the proxy resolves it). Returns the socket, ready
 // for the stream's bytes, or an error text: the connection error, a protocol error, or the
 // proxy's refusal as socks5_reply_text(). No time bound: the caller bounds it.
+// A non-empty `isolation` (at most 255 bytes are sent) is offered as the user name of RFC 1929
+// authentication: Tor (IsolateSOCKSAuth) never shares a circuit between streams whose
+// credentials differ, so each isolation key gets circuits of its own.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect(std::string proxy_host,
                                                                            std::uint16_t proxy_port,
-                                                                           std::string host, std::uint16_t port);
+                                                                           std::string host, std::uint16_t port,
+                                                                           std::string isolation = {});
 
 }  // namespace vorl::net

@@ -142,7 +142,7 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
     std::ofstream(defaults, std::ios::trunc).flush();
     std::ofstream f(torrc, std::ios::trunc);
     f << "DataDirectory " << quoted(o.data_dir.string()) << "\n"
-      << "SocksPort 127.0.0.1:auto\n"
+      << "SocksPort 127.0.0.1:auto IsolateSOCKSAuth\n"
       << "ControlPort 127.0.0.1:auto\n"
       << "ControlPortWriteToFile " << quoted((o.data_dir / "control-port").string()) << "\n"
       << "CookieAuthentication 1\n"

@@ -23,7 +23,10 @@ class ProcessTorClient final : public TorClient {
       : process_(std::move(process)), control_(std::move(control)), socks_port_(socks_port) {}
 
   asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
-    co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port);
+    // One isolation key per destination: the node, each Esplora host and the price host never
+    // share a circuit, so no exit or relay sees them as one user's traffic.
+    std::string isolation = host;
+    co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port, std::move(isolation));
   }
 
   bool alive() override {

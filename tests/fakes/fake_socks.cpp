@@ -1,5 +1,6 @@
 #include "fakes/fake_socks.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <mutex>
@@ -54,6 +55,7 @@ struct FakeSocks::Impl {
   mutable std::mutex mu;
   std::map<std::string, Rule> rules;
   std::vector<std::string> connects;
+  std::vector<std::string> users;
   std::chrono::milliseconds delay{0};
   // Last: it serves with the members above, so it starts after them and stops before them.
   LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
@@ -66,9 +68,23 @@ struct FakeSocks::Impl {
   asio::awaitable<void> serve(std::shared_ptr<tcp::socket> s) {
     std::array<std::uint8_t, 262> b{};
     if (!co_await read_exact(*s, b.data(), 2) || b[0] != 5) co_return;
-    if (b[1] && !co_await read_exact(*s, b.data(), b[1])) co_return;
-    std::array<std::uint8_t, 2> method{0x05, 0x00};
+    const std::size_t offered = b[1];
+    if (offered && !co_await read_exact(*s, b.data(), offered)) co_return;
+    const bool with_user = std::find(b.begin(), b.begin() + offered, 0x02) != b.begin() + offered;
+    std::array<std::uint8_t, 2> method{0x05, static_cast<std::uint8_t>(with_user ? 0x02 : 0x00)};
     co_await asio::async_write(*s, asio::buffer(method), use_tuple);
+    std::string user;
+    if (with_user) {  // RFC 1929, any credentials accepted (as Tor does)
+      if (!co_await read_exact(*s, b.data(), 2)) co_return;
+      const std::size_t ulen = b[1];
+      if (ulen && !co_await read_exact(*s, b.data(), ulen)) co_return;
+      user.assign(reinterpret_cast<const char*>(b.data()), ulen);
+      if (!co_await read_exact(*s, b.data(), 1)) co_return;
+      const std::size_t plen = b[0];
+      if (plen && !co_await read_exact(*s, b.data(), plen)) co_return;
+      std::array<std::uint8_t, 2> ok{0x01, 0x00};
+      co_await asio::async_write(*s, asio::buffer(ok), use_tuple);
+    }
     if (!co_await read_exact(*s, b.data(), 4)) co_return;
     if (b[1] != 1) {
       co_await reply(*s, 0x07);
@@ -96,6 +112,7 @@ struct FakeSocks::Impl {
     {
       std::lock_guard l(mu);
       connects.push_back(target);
+      users.push_back(user);
       if (auto it = rules.find(target); it != rules.end()) rule = it->second;
       else rule.refuse = true;
       wait = delay;
@@ -150,6 +167,11 @@ void FakeSocks::set_delay(std::chrono::milliseconds d) {
 std::vector<std::string> FakeSocks::connects() const {
   std::lock_guard l(impl_->mu);
   return impl_->connects;
+}
+
+std::vector<std::string> FakeSocks::users() const {
+  std::lock_guard l(impl_->mu);
+  return impl_->users;
 }
 
 void FakeSocks::stop() { impl_->server.stop(); }

@@ -35,6 +35,8 @@ class FakeSocks {
 
   // Every CONNECT target requested so far, as "host:port", in order.
   [[nodiscard]] std::vector<std::string> connects() const;
+  // The RFC 1929 user name of each of those requests ("" without authentication), in order.
+  [[nodiscard]] std::vector<std::string> users() const;
 
   void stop();
 
