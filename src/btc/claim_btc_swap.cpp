@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/config.h"
+#include "base/json_reader.h"
 #include "base/utf8.h"
 #include "bitcoin/wallet_key.h"
 #include "btc/esplora_client.h"
@@ -65,9 +66,9 @@ Result<Json> claim(const ClaimRequest& req) {
     if (!client) return fail(client.error() == "Proxy invalide" ? "Impossible de lier le proxy" : "Erreur HTTP");
     auto answer = client->http().perform(client->address_utxo(req.htlc_address));
     if (!answer) continue;
-    auto j = nlohmann::json::parse(answer->body, nullptr, false);
-    if (j.is_discarded()) continue;
-    list = std::move(j);
+    auto j = json_reader::parse(answer->body);  // bounded nesting, like every outside text
+    if (!j) continue;
+    list = std::move(*j);
     kept.emplace(std::move(*client));
     break;
   }

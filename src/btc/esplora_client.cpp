@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/json_reader.h"
 #include "base/result.h"
 #include "base/utf8.h"
 #include "crypto/hex.h"
@@ -107,11 +108,12 @@ Status EsploraClient::broadcast(const bitcoin::Transaction& tx) {
 
 Result<std::vector<EsploraTx>> parse_tx_list(const net::HttpResponse& response) {
   if (response.status != 200) return fail(kBadAnswer);
-  auto j = nlohmann::json::parse(response.body, nullptr, false);
-  if (j.is_discarded() || !j.is_array()) return fail(kBadAnswer);
+  // The bounded reader: an answer nested without end is refused before anything is built.
+  auto j = json_reader::parse(response.body);
+  if (!j || !j->is_array()) return fail(kBadAnswer);
   std::vector<EsploraTx> txs;
-  txs.reserve(j.size());
-  for (const auto& item : j) {
+  txs.reserve(j->size());
+  for (const auto& item : *j) {
     EsploraTx tx;
     if (!read_tx(item, tx)) return fail(kBadAnswer);
     txs.push_back(std::move(tx));
