@@ -6,6 +6,7 @@
 #include "btc/claim_btc_swap.h"
 #include "btc/get_btc_balance.h"
 #include "btc/lightning.h"
+#include "btc/refund_btc_swap.h"
 #include "btc/send_btc.h"
 #include "launcher/miner_script.h"
 #include "ledger/balance.h"
@@ -143,6 +144,14 @@ std::vector<Command> build() {
                          btc::ClaimRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
                                              a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
                          co_return answer(co_await btc::claim_btc_swap(std::move(r)));
+                       }));
+  t.push_back(task_cmd("refund_btc_swap",
+                       {{"masterSeedHex", String}, {"htlcAddress", String}, {"secretHex", String},
+                        {"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         btc::RefundRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
+                                              a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
+                         co_return answer(co_await btc::refund_btc_swap(std::move(r)));
                        }));
   t.push_back(task_cmd("get_btc_balance", {{"masterSeedHex", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await btc::get_btc_balance(a.str("masterSeedHex")));

@@ -63,6 +63,26 @@ Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret,
   return der;
 }
 
+Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret, const Hash256& digest) {
+  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  std::array<std::uint8_t, 32> counter{};
+  for (std::uint32_t n = 0;; ++n) {
+    for (int i = 0; i < 4; ++i) counter[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    secp256k1_ecdsa_signature sig;
+    if (!secp256k1_ecdsa_sign(secp_context(), &sig, digest.data(), secret.data(), secp256k1_nonce_function_rfc6979,
+                              n == 0 ? nullptr : counter.data())) {
+      return fail("Clé privée invalide");
+    }
+    std::vector<std::uint8_t> der(72);
+    std::size_t len = der.size();
+    (void)secp256k1_ecdsa_signature_serialize_der(secp_context(), der.data(), &len, &sig);
+    if (len == 70 && der[3] == 0x20) {  // 0x30 0x44, 0x02 0x20 R, 0x02 0x20 S: neither padded nor short
+      der.resize(len);
+      return der;
+    }
+  }
+}
+
 bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der) {
   secp256k1_ecdsa_signature sig;
   if (!secp256k1_ecdsa_signature_parse_der(secp_context(), &sig, der.data(), der.size())) return false;

@@ -49,6 +49,12 @@ class PublicKey {
 // "Clé privée invalide" when the secret is not a valid key.
 [[nodiscard]] Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest);
 
+// Same, but always 70 DER bytes (R and S each 32 bytes, high bit clear): RFC 6979 with a
+// counter as extra entropy, counted up until the signature has that size (about two tries).
+// Still deterministic. For transactions whose fee must match their signed size exactly.
+[[nodiscard]] Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret,
+                                                                   const Hash256& digest);
+
 // True when `der` is a strict-DER, low-S signature of `digest` by `key`.
 [[nodiscard]] bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der);
 

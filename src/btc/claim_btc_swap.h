@@ -6,16 +6,11 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
+#include "btc/swap_contract_spend.h"
 
 namespace vorl::btc {
 
-struct ClaimRequest {
-  std::string master_seed_hex;
-  std::string htlc_address;
-  std::string secret_hex;
-  std::string buyer_pubkey_hex;
-  std::string seller_pubkey_hex;
-};
+using ClaimRequest = SwapSpendRequest;
 
 // Gets the shared Tor client (its error unchanged); derives the wallet key ("Erreur Seed", or
 // the derivation's text); rebuilds the contract with the lock time 144 ("Clé Alice invalide",

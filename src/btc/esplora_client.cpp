@@ -121,6 +121,30 @@ Result<std::vector<EsploraTx>> parse_tx_list(const net::HttpResponse& response) 
   return txs;
 }
 
+Result<EsploraUtxo> read_utxo(const nlohmann::json& element) {
+  if (!element.is_object()) return fail(kBadAnswer);
+  auto txid = element.find("txid"), vout = element.find("vout"), value = element.find("value");
+  if (txid == element.end() || !txid->is_string()) return fail(kBadAnswer);
+  auto id = bitcoin::parse_txid_hex(txid->get_ref<const std::string&>());
+  if (!id) return fail(std::move(id.error()));
+  EsploraUtxo u;
+  std::uint64_t index = 0;
+  if (vout == element.end() || !read_u64(*vout, index) || index > 0xffffffffu || value == element.end() ||
+      !read_u64(*value, u.value)) {
+    return fail(kBadAnswer);
+  }
+  u.outpoint = {*id, static_cast<std::uint32_t>(index)};
+  if (auto status = element.find("status"); status != element.end() && status->is_object()) {
+    auto confirmed = status->find("confirmed"), height = status->find("block_height");
+    std::uint64_t h = 0;
+    if (confirmed != status->end() && confirmed->is_boolean() && confirmed->get<bool>() && height != status->end() &&
+        read_u64(*height, h) && h <= 0xffffffffu) {
+      u.block_height = static_cast<std::uint32_t>(h);
+    }
+  }
+  return u;
+}
+
 Result<std::uint32_t> parse_tip_height(const net::HttpResponse& response) {
   if (response.status != 200) return fail(kBadAnswer);
   std::string_view text = response.body;

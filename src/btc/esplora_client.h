@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "bitcoin/transaction.h"
@@ -32,6 +35,13 @@ struct EsploraTx {
   bool confirmed = false;
   std::uint32_t block_height = 0;  // when confirmed
   [[nodiscard]] bool is_coinbase() const { return !inputs.empty() && inputs[0].coinbase; }
+};
+
+// One element of an address's unspent-output list (GET /address/A/utxo).
+struct EsploraUtxo {
+  bitcoin::OutPoint outpoint;
+  std::uint64_t value = 0;                  // satoshis
+  std::optional<std::uint32_t> block_height;  // set when its "status" says it is confirmed
 };
 
 // Confirmed transactions per page of an address's chain history.
@@ -69,6 +79,12 @@ class EsploraClient {
 // Reads a transaction list (an answer of address_txs / address_txs_after). Fails with
 // "Réponse Esplora invalide" for a status other than 200 or anything but a well-formed list.
 [[nodiscard]] Result<std::vector<EsploraTx>> parse_tx_list(const net::HttpResponse& response);
+
+// Reads one element of an unspent-output list: "txid" (display form), "vout" (32-bit) and
+// "value" required; "status" read when present (an element without a readable confirmed
+// height counts as unconfirmed). Fails with "Réponse Esplora invalide", or the txid reader's
+// text for a malformed id.
+[[nodiscard]] Result<EsploraUtxo> read_utxo(const nlohmann::json& element);
 
 // Reads the tip height (a bare decimal number). Fails with "Réponse Esplora invalide".
 [[nodiscard]] Result<std::uint32_t> parse_tip_height(const net::HttpResponse& response);

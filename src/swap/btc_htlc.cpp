@@ -1,6 +1,7 @@
 #include "swap/btc_htlc.h"
 
 #include "bitcoin/address.h"
+#include "bitcoin/policy.h"
 #include "bitcoin/script.h"
 #include "bitcoin/sighash.h"
 #include "bitcoin/wallet_key.h"
@@ -31,7 +32,7 @@ Result<HtlcContract> htlc_contract_from_hex(std::string_view buyer_pubkey_hex, s
   const Hash256 hash = sha256(std::span<const std::uint8_t>(preimage.data(), preimage.size()));
   auto script = htlc_script(*buyer, *seller, hash, locktime);
   auto address = p2wsh_address(script);
-  return HtlcContract{std::move(script), std::move(address), *seller, std::move(preimage)};
+  return HtlcContract{std::move(script), std::move(address), *seller, *buyer, std::move(preimage)};
 }
 
 Result<std::string> create_btc_htlc(std::string_view buyer_pubkey_hex, std::string_view seller_pubkey_hex,
@@ -69,6 +70,53 @@ Result<Transaction> build_htlc_claim(std::span<const std::uint8_t> master_seed, 
   witness.push_back({0x01});  // selects the seller's branch (OP_IF)
   witness.push_back(contract.script);
   return tx;
+}
+
+Status check_refund_key(const WalletKey& key, const HtlcContract& contract) {
+  if (key.public_key.serialize_compressed() != contract.buyer.serialize_compressed()) {
+    return fail("Ce portefeuille n'est pas l'acheteur de ce swap.");
+  }
+  return {};
+}
+
+Result<Transaction> build_htlc_refund(const WalletKey& key, const HtlcContract& contract,
+                                      const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate) {
+  if (auto mine = check_refund_key(key, contract); !mine) return fail(std::move(mine.error()));
+  auto payout = p2wpkh_address(key.public_key);
+  if (!payout) return fail(std::move(payout.error()));
+  auto payout_script = script_pubkey_of(*payout);
+  if (!payout_script) return fail(std::move(payout_script.error()));
+  std::uint64_t total = 0;
+  for (const auto& c : coins) {
+    if (c.value > UINT64_MAX - total) return fail("Réponse Esplora invalide");
+    total += c.value;
+  }
+  const std::uint64_t dust = dust_threshold(*payout_script);
+
+  Transaction tx;
+  tx.version = 2;  // relative locks (BIP-68) apply from version 2 on
+  tx.lock_time = 0;
+  for (const auto& c : coins) tx.inputs.push_back(TxIn{c.outpoint, {}, kSwapLockTime, {}});
+  // Fixed-size signatures make the signed size independent of the output's value: the second
+  // round's fee matches its size (ordinary ones, 71 or 72 bytes, could keep alternating).
+  std::uint64_t fee = 0;
+  for (int round = 0; round < 16; ++round) {
+    if (total <= fee || total - fee < dust) return fail("Montant trop faible pour payer les frais !");
+    tx.outputs = {TxOut{total - fee, *payout_script}};
+    for (std::size_t i = 0; i < coins.size(); ++i) {
+      auto digest = bip143_sighash(tx, i, contract.script, coins[i].value, SIGHASH_ALL);
+      if (!digest) return fail(std::move(digest.error()));
+      auto signature = sign_der_fixed_size(std::span(key.secret.data(), key.secret.size()), *digest);
+      if (!signature) return fail(std::move(signature.error()));
+      signature->push_back(static_cast<std::uint8_t>(SIGHASH_ALL));
+      // An empty element selects the buyer's branch (OP_ELSE).
+      tx.inputs[i].witness = {std::move(*signature), {}, contract.script};
+    }
+    const std::uint64_t wanted = vsize(tx) * fee_rate;
+    if (wanted == fee) return tx;
+    fee = wanted;
+  }
+  return fail("Échec signature");
 }
 
 }  // namespace vorl::swap

@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "bitcoin/keys.h"
 #include "bitcoin/transaction.h"
+#include "bitcoin/wallet_key.h"
 #include "crypto/sha2.h"
 #include "crypto/wipe.h"
 
@@ -33,6 +34,7 @@ struct HtlcContract {
   std::vector<std::uint8_t> script;
   std::string address;        // P2WSH testnet address of `script` ("tb1q...", 62 characters)
   bitcoin::PublicKey seller;  // where a claim pays to
+  bitcoin::PublicKey buyer;   // who may refund after the lock
   SecureBytes secret;         // the preimage; wiped on destruction
 };
 
@@ -57,5 +59,27 @@ struct HtlcContract {
 [[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim(std::span<const std::uint8_t> master_seed,
                                                             const HtlcContract& contract,
                                                             const bitcoin::OutPoint& funding, std::uint64_t value);
+
+// One contract output a refund spends.
+struct HtlcCoin {
+  bitcoin::OutPoint outpoint;
+  std::uint64_t value = 0;  // satoshis
+};
+
+// Fails with "Ce portefeuille n'est pas l'acheteur de ce swap." unless `key` is the contract's
+// buyer key (compared in compressed form).
+[[nodiscard]] Status check_refund_key(const bitcoin::WalletKey& key, const HtlcContract& contract);
+
+// Builds and signs the buyer's refund of `coins` (every one through the time-lock branch):
+// version 2, lock time 0, one input per coin in the given order (empty script, sequence 144:
+// a BIP-68 relative lock of 144 blocks, which the script's CSV demands), one output to the
+// P2WPKH address of `key` carrying the coins' total less a fee of exactly `fee_rate` sat/vB of
+// the signed transaction's virtual size; each witness [signature+SIGHASH_ALL, empty (the false
+// branch), script], the BIP-143 hash with the script as script code and the coin's value.
+// Fails with check_refund_key's text, "Montant trop faible pour payer les frais !" when the total does not
+// cover the fee and leave an output above the dust threshold, "Réponse Esplora invalide" when
+// the values overflow, "Échec signature" when the fee and the size never agree.
+[[nodiscard]] Result<bitcoin::Transaction> build_htlc_refund(const bitcoin::WalletKey& key, const HtlcContract& contract,
+                                                             const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate);
 
 }  // namespace vorl::swap

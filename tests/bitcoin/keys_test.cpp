@@ -67,5 +67,20 @@ TEST(Keys, SignaturesAreDeterministicLowSAndVerify) {
   EXPECT_FALSE(public_key_of(unhex("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141")));
 }
 
+TEST(Keys, FixedSizeSignaturesAreAlways70BytesAndVerify) {
+  const auto secret = unhex("619c335025c7f4012e556c2a58b2506e30b8511b53ade95ea316fd8c3286feb9");
+  const auto pub = public_key_of(secret).value();
+  for (int i = 0; i < 64; ++i) {
+    const std::uint8_t msg[1] = {static_cast<std::uint8_t>(i)};
+    const Hash256 digest = sha256(msg);
+    const auto der = sign_der_fixed_size(secret, digest).value();
+    EXPECT_EQ(sign_der_fixed_size(secret, digest).value(), der);
+    ASSERT_EQ(der.size(), 70u);
+    EXPECT_EQ(der[3], 0x20);
+    EXPECT_TRUE(verify_der(pub, digest, der));
+  }
+  EXPECT_FALSE(sign_der_fixed_size(std::vector<std::uint8_t>(32, 0), Hash256{}));
+}
+
 }  // namespace
 }  // namespace vorl::bitcoin

@@ -240,6 +240,28 @@ struct FakeEsplora::Impl {
     return {pool, chain};
   }
 
+  // Confirmations of the output `in` spends, as a node counts them for the next block: the tip
+  // minus its block's height plus one; 0 while it waits in the mempool.
+  std::uint32_t confirmations(const TxIn& in) const {
+    const auto& height = txs.at(in.prevout.txid).height;
+    return height ? tip() - *height + 1 : 0;
+  }
+
+  // BIP-68, as a node applies it to a transaction for the next block: on a version-2 (or later)
+  // transaction, every input that has not set the disable flag waits for as many confirmations
+  // of the output it spends as its sequence asks. Time-based locks need the chain's median
+  // times, which the stand-in does not keep: such a transaction is refused rather than let
+  // through unchecked.
+  Status check_relative_locks(const Transaction& tx) const {
+    if (tx.version < 2) return {};
+    for (const auto& in : tx.inputs) {
+      if (in.sequence & kSequenceLockDisable) continue;
+      if (in.sequence & kSequenceLockTypeTime) return fail("non-BIP68-final (time-based lock not supported here)");
+      if ((in.sequence & kSequenceLockMask) > confirmations(in)) return fail("non-BIP68-final");
+    }
+    return {};
+  }
+
   Result<std::string> submit_locked(const Transaction& tx) {
     const Hash256 id = txid(tx);
     if (tx.inputs.empty()) return fail("bad-txns-vin-empty");
@@ -259,6 +281,7 @@ struct FakeEsplora::Impl {
       out_sum += o.value;
     }
     if (in_sum < out_sum) return fail("bad-txns-in-belowout");
+    if (auto ok = check_relative_locks(tx); !ok) return fail(std::move(ok.error()));
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
       const TxOut* p = prevout(tx.inputs[i]);
       if (auto ok = check_witness_input(tx, i, p->script_pubkey, p->value); !ok) {

@@ -2,8 +2,11 @@
 // port), reached through FakeSocks like the real servers through Tor. It keeps a small
 // in-memory chain of real transactions: a faucet that funds addresses with signed P2WPKH
 // payments, blocks mined on request, and a mempool that POST /tx feeds after checking that
-// every input exists and is unspent and that every P2WPKH and P2WSH witness satisfies its
-// output (signatures against their BIP-143 hashes).
+// every input exists and is unspent, that relative locks are met as a node would check them for
+// the next block (BIP-68 block-based sequence locks of version-2 transactions against the spent
+// output's confirmations; time-based ones are refused as unsupported), and that every P2WPKH
+// and P2WSH witness satisfies its output (signatures against their BIP-143 hashes, CSV against
+// the input's sequence).
 //
 // Endpoints, under any base path ending in "/api" (or none): GET /address/A,
 // /address/A/txs (mempool newest first, then the first 25 confirmed, newest first),

@@ -48,6 +48,20 @@ bool script_num(const Bytes& v, std::int64_t& out) {
   return true;
 }
 
+// BIP-112: the input's own relative lock must be at least the one the script asks for, of the
+// same kind (blocks or time), on a version-2 transaction whose input has not disabled it.
+Status check_sequence(std::uint32_t required, const Transaction& tx, std::size_t index) {
+  if (required & kSequenceLockDisable) return {};  // the script asks for nothing
+  const std::uint32_t sequence = tx.inputs.at(index).sequence;
+  constexpr std::uint32_t kMask = kSequenceLockTypeTime | kSequenceLockMask;
+  if (tx.version < 2 || (sequence & kSequenceLockDisable) != 0 ||
+      (required & kSequenceLockTypeTime) != (sequence & kSequenceLockTypeTime) ||
+      (sequence & kMask) < (required & kMask)) {
+    return fail("Locktime requirement not satisfied");
+  }
+  return {};
+}
+
 Status run_script(std::span<const std::uint8_t> script, std::vector<Bytes>& stack, const Transaction& tx,
                   std::size_t index, std::uint64_t amount) {
   std::vector<bool> exec;  // one entry per open OP_IF: whether its branch runs
@@ -154,6 +168,9 @@ Status run_script(std::span<const std::uint8_t> script, std::vector<Bytes>& stac
         if (!need(1)) return fail("pile vide");
         std::int64_t n = 0;
         if (!script_num(stack.back(), n) || n < 0) return fail("Negative locktime");
+        if (op == OP_CHECKSEQUENCEVERIFY) {
+          if (auto ok = check_sequence(static_cast<std::uint32_t>(n), tx, index); !ok) return ok;
+        }
         break;
       }
       default:

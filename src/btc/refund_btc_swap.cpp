@@ -1,0 +1,80 @@
+#include "btc/refund_btc_swap.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "bitcoin/wallet_key.h"
+#include "btc/coin_selection.h"
+#include "crypto/hex.h"
+#include "crypto/wipe.h"
+
+namespace vorl::btc {
+namespace {
+
+constexpr std::uint32_t kMinutesPerBlock = 10;
+
+Result<Json> refund(const RefundRequest& req) {
+  auto seed = hex_decode(req.master_seed_hex);
+  if (!seed) return fail("Erreur Seed");
+  SecureBytes seed_bytes(std::move(*seed));
+  auto key = bitcoin::wallet_key_from_seed(std::span<const std::uint8_t>(seed_bytes.data(), seed_bytes.size()));
+  if (!key) return fail(std::move(key.error()));
+
+  auto contract = rebuild_swap_contract(req);
+  if (!contract) return fail(std::move(contract.error()));
+  if (auto mine = swap::check_refund_key(*key, *contract); !mine) return fail(std::move(mine.error()));
+
+  auto listing = list_contract_outputs(req.htlc_address);
+  if (!listing) return fail(std::move(listing.error()));
+  const auto& list = listing->utxos;
+  if (!list.is_array() || list.empty()) return fail("Aucun BTC à rembourser sur ce contrat.");
+  std::vector<swap::HtlcCoin> coins;
+  std::vector<std::optional<std::uint32_t>> heights;
+  std::set<std::pair<Hash256, std::uint32_t>> seen;
+  for (const auto& element : list) {
+    auto utxo = read_utxo(element);
+    if (!utxo) return fail(std::move(utxo.error()));
+    if (!seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) continue;
+    coins.push_back({utxo->outpoint, utxo->value});
+    heights.push_back(utxo->block_height);
+  }
+
+  // The tip from the same base as the list, asked after it, so that it is at least as recent.
+  auto tip_answer = listing->client.http().perform(listing->client.tip_height());
+  if (!tip_answer) return fail(kContractUnreachable);
+  auto tip = parse_tip_height(*tip_answer);
+  if (!tip) return fail(kContractUnreachable);
+
+  // A node accepts the spend into the next block once the output has as many confirmations as
+  // the lock (BIP-68); an unconfirmed output has none.
+  std::uint32_t wait = 0;
+  for (const auto& height : heights) {
+    const std::uint32_t confirmations = height && *height <= *tip ? *tip - *height + 1 : 0;
+    if (confirmations < swap::kSwapLockTime) wait = std::max(wait, swap::kSwapLockTime - confirmations);
+  }
+  if (wait > 0) return fail(refund_wait_text(wait));
+
+  auto tx = swap::build_htlc_refund(*key, *contract, coins, kFeeRate);
+  if (!tx) return fail(std::move(tx.error()));
+  auto id = post_contract_spend(listing->client, *tx);
+  if (!id) return fail(std::move(id.error()));
+  return Json("BTC remboursés. Tx diffusée : " + *id + "\nVous avez récupéré " +
+              std::to_string(tx->outputs.at(0).value) + " sats.");
+}
+
+}  // namespace
+
+std::string refund_wait_text(std::uint32_t blocks) {
+  const std::uint64_t minutes = std::uint64_t{blocks} * kMinutesPerBlock;
+  const std::uint64_t mm = minutes % 60;
+  return "Remboursement possible dans " + std::to_string(blocks) + (blocks == 1 ? " bloc" : " blocs") + " (environ " +
+         std::to_string(minutes / 60) + " h " + (mm < 10 ? "0" : "") + std::to_string(mm) + " min).";
+}
+
+asio::awaitable<Result<std::string>> refund_btc_swap(RefundRequest request) {
+  co_return co_await run_swap_spend(std::move(request), &refund);
+}
+
+}  // namespace vorl::btc
