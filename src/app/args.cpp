@@ -51,6 +51,12 @@ Result<Args::Value> read_one(const json& v, ArgType type) {
       if (!k) return fail(k.error());
       return Args::Value(std::move(*k));
     }
+    case ArgType::Swaps: {
+      // The one reader of swap records, the node's list's own.
+      auto list = swap::read_swap_contracts(v.dump());
+      if (!list) return fail(list.error());
+      return Args::Value(std::move(*list));
+    }
   }
   return fail("unknown argument type");
 }
@@ -88,6 +94,7 @@ std::string_view arg_type_name(ArgType type) {
     case ArgType::OptString: return "OptString";
     case ArgType::OptU64: return "OptU64";
     case ArgType::Keys: return "Keys";
+    case ArgType::Swaps: return "Swaps";
   }
   return "?";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "swap/order_records.h"
 #include "vault/wallet_keys.h"
 
 namespace vorl::app {
@@ -22,6 +23,7 @@ enum class ArgType {
   OptString,    // string, null or missing
   OptU64,       // unsigned integer, null or missing
   Keys,         // a WalletKeys object
+  Swaps,        // a list of SwapContract records, read as strictly as the node's list
 };
 
 struct ArgSpec {
@@ -34,7 +36,7 @@ struct ArgSpec {
 class Args {
  public:
   using Value = std::variant<std::string, double, std::uint64_t, std::uint32_t, std::optional<std::string>,
-                             std::optional<std::uint64_t>, WalletKeys>;
+                             std::optional<std::uint64_t>, WalletKeys, std::vector<swap::SwapContract>>;
 
   void set(std::string key, Value v) { values_.insert_or_assign(std::move(key), std::move(v)); }
   [[nodiscard]] const std::string& str(std::string_view key) const { return get<std::string>(key); }
@@ -48,6 +50,9 @@ class Args {
     return get<std::optional<std::uint64_t>>(key);
   }
   [[nodiscard]] const WalletKeys& keys(std::string_view key) const { return get<WalletKeys>(key); }
+  [[nodiscard]] const std::vector<swap::SwapContract>& swaps(std::string_view key) const {
+    return get<std::vector<swap::SwapContract>>(key);
+  }
 
  private:
   template <class T>

@@ -5,6 +5,7 @@
 #include "btc/check_btc_contract_exists.h"
 #include "btc/claim_btc_swap.h"
 #include "btc/get_btc_balance.h"
+#include "btc/get_swap_status.h"
 #include "btc/lightning.h"
 #include "btc/refund_btc_swap.h"
 #include "btc/send_btc.h"
@@ -152,6 +153,11 @@ std::vector<Command> build() {
                          btc::RefundRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
                                               a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
                          co_return answer(co_await btc::refund_btc_swap(std::move(r)));
+                       }));
+  t.push_back(task_cmd("get_swap_status", {{"swaps", Swaps}, {"btcPubkeyHex", String}, {"vorlAddress", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> {
+                         btc::SwapStatusRequest r{a.swaps("swaps"), a.str("btcPubkeyHex"), a.str("vorlAddress")};
+                         co_return co_await btc::get_swap_status(std::move(r));
                        }));
   t.push_back(task_cmd("get_btc_balance", {{"masterSeedHex", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await btc::get_btc_balance(a.str("masterSeedHex")));

@@ -45,6 +45,15 @@ bool read_tx(const nlohmann::json& j, EsploraTx& tx) {
       }
       r.prevout.vout = static_cast<std::uint32_t>(index);
     }
+    if (auto w = in.find("witness"); w != in.end() && !w->is_null()) {
+      if (!w->is_array()) return false;
+      for (const auto& item : *w) {
+        if (!item.is_string()) return false;
+        auto bytes = hex_decode(item.get_ref<const std::string&>());
+        if (!bytes) return false;
+        r.witness.push_back(std::move(*bytes));
+      }
+    }
     tx.inputs.push_back(std::move(r));
   }
   for (const auto& out : *vout) {

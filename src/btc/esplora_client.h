@@ -23,6 +23,7 @@ namespace vorl::btc {
 struct EsploraTxIn {
   bitcoin::OutPoint prevout;  // unset for a coinbase input
   bool coinbase = false;
+  std::vector<std::vector<std::uint8_t>> witness;  // empty when the answer gives none
 };
 struct EsploraTxOut {
   std::vector<std::uint8_t> script_pubkey;

@@ -47,13 +47,10 @@ Result<Json> refund(const RefundRequest& req) {
   auto tip = parse_tip_height(*tip_answer);
   if (!tip) return fail(kContractUnreachable);
 
-  // A node accepts the spend into the next block once the output has as many confirmations as
-  // the lock (BIP-68); an unconfirmed output has none.
+  // A node accepts the spend into the next block once every output has as many confirmations
+  // as the lock (BIP-68); an unconfirmed output has none.
   std::uint32_t wait = 0;
-  for (const auto& height : heights) {
-    const std::uint32_t confirmations = height && *height <= *tip ? *tip - *height + 1 : 0;
-    if (confirmations < swap::kSwapLockTime) wait = std::max(wait, swap::kSwapLockTime - confirmations);
-  }
+  for (const auto& height : heights) wait = std::max(wait, blocks_before_refund(height, *tip));
   if (wait > 0) return fail(refund_wait_text(wait));
 
   auto tx = swap::build_htlc_refund(*key, *contract, coins, kFeeRate);
@@ -66,11 +63,20 @@ Result<Json> refund(const RefundRequest& req) {
 
 }  // namespace
 
-std::string refund_wait_text(std::uint32_t blocks) {
+std::uint32_t blocks_before_refund(std::optional<std::uint32_t> block_height, std::uint32_t tip) {
+  const std::uint32_t confirmations = block_height && *block_height <= tip ? tip - *block_height + 1 : 0;
+  return confirmations < swap::kSwapLockTime ? swap::kSwapLockTime - confirmations : 0;
+}
+
+std::string blocks_wait_text(std::uint32_t blocks) {
   const std::uint64_t minutes = std::uint64_t{blocks} * kMinutesPerBlock;
   const std::uint64_t mm = minutes % 60;
-  return "Remboursement possible dans " + std::to_string(blocks) + (blocks == 1 ? " bloc" : " blocs") + " (environ " +
-         std::to_string(minutes / 60) + " h " + (mm < 10 ? "0" : "") + std::to_string(mm) + " min).";
+  return std::to_string(blocks) + (blocks == 1 ? " bloc" : " blocs") + " (environ " + std::to_string(minutes / 60) +
+         " h " + (mm < 10 ? "0" : "") + std::to_string(mm) + " min)";
+}
+
+std::string refund_wait_text(std::uint32_t blocks) {
+  return "Remboursement possible dans " + blocks_wait_text(blocks) + ".";
 }
 
 asio::awaitable<Result<std::string>> refund_btc_swap(RefundRequest request) {

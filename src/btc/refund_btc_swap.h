@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <asio/awaitable.hpp>
@@ -13,6 +14,14 @@
 namespace vorl::btc {
 
 using RefundRequest = SwapSpendRequest;
+
+// Blocks before a node accepts a refund of an output confirmed at `block_height` (nullopt:
+// unconfirmed) when the tip is `tip`: 144 − its confirmations (tip − height + 1), at least 0.
+[[nodiscard]] std::uint32_t blocks_before_refund(std::optional<std::uint32_t> block_height, std::uint32_t tip);
+
+// "1 bloc (environ 0 h 10 min)", "37 blocs (environ 6 h 10 min)": a wait of `blocks` blocks at
+// 10 minutes a block.
+[[nodiscard]] std::string blocks_wait_text(std::uint32_t blocks);
 
 // The wait text for `blocks` (at least 1) more blocks, 10 minutes a block:
 // "Remboursement possible dans 1 bloc (environ 0 h 10 min)." (singular for one block),

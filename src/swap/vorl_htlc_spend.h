@@ -19,6 +19,11 @@
 
 namespace vorl::swap {
 
+// The ledger entry of the first transaction of `entries` (the node's order) whose type is
+// `HTLCLock` with `hash` equal to `hash` byte for byte and which has at least one output;
+// nullptr when there is none.
+[[nodiscard]] const LedgerEntry* find_lock_entry(const std::vector<LedgerEntry>& entries, std::string_view hash);
+
 // Output 0 of the first transaction of `entries` (the node's order) whose type is `HTLCLock`
 // with `hash` equal to `hash` byte for byte and which has at least one output; a matching lock
 // without outputs is passed over. nullptr when there is none. The lock's `timeout_block` is

@@ -39,6 +39,7 @@ json valid(ArgType t) {
         k[m] = "x";
       return k;
     }
+    case ArgType::Swaps: return json::array();
   }
   return nullptr;
 }
@@ -74,6 +75,18 @@ std::vector<json> malformed(ArgType t) {
       json secret_in_member = valid(ArgType::Keys);
       secret_in_member["mnemonic"] = json::array({kSecret});
       common.insert(common.end(), {json(kSecret), json(kLong), wrong_member, missing, secret_in_member, json(nullptr)});
+      break;
+    }
+    case ArgType::Swaps: {
+      common.erase(common.begin());  // an empty list is a list of swaps
+      json record = {{"buyer_btc_address", "x"}, {"buyer_btc_pubkey", "x"}, {"seller_vorl_address", "x"},
+                     {"seller_btc_pubkey", "x"}, {"vorl_amount_flames", 1}, {"btc_amount_sats", 1},
+                     {"htlc_secret", kSecret}, {"htlc_hash", "x"}};
+      json negative = record, missing = record;
+      negative["btc_amount_sats"] = -1;
+      missing.erase("htlc_hash");
+      common.insert(common.end(), {json(kSecret), json(kLong), json::array({negative}), json::array({missing}),
+                                   json::array({kSecret}), json(nullptr)});
       break;
     }
   }

@@ -46,6 +46,7 @@ const accepts = {
   OptString: { kinds: ['string'], optional: true },
   OptU64: { kinds: ['number'], optional: true },
   Keys: { kinds: ['object'], optional: false },
+  Swaps: { kinds: ['object'], optional: false },
 };
 
 const problems = [];

@@ -1,0 +1,253 @@
+#include "btc/get_swap_status.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "base/config.h"
+#include "bitcoin/address.h"
+#include "btc/esplora_client.h"
+#include "btc/open_wallet.h"
+#include "btc/refund_btc_swap.h"
+#include "btc/wallet_job.h"
+#include "ledger/network_queries.h"
+#include "swap/btc_htlc.h"
+#include "swap/claim_vorlcoin_swap.h"
+#include "swap/vorl_htlc_spend.h"
+
+namespace vorl::btc {
+namespace {
+
+constexpr const char* kBtcUnreachable = "❌ Services Bitcoin injoignables.";
+
+using Key = std::pair<Hash256, std::uint32_t>;
+
+struct Funding {
+  std::uint64_t value = 0;
+  std::optional<std::uint32_t> height;  // confirmed at
+};
+
+// The view of one contract from its address's transactions.
+void read_contract(const std::vector<EsploraTx>& txs, std::optional<std::uint32_t> tip, BtcContractView& view) {
+  const auto script = bitcoin::script_pubkey_of(view.address);
+  if (!script) return;
+  std::map<Key, Funding> funding;
+  for (const auto& tx : txs) {
+    for (std::uint32_t v = 0; v < tx.outputs.size(); ++v) {
+      if (tx.outputs[v].script_pubkey != *script) continue;
+      funding[{tx.txid, v}] = {tx.outputs[v].value,
+                               tx.confirmed ? std::optional<std::uint32_t>(tx.block_height) : std::nullopt};
+    }
+  }
+  std::set<Key> spent;
+  for (const auto& tx : txs) {
+    for (const auto& in : tx.inputs) {
+      if (in.coinbase || !funding.contains({in.prevout.txid, in.prevout.vout})) continue;
+      spent.insert({in.prevout.txid, in.prevout.vout});
+      // The seller's branch: [signature, secret, 0x01, script]; the buyer's: [signature, empty, script].
+      if (in.witness.size() == 4 && in.witness[2] == std::vector<std::uint8_t>{0x01}) view.claimed = true;
+      if (in.witness.size() == 3 && in.witness[1].empty()) view.refunded = true;
+    }
+  }
+  for (const auto& [key, f] : funding) {
+    view.funded_sats += f.value;
+    if (tip) {
+      const std::uint32_t c = f.height && *f.height <= *tip ? *tip - *f.height + 1 : 0;
+      view.confirmations = view.confirmations ? std::min(*view.confirmations, c) : c;
+    }
+    if (spent.contains(key)) continue;
+    view.unspent_sats += f.value;
+    if (tip) view.refund_in_blocks = std::max(view.refund_in_blocks.value_or(0), blocks_before_refund(f.height, *tip));
+  }
+}
+
+// Asks `base` for the tip (when still unknown) and for the history of each view in `pending`
+// (four requests in flight); what it answers is stored, what it does not stays pending.
+void ask_base(const std::string& base, std::optional<std::uint32_t>& tip, std::vector<BtcContractView>& views,
+              std::vector<std::optional<std::vector<EsploraTx>>>& lists, std::vector<std::size_t>& pending) {
+  auto client = EsploraClient::create(base, esplora_http_options());
+  if (!client) return;
+  constexpr std::size_t kTip = SIZE_MAX;
+  std::map<std::size_t, std::size_t> tags;  // request tag -> view index (kTip for the tip)
+  if (!tip) tags[client->http().submit(client->tip_height())] = kTip;
+  for (std::size_t i : pending) tags[client->http().submit(client->address_txs(views[i].address))] = i;
+  while (auto done = client->http().next()) {
+    auto it = tags.find(done->first);
+    if (it == tags.end() || !done->second) continue;
+    if (it->second == kTip) {
+      if (auto t = parse_tip_height(*done->second)) tip = *t;
+    } else if (auto list = parse_tx_list(*done->second)) {
+      lists[it->second] = std::move(*list);
+    }
+  }
+  std::erase_if(pending, [&](std::size_t i) { return lists[i].has_value(); });
+}
+
+Json view_json(const BtcContractView& v) {
+  auto opt = [](const auto& o) { return o ? Json(*o) : Json(nullptr); };
+  return Json{{"address", v.address.empty() ? Json(nullptr) : Json(v.address)},
+              {"error", opt(v.error)},
+              {"funded_sats", v.funded_sats},
+              {"confirmations", opt(v.confirmations)},
+              {"unspent_sats", v.unspent_sats},
+              {"claimed", v.claimed},
+              {"refunded", v.refunded},
+              {"refund_in_blocks", opt(v.refund_in_blocks)}};
+}
+
+Json view_json(const VorlLockView& v) {
+  return Json{{"locked", v.locked},
+              {"lock_height", v.locked ? Json(v.lock_height) : Json(nullptr)},
+              {"claimed", v.claimed},
+              {"refunded", v.refunded},
+              {"refund_in_blocks", v.refund_in_blocks ? Json(*v.refund_in_blocks) : Json(nullptr)}};
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+const char* role_name(SwapRole r) {
+  switch (r) {
+    case SwapRole::Buyer: return "buyer";
+    case SwapRole::Seller: return "seller";
+    default: return "observer";
+  }
+}
+
+std::string in_blocks(std::uint64_t blocks) {
+  return blocks_wait_text(static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, UINT32_MAX)));
+}
+
+NextStep buyer_step(const BtcContractView& btc, const VorlLockView& vorl) {
+  if (vorl.claimed) return {"done", "Swap terminé : vos VORL sont réclamés."};
+  if (btc.error) return {"none", "État du contrat BTC inconnu : " + *btc.error};
+  if (btc.refunded && btc.unspent_sats == 0) return {"done", "BTC remboursés : ce swap est clos."};
+  if (btc.funded_sats == 0) return {"lock_btc", "Verrouillez vos BTC (étape 1)."};
+  if (vorl.locked && !vorl.refunded) return {"claim_vorl", "Les VORL du vendeur sont verrouillés : réclamez-les (étape 4)."};
+  if (btc.unspent_sats > 0 && btc.refund_in_blocks) {
+    if (*btc.refund_in_blocks == 0) return {"refund_btc", "Le délai est passé : remboursez vos BTC."};
+    const std::string wait = in_blocks(*btc.refund_in_blocks);
+    if (vorl.refunded) return {"wait", "Le vendeur a repris ses VORL : remboursement BTC possible dans " + wait + "."};
+    return {"wait", "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
+                    "BTC possible dans " + wait + "."};
+  }
+  return {"wait", "En attente du verrouillage des VORL par le vendeur."};
+}
+
+NextStep seller_step(const BtcContractView& btc, const VorlLockView& vorl) {
+  if (vorl.refunded) return {"done", "VORL remboursés : ce swap est clos."};
+  if (btc.error) return {"none", "État du contrat BTC inconnu : " + *btc.error};
+  if (btc.claimed && btc.unspent_sats == 0) return {"done", "Swap terminé : vos BTC sont réclamés."};
+  if (btc.funded_sats == 0) return {"wait", "En attente du verrouillage des BTC par l'acheteur."};
+  if (btc.unspent_sats == 0) {  // the buyer took the coins back
+    if (!vorl.locked || vorl.claimed) return {"done", "L'acheteur a repris ses BTC : ce swap est clos."};
+    if (vorl.refund_in_blocks && *vorl.refund_in_blocks > 0) {
+      return {"wait", "L'acheteur a repris ses BTC : remboursement VORL possible dans " + in_blocks(*vorl.refund_in_blocks) + "."};
+    }
+    return {"refund_vorl", "L'acheteur a repris ses BTC : remboursez vos VORL (étape 5)."};
+  }
+  const bool refund_open = btc.refund_in_blocks && *btc.refund_in_blocks == 0;
+  if (!vorl.locked) {
+    if (refund_open) return {"none", "Le délai BTC est passé : l'acheteur peut reprendre ses BTC, ne verrouillez pas vos VORL."};
+    std::string text = "Verrouillez vos VORL (étape 2).";
+    if (btc.refund_in_blocks) text += " L'acheteur pourra reprendre ses BTC dans " + in_blocks(*btc.refund_in_blocks) + ".";
+    return {"lock_vorl", text};
+  }
+  if (refund_open) return {"claim_btc", "Réclamez vos BTC (étape 3) sans attendre : l'acheteur peut déjà les reprendre."};
+  if (btc.refund_in_blocks) return {"claim_btc", "Réclamez vos BTC (étape 3) dans les " + in_blocks(*btc.refund_in_blocks) + "."};
+  return {"claim_btc", "Réclamez vos BTC (étape 3)."};
+}
+
+}  // namespace
+
+NextStep next_step(SwapRole role, const BtcContractView& btc, const VorlLockView& vorl) {
+  switch (role) {
+    case SwapRole::Buyer: return buyer_step(btc, vorl);
+    case SwapRole::Seller: return seller_step(btc, vorl);
+    default: return {"none", "Vous n'êtes pas partie à ce swap."};
+  }
+}
+
+asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
+  // The ledger: one download, then what it lists for each hash.
+  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON", nullptr, {});
+  if (!ledger) co_return fail(ledger.error());
+  const auto height = co_await get_current_block_height();
+  std::set<std::string> refunded;
+  std::vector<const std::string*> claim_secrets;
+  for (const auto& e : ledger->entries) {
+    if (!e.transaction) continue;
+    if (const auto* r = std::get_if<tx_type::HTLCRefund>(&e.transaction->tx_type)) refunded.insert(r->hash);
+    if (const auto* c = std::get_if<tx_type::HTLCClaim>(&e.transaction->tx_type)) claim_secrets.push_back(&c->secret);
+  }
+  std::vector<VorlLockView> vorl(request.swaps.size());
+  for (std::size_t i = 0; i < request.swaps.size(); ++i) {
+    const std::string& hash = request.swaps[i].htlc_hash;
+    VorlLockView& v = vorl[i];
+    v.refunded = refunded.contains(hash);
+    v.claimed = std::any_of(claim_secrets.begin(), claim_secrets.end(),
+                            [&](const std::string* s) { return swap::secret_opens_hash(*s, hash); });
+    if (const LedgerEntry* lock = swap::find_lock_entry(ledger->entries, hash)) {
+      v.locked = true;
+      v.lock_height = lock->height;
+      const std::uint64_t timeout = std::get<tx_type::HTLCLock>(lock->transaction->tx_type).timeout_block;
+      if (height && !v.claimed && !v.refunded) {
+        const std::uint64_t until = lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->height + timeout;
+        v.refund_in_blocks = until > *height ? until - *height : 0;
+      }
+    }
+  }
+
+  // Bitcoin: each contract's address, its history asked once (the primary base, then the
+  // fallback for what the primary did not answer).
+  auto views = std::make_shared<std::vector<BtcContractView>>(request.swaps.size());
+  for (std::size_t i = 0; i < request.swaps.size(); ++i) {
+    const auto& s = request.swaps[i];
+    auto contract = swap::htlc_contract_from_hex(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, swap::kSwapLockTime);
+    if (contract) (*views)[i].address = std::move(contract->address);
+    else (*views)[i].error = std::move(contract.error());
+  }
+  WalletWork work = [views](JobControl&) -> Result<Json> {
+    std::optional<std::uint32_t> tip;
+    std::vector<std::optional<std::vector<EsploraTx>>> lists(views->size());
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < views->size(); ++i) {
+      if (!(*views)[i].error) pending.push_back(i);
+    }
+    for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
+      if (tip && pending.empty()) break;
+      ask_base(base, tip, *views, lists, pending);
+    }
+    for (std::size_t i = 0; i < views->size(); ++i) {
+      if (lists[i]) read_contract(*lists[i], tip, (*views)[i]);
+      else if (!(*views)[i].error) (*views)[i].error = kBtcUnreachable;
+    }
+    return Json(nullptr);
+  };
+  auto done = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout API Bitcoin via Tor");
+  if (!done) co_return fail(std::move(done.error()));
+
+  const std::string me = lower(request.btc_pubkey_hex);
+  Json out = Json::array();
+  for (std::size_t i = 0; i < request.swaps.size(); ++i) {
+    const auto& s = request.swaps[i];
+    const SwapRole role = !me.empty() && lower(s.buyer_btc_pubkey) == me ? SwapRole::Buyer
+                          : !request.vorl_address.empty() && s.seller_vorl_address == request.vorl_address
+                              ? SwapRole::Seller
+                              : SwapRole::Observer;
+    const NextStep step = next_step(role, (*views)[i], vorl[i]);
+    out.push_back(Json{{"htlc_hash", s.htlc_hash},
+                       {"role", role_name(role)},
+                       {"btc", view_json((*views)[i])},
+                       {"vorl", view_json(vorl[i])},
+                       {"next", step.text},
+                       {"next_action", step.action}});
+  }
+  co_return out;
+}
+
+}  // namespace vorl::btc

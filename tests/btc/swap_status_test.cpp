@@ -1,0 +1,167 @@
+// get_swap_status against the fake node (the VORL ledger) and the Esplora stand-in: what each
+// chain shows of each swap, and the next step for its user.
+#include <gtest/gtest.h>
+
+#include "btc/claim_btc_swap.h"
+#include "btc/get_swap_status.h"
+#include "btc/refund_btc_swap.h"
+#include "btc_fixture.h"
+#include "crypto/blake3.h"
+#include "fakes/fake_node.h"
+#include "ledger/sealing.h"
+#include "swap/btc_htlc.h"
+
+namespace vorl::btc {
+namespace {
+
+constexpr const char* kNodeHost = "vorlstatusnodeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.onion";
+constexpr const char* kSellerVorl = "5e11e7";
+
+std::string upper_case(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class SwapStatusTest : public BtcTest {
+ protected:
+  SwapStatusTest() {
+    test::EsploraOverTor::socks().map(kNodeHost, 8100, node.port());
+    config::set_node_host(kNodeHost);
+    node.set("GET", "/info", fake::HttpReply::ok(R"({"blocks":100})"));
+  }
+  ~SwapStatusTest() override { test::EsploraOverTor::socks().clear(kNodeHost, 8100); }
+
+  // A swap whose buyer is the fixture's wallet; its secret made from `n`.
+  swap::SwapContract swap_of(std::uint8_t n) const {
+    swap::SwapContract s;
+    s.buyer_btc_address = receive(0);
+    s.buyer_btc_pubkey = hex_encode(keys.address(Chain::Receive, 0)->public_key);
+    s.seller_vorl_address = kSellerVorl;
+    s.seller_btc_pubkey = hex_encode(keys_of(seller_seed).address(Chain::Receive, 0)->public_key);
+    s.vorl_amount_flames = 2'000'000'000;
+    s.btc_amount_sats = 100000;
+    s.htlc_secret = hex_encode(std::vector<std::uint8_t>(32, n));
+    s.htlc_hash = hex_encode(crypto::blake3(std::vector<std::uint8_t>(32, n)));
+    return s;
+  }
+  static std::string address_of(const swap::SwapContract& s) {
+    return swap::create_btc_htlc(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, 144).value();
+  }
+  Result<Json> status(const std::vector<swap::SwapContract>& swaps, const std::string& pubkey, const std::string& vorl) {
+    return test::run_task(get_swap_status({swaps, pubkey, vorl}));
+  }
+  void serve_ledger(const Json& list) { node.set("GET", "/all_transactions", fake::HttpReply::ok(list.dump())); }
+
+  std::string seller_seed = seed_hex(44);
+  fake::FakeNode node;
+};
+
+TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
+  const auto stalled = swap_of(1), unfunded = swap_of(2), locked = swap_of(3), claimed = swap_of(4);
+  fund(address_of(stalled), 100000, false);
+  fund(address_of(locked), 100000, false);
+  fund(address_of(claimed), 100000, false);
+  net.esplora.mine(10);  // the funding outputs have 10 confirmations
+
+  Json ledger = Json::array();
+  const auto lock_output = test::plain_output("pq_vorl_lock", "00");
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({lock_output}, tx_type::HTLCLock{locked.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(11, 1, test::tx_of({lock_output}, tx_type::HTLCLock{claimed.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(12, 1, test::tx_of({lock_output}, tx_type::HTLCClaim{claimed.htlc_secret})));
+  serve_ledger(ledger);
+  // The seller claims the BTC of the last one.
+  auto taken = test::run_task(claim_btc_swap({seller_seed, address_of(claimed), claimed.htlc_secret,
+                                              claimed.buyer_btc_pubkey, claimed.seller_btc_pubkey}));
+  ASSERT_TRUE(taken) << taken.error();
+  net.esplora.mine(1);  // 11 confirmations
+
+  const std::vector<swap::SwapContract> swaps{stalled, unfunded, locked, claimed};
+  net.esplora.clear_requests();
+  auto as_buyer = status(swaps, upper_case(stalled.buyer_btc_pubkey), "");
+  ASSERT_TRUE(as_buyer) << as_buyer.error();
+  ASSERT_EQ(as_buyer->size(), 4u);
+  // One tip and one history per contract address; one ledger download.
+  EXPECT_EQ(net.esplora.requests().size(), 5u);
+  EXPECT_EQ(node.requests_for("/all_transactions").size(), 1u);
+
+  const Json& s0 = (*as_buyer)[0];
+  EXPECT_EQ(s0["htlc_hash"], stalled.htlc_hash);
+  EXPECT_EQ(s0["role"], "buyer");
+  EXPECT_EQ(s0["btc"]["address"], address_of(stalled));
+  EXPECT_EQ(s0["btc"]["funded_sats"], 100000u);
+  EXPECT_EQ(s0["btc"]["confirmations"], 11u);
+  EXPECT_EQ(s0["btc"]["unspent_sats"], 100000u);
+  EXPECT_EQ(s0["btc"]["refund_in_blocks"], 133u);
+  EXPECT_EQ(s0["vorl"]["locked"], false);
+  EXPECT_EQ(s0["next_action"], "wait");
+  EXPECT_EQ(s0["next"], "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, "
+                        "remboursement BTC possible dans 133 blocs (environ 22 h 10 min).");
+
+  const Json& s1 = (*as_buyer)[1];
+  EXPECT_EQ(s1["btc"]["funded_sats"], 0u);
+  EXPECT_EQ(s1["btc"]["confirmations"], nullptr);
+  EXPECT_EQ(s1["next_action"], "lock_btc");
+  EXPECT_EQ(s1["next"], "Verrouillez vos BTC (étape 1).");
+
+  const Json& s2 = (*as_buyer)[2];
+  EXPECT_EQ(s2["vorl"]["locked"], true);
+  EXPECT_EQ(s2["vorl"]["lock_height"], 10u);
+  EXPECT_EQ(s2["vorl"]["refund_in_blocks"], 54u);  // 10 + 144 - 100
+  EXPECT_EQ(s2["next_action"], "claim_vorl");
+
+  const Json& s3 = (*as_buyer)[3];
+  EXPECT_EQ(s3["btc"]["claimed"], true);
+  EXPECT_EQ(s3["btc"]["unspent_sats"], 0u);
+  EXPECT_EQ(s3["vorl"]["claimed"], true);
+  EXPECT_EQ(s3["next_action"], "done");
+
+  // The seller's side of the same swaps.
+  auto as_seller = status(swaps, "", kSellerVorl);
+  ASSERT_TRUE(as_seller) << as_seller.error();
+  EXPECT_EQ((*as_seller)[0]["role"], "seller");
+  EXPECT_EQ((*as_seller)[0]["next_action"], "lock_vorl");
+  EXPECT_EQ((*as_seller)[0]["next"],
+            "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 133 blocs (environ 22 h 10 min).");
+  EXPECT_EQ((*as_seller)[1]["next_action"], "wait");
+  EXPECT_EQ((*as_seller)[2]["next_action"], "claim_btc");
+  EXPECT_EQ((*as_seller)[3]["next"], "Swap terminé : vos BTC sont réclamés.");
+  auto as_nobody = status({stalled}, "02ab", "other");
+  ASSERT_TRUE(as_nobody) << as_nobody.error();
+  EXPECT_EQ((*as_nobody)[0]["role"], "observer");
+  EXPECT_EQ((*as_nobody)[0]["next_action"], "none");
+
+  // The stalled swap: once the lock is over the buyer refunds, and the refund is seen.
+  net.esplora.mine(133);
+  auto open = status({stalled}, stalled.buyer_btc_pubkey, "");
+  ASSERT_TRUE(open) << open.error();
+  EXPECT_EQ((*open)[0]["btc"]["refund_in_blocks"], 0u);
+  EXPECT_EQ((*open)[0]["next_action"], "refund_btc");
+  auto refunded = test::run_task(refund_btc_swap({seed, address_of(stalled), stalled.htlc_secret,
+                                                  stalled.buyer_btc_pubkey, stalled.seller_btc_pubkey}));
+  ASSERT_TRUE(refunded) << refunded.error();
+  auto after = status({stalled}, stalled.buyer_btc_pubkey, "");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ((*after)[0]["btc"]["refunded"], true);
+  EXPECT_EQ((*after)[0]["btc"]["refund_in_blocks"], nullptr);
+  EXPECT_EQ((*after)[0]["next"], "BTC remboursés : ce swap est clos.");
+}
+
+TEST_F(SwapStatusTest, FailuresSayWhatIsUnknown) {
+  auto bad = swap_of(5);
+  bad.buyer_btc_pubkey = "zz";
+  net.esplora.set_down(test::kEsploraPrimaryHost, true);
+  net.esplora.set_down(test::kEsploraFallbackHost, true);
+  auto r = status({bad, swap_of(6)}, swap_of(6).buyer_btc_pubkey, "");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)[0]["btc"]["error"], "Clé Alice invalide");
+  EXPECT_EQ((*r)[1]["btc"]["error"], "❌ Services Bitcoin injoignables.");
+  EXPECT_EQ((*r)[1]["next_action"], "none");
+
+  node.set("GET", "/all_transactions", fake::HttpReply::ok("{"));
+  auto unreadable = status({swap_of(6)}, "", "");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), "Erreur JSON");
+}
+
+}  // namespace
+}  // namespace vorl::btc
