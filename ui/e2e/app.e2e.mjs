@@ -1,6 +1,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { HISTORY, KEYS, ORDERS, PRICE, SWAPS, launchBrowser, openPage, openUnlocked, startServer } from './harness.mjs';
+import { HISTORY, KEYS, ORDERS, PRICE, SWAPS, SWAP_STATUS, launchBrowser, openPage, openUnlocked, startServer } from './harness.mjs';
 
 let server;
 let browser;
@@ -586,7 +586,7 @@ describe('swaps', () => {
         buttons: [...r.querySelectorAll('button')].map((b) => b.textContent),
       })),
     );
-    const buyer = ['1. Verrouiller BTC (L1)', '4. Réclamer VORL', 'Cacher le Swap'];
+    const buyer = ['1. Verrouiller BTC (L1)', '4. Réclamer VORL', 'Rembourser BTC', 'Cacher le Swap'];
     const seller = ['2. Verrouiller VORL', '3. Réclamer BTC (L1)', '5. Refund VORL', 'Cacher'];
     assert.deepEqual(rows, [
       { role: 'Acheteur VORL', hash: hashOf(0).slice(0, 16) + '...', vorl: '2', btc: '0.001', buttons: buyer },
@@ -653,6 +653,64 @@ describe('swaps', () => {
     assert.equal(await h.page.$(row), null);
     const stored = JSON.parse(await h.page.evaluate(() => localStorage.getItem('my_swaps')));
     assert.deepEqual(stored.map((s) => s.htlc_hash), [hashOf(1), hashOf(2), hashOf(3)]);
+    await h.close();
+  });
+
+  it('shows what both chains say in the État column, highlights the next step, refunds the BTC once the lock is over', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    await h.until(() => h.page.$(`tr[data-swap="${hashOf(3)}"] .swap-next`), 'the État column');
+    assert.deepEqual(await h.page.$$eval('table.swaps thead th', (ths) => ths.map((t) => t.textContent)), [
+      'Votre Rôle', 'Hash HTLC', 'VORL', 'BTC', 'État', "Actions Requises (Dans l'ordre)",
+    ]);
+    assert.deepEqual((await h.callsOf('get_swap_status'))[0].args, {
+      swaps: SWAPS,
+      btcPubkeyHex: KEYS.btc_pubkey_hex,
+      vorlAddress: KEYS.vorl_address,
+    });
+    const states = await h.page.$$eval('table.swaps tbody tr', (rs) =>
+      rs.map((r) => [...r.children[4].querySelectorAll('.swap-state > div')].map((d) => d.textContent)),
+    );
+    assert.deepEqual(states, [
+      ['BTC : 0.001 BTC verrouillés (7 confirmations)', 'VORL : non verrouillés', SWAP_STATUS[0].next],
+      ['BTC : 0.001 BTC verrouillés (12 confirmations)', 'VORL : verrouillés (bloc 118)', SWAP_STATUS[1].next],
+      ['BTC : contrat non financé', 'VORL : non verrouillés', "Vous n'êtes pas partie à ce swap."],
+      ['BTC : 0.001 BTC verrouillés (150 confirmations)', 'VORL : non verrouillés', 'Le délai est passé : remboursez vos BTC.'],
+    ]);
+    // the button of the next step stands out; the refund is open only where the wait is over
+    const highlighted = await h.page.$$eval('button.next-step', (bs) => bs.map((b) => [b.closest('tr').dataset.swap, b.textContent]));
+    assert.deepEqual(highlighted, [
+      [hashOf(1), '3. Réclamer BTC (L1)'],
+      [hashOf(3), 'Rembourser BTC'],
+    ]);
+    assert.equal(await h.page.isDisabled(`[data-refund-btc="${hashOf(0)}"]`), true);
+    assert.equal(await h.page.isDisabled(`[data-refund-btc="${hashOf(3)}"]`), false);
+    await h.screenshot('21-swaps-state');
+
+    const row = `tr[data-swap="${hashOf(3)}"]`;
+    await h.hold('refund_btc_swap');
+    await h.page.click(`[data-refund-btc="${hashOf(3)}"]`);
+    await h.untilNotice('Remboursement des BTC en cours...', 'progress');
+    await h.until(async () => (await h.pendingCount('refund_btc_swap')) === 1, 'refund pending');
+    assert.equal(await h.page.isDisabled(`${row} >> text=4. Réclamer VORL`), true);
+    assert.equal(await h.page.isDisabled(`[data-refund-btc="${hashOf(3)}"]`), true);
+    await h.release('refund_btc_swap');
+    await h.untilNotice('BTC remboursés. Tx diffusée : ' + 'ab'.repeat(32) + '\nVous avez récupéré 99740 sats.', 'success');
+    assert.deepEqual((await h.callsOf('refund_btc_swap'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      htlcAddress: 'tb1qhtlcaddress',
+      secretHex: SWAPS[3].htlc_secret,
+      buyerPubkeyHex: SWAPS[3].buyer_btc_pubkey,
+      sellerPubkeyHex: SWAPS[3].seller_btc_pubkey,
+    });
+    // acted: its hide button is live
+    assert.equal(await h.page.$eval(`[data-hide="${hashOf(3)}"]`, (b) => getComputedStyle(b).opacity), '1');
+
+    // a refusal is shown as it comes
+    await h.set('refund_btc_swap', { error: 'Remboursement possible dans 1 bloc (environ 0 h 10 min).' });
+    await h.page.click(`[data-refund-btc="${hashOf(3)}"]`);
+    await h.untilNotice('Remboursement possible dans 1 bloc (environ 0 h 10 min).', 'error');
+    assert.deepEqual(h.pageErrors, []);
     await h.close();
   });
 

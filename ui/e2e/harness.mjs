@@ -101,6 +101,26 @@ export const SWAPS = [
   swap('b07b', { buyer_btc_address: KEYS.btc_address, seller_vorl_address: KEYS.vorl_address }),
 ];
 
+// What get_swap_status answers for SWAPS: the buyer's contract funded and waiting for the
+// seller's VORL, the seller's VORL locked, the third not ours, the fourth past its lock.
+const status = (swap, btc, vorl, role, next, next_action) => ({
+  htlc_hash: swap.htlc_hash,
+  role,
+  btc: { address: 'tb1qhtlcaddress', error: null, funded_sats: 0, confirmations: null, unspent_sats: 0, claimed: false, refunded: false, refund_in_blocks: null, ...btc },
+  vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
+  next,
+  next_action,
+});
+export const SWAP_STATUS = [
+  status(SWAPS[0], { funded_sats: 100_000, confirmations: 7, unspent_sats: 100_000, refund_in_blocks: 137 }, {}, 'buyer',
+    "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement BTC possible dans 137 blocs (environ 22 h 50 min).", 'wait'),
+  status(SWAPS[1], { funded_sats: 100_000, confirmations: 12, unspent_sats: 100_000, refund_in_blocks: 132 }, { locked: true, lock_height: 118, refund_in_blocks: 142 }, 'seller',
+    'Réclamez vos BTC (étape 3) dans les 132 blocs (environ 22 h 00 min).', 'claim_btc'),
+  status(SWAPS[2], {}, {}, 'observer', "Vous n'êtes pas partie à ce swap.", 'none'),
+  status(SWAPS[3], { funded_sats: 100_000, confirmations: 150, unspent_sats: 100_000, refund_in_blocks: 0 }, {}, 'buyer',
+    'Le délai est passé : remboursez vos BTC.', 'refund_btc'),
+];
+
 export function defaultReplies() {
   return {
     vault_exists: { ok: true },
@@ -118,6 +138,8 @@ export function defaultReplies() {
     get_lightning_balance: { ok: 250_000 },
     get_dark_pool: { ok: ORDERS },
     get_active_swaps: { ok: SWAPS },
+    get_swap_status: { ok: SWAP_STATUS },
+    refund_btc_swap: { ok: 'BTC remboursés. Tx diffusée : ' + 'ab'.repeat(32) + '\nVous avez récupéré 99740 sats.' },
     send_vorlcoin: { ok: '☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)' },
     send_btc_direct: { ok: '✅ BTC envoyés ! TXID : abcd' },
     pay_lightning_invoice: { ok: '⚡ Paiement Lightning réussi !' },

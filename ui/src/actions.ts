@@ -16,6 +16,7 @@ import {
   type HistoryItem,
   type Order,
   type SwapContract,
+  type SwapStatus,
   type WalletKeys,
 } from './format';
 
@@ -234,6 +235,38 @@ export async function refresh(): Promise<void> {
 
 export const isRefreshing = (): boolean => refreshing;
 
+let statusReading = false;
+
+/** Asks both chains about the shown swaps (the "État" column); after the refresh of the swap view. */
+export async function refreshSwapStatus(): Promise<void> {
+  const keys = keysOrNull();
+  if (!keys || statusReading) return;
+  const swaps = getState().activeSwaps;
+  if (swaps.length === 0) {
+    setState({ swapStatus: {} });
+    return;
+  }
+  statusReading = true;
+  const token = session;
+  try {
+    const answer = await invoke('get_swap_status', {
+      swaps,
+      btcPubkeyHex: keys.btc_pubkey_hex,
+      vorlAddress: keys.vorl_address,
+    });
+    if (token !== session) return;
+    const byHash: Record<string, SwapStatus> = {};
+    for (const st of list<SwapStatus>(answer)) {
+      if (st && typeof st.htlc_hash === 'string' && st.btc && st.vorl) byHash[st.htlc_hash] = st;
+    }
+    setState({ swapStatus: byHash });
+  } catch (e) {
+    if (token === session) console.error('get_swap_status :', e);
+  } finally {
+    statusReading = false;
+  }
+}
+
 function pollPool(): void {
   if (refreshing) return;
   const token = session;
@@ -249,8 +282,8 @@ function pollPool(): void {
 /** Starts what a view keeps running while shown; the result stops it. */
 export function enterView(view: View): () => void {
   if (!LIVE_VIEWS.has(view)) return () => {};
-  void refresh();
-  const onUpdate = () => void refresh();
+  const onUpdate = view === 'swaps' ? () => void refresh().then(refreshSwapStatus) : () => void refresh();
+  onUpdate();
   const off = listen('network-update', onUpdate);
   const timer = view === 'dex' ? setInterval(pollPool, POOL_POLL_MS) : undefined;
   return () => {
@@ -475,6 +508,23 @@ export async function buyerClaimVorl(swap: SwapContract): Promise<void> {
       hash: swap.htlc_hash,
       vorlAddress: keys.vorl_address,
       amount: flamesToVorl(swap.vorl_amount_flames),
+    });
+    p.success(String(msg), 5000);
+    markActed(swap.htlc_hash);
+  });
+}
+
+export async function buyerRefundBtc(swap: SwapContract): Promise<void> {
+  const keys = keysOrNull();
+  if (!keys || getState().busy) return;
+  await busyOp('Remboursement des BTC en cours...', async (p) => {
+    const address = await invoke<string>('create_btc_htlc', contractArgs(swap));
+    const msg = await invoke<string>('refund_btc_swap', {
+      masterSeedHex: keys.master_seed_hex,
+      htlcAddress: address,
+      secretHex: swap.htlc_secret,
+      buyerPubkeyHex: swap.buyer_btc_pubkey,
+      sellerPubkeyHex: swap.seller_btc_pubkey,
     });
     p.success(String(msg), 5000);
     markActed(swap.htlc_hash);

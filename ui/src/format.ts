@@ -39,6 +39,31 @@ export interface SwapContract {
   htlc_hash: string;
 }
 
+/** What both chains show of one swap, and the next step (get_swap_status). */
+export interface SwapStatus {
+  htlc_hash: string;
+  role: 'buyer' | 'seller' | 'observer';
+  btc: {
+    address: string | null;
+    error: string | null;
+    funded_sats: number;
+    confirmations: number | null;
+    unspent_sats: number;
+    claimed: boolean;
+    refunded: boolean;
+    refund_in_blocks: number | null;
+  };
+  vorl: {
+    locked: boolean;
+    lock_height: number | null;
+    claimed: boolean;
+    refunded: boolean;
+    refund_in_blocks: number | null;
+  };
+  next: string;
+  next_action: string;
+}
+
 export interface HistoryItem {
   id: string;
   tx_type: string;
@@ -188,3 +213,27 @@ export function withoutSwap(stored: string | null, htlcHash: string): SwapContra
   if (!Array.isArray(list)) return [];
   return (list as SwapContract[]).filter((s) => s && s.htlc_hash !== htlcHash);
 }
+
+/** The Bitcoin side of a swap in one line of the "État" column. */
+export function btcStateText(b: SwapStatus['btc']): string {
+  if (b.error) return `BTC : ${b.error}`;
+  if (b.funded_sats === 0) return 'BTC : contrat non financé';
+  if (b.unspent_sats === 0 && b.claimed) return 'BTC : réclamés par le vendeur';
+  if (b.unspent_sats === 0 && b.refunded) return "BTC : remboursés à l'acheteur";
+  if (b.unspent_sats === 0) return 'BTC : contrat dépensé';
+  const c = b.confirmations;
+  const conf = c === null ? '' : c === 0 ? ' (non confirmés)' : c === 1 ? ' (1 confirmation)' : ` (${c} confirmations)`;
+  return `BTC : ${shortest(satsToBtc(b.unspent_sats))} BTC verrouillés${conf}`;
+}
+
+/** The VORL side of a swap in one line of the "État" column. */
+export function vorlStateText(v: SwapStatus['vorl']): string {
+  if (v.claimed) return "VORL : réclamés par l'acheteur";
+  if (v.refunded) return 'VORL : remboursés au vendeur';
+  if (v.locked) return v.lock_height === null ? 'VORL : verrouillés' : `VORL : verrouillés (bloc ${v.lock_height})`;
+  return 'VORL : non verrouillés';
+}
+
+/** The buyer may take the BTC back: something is still in the contract and the lock is over. */
+export const canRefundBtc = (st: SwapStatus | undefined): boolean =>
+  !!st && st.btc.unspent_sats > 0 && st.btc.refund_in_blocks === 0;

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useReducer } from 'preact/hooks';
-import type { HistoryItem, Order, SwapContract, WalletKeys, Side } from './format';
+import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys, Side } from './format';
 
 export type View =
   | 'loading'
@@ -39,6 +39,8 @@ export interface State {
   jackpot: number;
   orderBook: Order[];
   activeSwaps: SwapContract[];
+  // what get_swap_status last said, by htlc_hash
+  swapStatus: Readonly<Record<string, SwapStatus>>;
   history: HistoryItem[];
   busy: boolean;
   actedSwaps: ReadonlySet<string>;
@@ -78,6 +80,7 @@ export function initialState(): State {
     jackpot: 0,
     orderBook: [],
     activeSwaps: [],
+    swapStatus: {},
     history: [],
     busy: false,
     actedSwaps: new Set(),

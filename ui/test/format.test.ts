@@ -1,6 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import {
+  btcStateText,
   canBuyTicket,
+  canRefundBtc,
+  vorlStateText,
+  type SwapStatus,
   confirmationText,
   fixed,
   hasWonJackpot,
@@ -178,5 +182,60 @@ describe('history and hide rules', () => {
     expect(withoutSwap(JSON.stringify([a, b, a]), 'aa')).toEqual([b]);
     expect(withoutSwap(null, 'aa')).toEqual([]);
     expect(withoutSwap('{not json', 'aa')).toEqual([]);
+  });
+});
+
+describe('swap state', () => {
+  const btc = (over: Partial<SwapStatus['btc']> = {}): SwapStatus['btc'] => ({
+    address: 'tb1q',
+    error: null,
+    funded_sats: 100_000,
+    confirmations: 3,
+    unspent_sats: 100_000,
+    claimed: false,
+    refunded: false,
+    refund_in_blocks: 141,
+    ...over,
+  });
+  const vorl = (over: Partial<SwapStatus['vorl']> = {}): SwapStatus['vorl'] => ({
+    locked: false,
+    lock_height: null,
+    claimed: false,
+    refunded: false,
+    refund_in_blocks: null,
+    ...over,
+  });
+
+  it('says what the Bitcoin contract shows', () => {
+    expect(btcStateText(btc())).toBe('BTC : 0.001 BTC verrouillés (3 confirmations)');
+    expect(btcStateText(btc({ confirmations: 1 }))).toBe('BTC : 0.001 BTC verrouillés (1 confirmation)');
+    expect(btcStateText(btc({ confirmations: 0 }))).toBe('BTC : 0.001 BTC verrouillés (non confirmés)');
+    expect(btcStateText(btc({ funded_sats: 0, unspent_sats: 0, confirmations: null }))).toBe('BTC : contrat non financé');
+    expect(btcStateText(btc({ unspent_sats: 0, claimed: true }))).toBe('BTC : réclamés par le vendeur');
+    expect(btcStateText(btc({ unspent_sats: 0, refunded: true }))).toBe("BTC : remboursés à l'acheteur");
+    expect(btcStateText(btc({ error: 'Clé Alice invalide' }))).toBe('BTC : Clé Alice invalide');
+  });
+
+  it('says what the VORL ledger shows', () => {
+    expect(vorlStateText(vorl())).toBe('VORL : non verrouillés');
+    expect(vorlStateText(vorl({ locked: true, lock_height: 118 }))).toBe('VORL : verrouillés (bloc 118)');
+    expect(vorlStateText(vorl({ locked: true, claimed: true }))).toBe("VORL : réclamés par l'acheteur");
+    expect(vorlStateText(vorl({ locked: true, refunded: true }))).toBe('VORL : remboursés au vendeur');
+  });
+
+  it('opens the BTC refund only once the wait is over and something is left', () => {
+    const st = (b: Partial<SwapStatus['btc']>): SwapStatus => ({
+      htlc_hash: 'h',
+      role: 'buyer',
+      btc: btc(b),
+      vorl: vorl(),
+      next: '',
+      next_action: 'wait',
+    });
+    expect(canRefundBtc(undefined)).toBe(false);
+    expect(canRefundBtc(st({ refund_in_blocks: 1 }))).toBe(false);
+    expect(canRefundBtc(st({ refund_in_blocks: 0 }))).toBe(true);
+    expect(canRefundBtc(st({ refund_in_blocks: 0, unspent_sats: 0 }))).toBe(false);
+    expect(canRefundBtc(st({ refund_in_blocks: null }))).toBe(false);
   });
 });
