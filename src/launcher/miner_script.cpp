@@ -1,6 +1,5 @@
 #include "launcher/miner_script.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "base/config.h"
+#include "base/durable_file.h"
 #include "base/utf8.h"
 
 namespace vorl::launcher {
@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kShownAddressChars = 15;
+constexpr mode_t kScriptMode = 0755;
 
 bool is_hex_address(std::string_view address) {
   if (address.empty()) return false;
@@ -35,39 +36,6 @@ fs::path base_folder() {
 }
 
 std::string write_error(int err) { return "Erreur d'écriture : " + std::generic_category().message(err); }
-
-// Writes `text` to `file` through a temporary file in the same folder renamed over it, so that a
-// reader never sees half a script and an existing symbolic link at `file` is replaced, not followed.
-Status write_file(const fs::path& file, const std::string& text) {
-  std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return fail(write_error(errno));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(write_error(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // Executable for everyone, writable by the owner only; a failure here is not fatal.
-  (void)::fchmod(fd, 0755);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(write_error(err));
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(write_error(err));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -114,8 +82,11 @@ Result<std::string> save_miner_script(std::string_view os, std::string_view addr
   const auto folder = miner_script_folder(base_folder());
   if (!folder) return fail(folder.error());
   const fs::path file = *folder / (is_linux(os) ? "start_miner.sh" : "start_miner.bat");
-  if (auto written = write_file(file, miner_script_text(os, address, config::node_host())); !written) {
-    return fail(std::move(written.error()));
+  // Through a temporary file renamed over the script: a reader never sees half a script, and a
+  // symbolic link put at `file` is replaced, not followed. Executable for everyone, writable by
+  // the owner only.
+  if (const auto ec = replace_file_durably(file, miner_script_text(os, address, config::node_host()), kScriptMode)) {
+    return fail(write_error(ec.value()));
   }
   return "Script généré avec succès dans :\n" + file.string();
 }

@@ -1,11 +1,6 @@
 #include "ledger/spent_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "base/durable_file.h"
 #include "base/regular_file.h"
 #include "base/utf8.h"
 #include "tor/unicode_space.h"
@@ -30,8 +25,10 @@ SpentSet load_spent_set() {
   const auto dir = get_wallet_dir();
   if (!dir) return {};
   std::string text;
-  if (read_regular_file(*dir / kSpendsFileName, kMaxSpentFileBytes, text) || !is_valid_utf8(text)) return {};
-  return parse_spent_text(text);
+  if (read_regular_file(*dir / kSpendsFileName, kMaxSpentFileBytes, text)) return {};
+  const std::string_view whole = whole_records(text);
+  if (!is_valid_utf8(whole)) return {};
+  return parse_spent_text(whole);
 }
 
 bool spent_file_can_hold(std::string_view capsule) {
@@ -40,26 +37,13 @@ bool spent_file_can_hold(std::string_view capsule) {
 }
 
 void append_spent(std::span<const std::string> capsules) {
+  if (capsules.empty()) return;
   const auto dir = get_wallet_dir();
   if (!dir) return;
   std::string lines;
   for (const auto& c : capsules) lines += c + '\n';
-  // O_NONBLOCK: opening a FIFO put at this path would otherwise wait for a reader; only a
-  // regular file is written.
-  const int fd = ::open((*dir / kSpendsFileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                        0666);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::size_t done = 0;
-    while (done < lines.size()) {
-      const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
+  // A failure leaves the coins offered; the node refuses a second spend of them.
+  (void)append_records_durably(*dir / kSpendsFileName, lines);
 }
 
 net::AsyncMutex& coin_selection_mutex() {

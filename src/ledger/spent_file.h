@@ -19,9 +19,11 @@ using SpentSet = std::unordered_set<std::string>;
 inline constexpr std::size_t kMaxSpentFileBytes = 256u * 1024 * 1024;
 
 // Reads the whole file: each line (a CR before the LF dropped) trimmed of white space goes into
-// the set, an empty line as the empty text. A missing or unreadable file, anything that is not
-// a regular file (a directory, a FIFO, a device: never waited on), a file larger than
-// kMaxSpentFileBytes, or one that is not UTF-8, gives an empty set. Never fails.
+// the set, an empty line as the empty text. A last line without its line feed is an append
+// still running or one that was killed part-way, and is left out (whole_records). A missing or
+// unreadable file, anything that is not a regular file (a directory, a FIFO, a device: never
+// waited on), a file larger than kMaxSpentFileBytes, or one that is not UTF-8, gives an empty
+// set. Never fails.
 [[nodiscard]] SpentSet load_spent_set();
 
 // True when a line of the file gives back exactly `capsule`: UTF-8, no line feed,
@@ -32,8 +34,10 @@ inline constexpr std::size_t kMaxSpentFileBytes = 256u * 1024 * 1024;
 // Same reading rule over a text already in memory.
 [[nodiscard]] SpentSet parse_spent_text(std::string_view text);
 
-// Appends one line per capsule ("capsule\n"), in order, creating the file if needed. Failures
-// to open or write are ignored (the coins simply stay offered).
+// Appends one line per capsule ("capsule\n"), in order, with append_records_durably
+// (base/durable_file.h): flushed to disk before returning, the file created or kept at mode
+// 0600, and an unfinished line left by a killed append cut off first. Only a regular file is
+// written. Failures are ignored (the coins simply stay offered).
 void append_spent(std::span<const std::string> capsules);
 
 // Held by a spending command from before its ledger scan until its spent coins are appended,

@@ -1,15 +1,13 @@
 #include "vault/vault.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "base/durable_file.h"
 #include "base/regular_file.h"
 #include "base/utf8.h"
 #include "crypto/aes_gcm.h"
@@ -31,44 +29,10 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 Result<fs::path> vault_path() {
   auto dir = get_wallet_dir();
   if (!dir) return fail(dir.error());
   return *dir / kVaultFileName;
-}
-
-// Writes all of `data` to a new file beside `target` and renames it over `target`.
-std::error_code replace_file(const fs::path& target, std::span<const std::uint8_t> data) {
-  std::string tmpl = (target.parent_path() / (target.filename().string() + ".tmp-XXXXXX")).string();
-  int fd = mkstemp(tmpl.data());  // created 0600
-  if (fd < 0) return last_error();
-  std::error_code ec;
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = last_error();
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!ec && ::fsync(fd) != 0) ec = last_error();
-  if (::close(fd) != 0 && !ec) ec = last_error();
-  if (!ec && ::rename(tmpl.c_str(), target.c_str()) != 0) ec = last_error();
-  if (ec) {
-    ::unlink(tmpl.c_str());
-    return ec;
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return {};
 }
 
 }  // namespace
@@ -99,7 +63,7 @@ Status encrypt_vault(const std::string& password, const std::string& keys_json_t
 
   auto path = vault_path();
   if (!path) return fail(path.error());
-  if (auto ec = replace_file(*path, data)) return fail(VorlError::io(ec).text());
+  if (auto ec = replace_file_durably(*path, data)) return fail(VorlError::io(ec).text());
   return {};
 }
 

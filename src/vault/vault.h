@@ -19,9 +19,10 @@ inline constexpr std::size_t kMaxVaultBytes = 1024 * 1024;
 // True when anything (file or directory, links followed) exists at the vault path.
 [[nodiscard]] Result<bool> vault_exists();
 
-// Seals `keys_json_text` (not validated) under `password` and replaces the vault atomically:
-// a temporary file in the same directory (mode 0600) is written, flushed and renamed over the
-// old vault, so a failure never leaves a missing or half-written vault. Secrets are wiped.
+// Seals `keys_json_text` (not validated) under `password` and replaces the vault with
+// replace_file_durably (base/durable_file.h): mode 0600 whatever the umask, and a failure, a
+// kill or a power cut at any point leaves the old vault or the new one, whole. Secrets are
+// wiped. A write error: "💾 Erreur Disque/Fichier : " + the system's text.
 [[nodiscard]] Status encrypt_vault(const std::string& password, const std::string& keys_json_text);
 
 // Opens the vault with `password` and reads the record. Only a regular file of at most

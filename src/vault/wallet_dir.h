@@ -11,8 +11,10 @@ inline constexpr const char* kVaultFileName = ".vorlcoin_vault";
 inline constexpr const char* kSpendsFileName = ".vorlcoin_spends";
 
 // $XDG_DATA_HOME/VorlcoinWallet when XDG_DATA_HOME is absolute, else
-// $HOME/.local/share/VorlcoinWallet; created with its parents (0777 before the umask) if
-// nothing exists there. Nothing is cached. Errors: "Impossible de trouver le dossier
+// $HOME/.local/share/VorlcoinWallet; created if nothing exists there, with its missing parents
+// (0777 before the umask). The folder itself is kept at mode 0700 whatever the umask: made so,
+// and an existing one of this user (a real folder, not a link) tightened to it. Nothing is
+// cached. Errors: "Impossible de trouver le dossier
 // AppData/Local" (no home), "Impossible de créer le dossier du wallet".
 [[nodiscard]] Result<std::filesystem::path> get_wallet_dir();
 

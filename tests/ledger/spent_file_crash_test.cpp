@@ -1,0 +1,128 @@
+// The spent-coin list under kills and umasks: whatever instant an append is killed at, the list
+// reads back as the old records or the old ones and the new, each whole; and the file is private
+// whatever the umask.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/durable_file.h"
+#include "ledger/spent_file.h"
+#include "support/kill_at_random.h"
+#include "support/temp_home.h"
+#include "vault/wallet_dir.h"
+
+namespace vorl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// A capsule-sized record, unique to (round, i).
+std::string capsule(int round, long i) {
+  std::string c = "r" + std::to_string(round) + "-" + std::to_string(i) + "-";
+  c.resize(2176, 'c');
+  return c;
+}
+
+TEST(SpentFileModes, PrivateWhateverTheUmask) {
+  for (const mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    {
+      test::TempHome home;
+      append_spent(std::vector<std::string>{"abc"});
+      EXPECT_EQ(mode_of(home.wallet_dir()), kPrivateFolderMode);
+      EXPECT_EQ(mode_of(home.wallet_dir() / kSpendsFileName), kPrivateFileMode);
+      EXPECT_EQ(load_spent_set(), (SpentSet{"abc"}));
+    }
+    ::umask(old);
+  }
+  // A list written 0644 by an earlier version is tightened by the next append.
+  test::TempHome home;
+  fs::create_directories(home.wallet_dir());
+  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  std::ofstream(spends) << "old\n";
+  fs::permissions(spends, fs::perms(0644));
+  append_spent(std::vector<std::string>{"new"});
+  EXPECT_EQ(mode_of(spends), kPrivateFileMode);
+  EXPECT_EQ(load_spent_set(), (SpentSet{"old", "new"}));
+}
+
+// A half line (an append still running, or one that was killed) is not read as a spent coin,
+// and the next append does not glue its first record onto it.
+TEST(SpentFileModes, HalfALineIsNeitherReadNorGluedOnto) {
+  test::TempHome home;
+  fs::create_directories(home.wallet_dir());
+  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  std::ofstream(spends, std::ios::binary) << "whole\nhal";
+  EXPECT_EQ(load_spent_set(), (SpentSet{"whole"}));
+  append_spent(std::vector<std::string>{"next"});
+  EXPECT_EQ(read_all(spends), "whole\nnext\n");
+  EXPECT_EQ(load_spent_set(), (SpentSet{"whole", "next"}));
+}
+
+// append_spent runs over and over in a child killed at random instants, each call recording
+// two spent coins: after every kill the whole lines are the old records then the killed
+// writer's in order (load_spent_set reads exactly those), and the next child's appends never
+// glue onto what a kill left.
+TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
+  test::TempHome home;
+  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  std::vector<std::string> lines;
+  int torn = 0;
+  const auto stats = test::kill_at_random_points(
+      200, std::chrono::microseconds(4000), 42,
+      [&, i = 0L](int round) mutable {
+        append_spent(std::vector<std::string>{capsule(round, i), capsule(round, i + 1)});
+        i += 2;
+        return true;
+      },
+      [&](int round) {
+        const std::string text = read_all(spends);
+        const std::string_view whole = whole_records(text);
+        if (whole.size() != text.size()) ++torn;
+        std::size_t at = 0, index = 0;
+        long next = 0;
+        while (at < whole.size()) {
+          const std::size_t nl = whole.find('\n', at);
+          const std::string line(whole.substr(at, nl - at));
+          at = nl + 1;
+          if (index < lines.size()) {
+            ASSERT_EQ(line, lines[index]) << "an earlier record changed";
+          } else {
+            ASSERT_EQ(line, capsule(round, next)) << "not the killed writer's next record";
+            ++next;
+            lines.push_back(line);
+          }
+          ++index;
+        }
+        ASSERT_EQ(index, lines.size()) << "records lost";
+        ASSERT_EQ(load_spent_set(), SpentSet(lines.begin(), lines.end()));
+      });
+  EXPECT_EQ(stats.kills, 200);
+  EXPECT_GT(lines.size(), 0u);
+  append_spent(std::vector<std::string>{"last"});
+  lines.push_back("last");
+  EXPECT_EQ(load_spent_set(), SpentSet(lines.begin(), lines.end()));
+  EXPECT_EQ(whole_records(read_all(spends)).size(), read_all(spends).size());
+  std::cout << "[ figures  ] " << stats.kills << " kills in " << stats.elapsed.count() << " ms, " << lines.size()
+            << " records, " << torn << " kills left half a line\n";
+}
+
+}  // namespace
+}  // namespace vorl
