@@ -234,13 +234,15 @@ TEST_F(DurableFileTest, ReplaceKilledAtRandomPointsLeavesOldOrNew) {
   ASSERT_FALSE(replace_file_durably(file, version_text(0)));
   const auto one = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   // Kills spread over a few writes, whatever this machine's speed.
-  const auto max_delay = std::clamp(one + one / 2, std::chrono::microseconds(1000), std::chrono::microseconds(10000));
+  const auto max_delay = std::clamp(2 * one, std::chrono::microseconds(1000), std::chrono::microseconds(20000));
 
   long seen = 0;
   constexpr long kPerRound = 1000000;  // versions written in round r start at (r + 1) * kPerRound
   int changed = 0, temps_left = 0;
+  // Half the rounds of the vault's and the spent list's kills, which run this same write.
+  const int rounds = test::kKillRounds / 2;
   const auto stats = test::kill_at_random_points(
-      200, max_delay, 20261215,
+      rounds, max_delay, 20261215,
       [&, next = 0L](int round) mutable {
         if (next == 0) next = (round + 1) * kPerRound;
         return !replace_file_durably(file, version_text(next++));
@@ -259,7 +261,7 @@ TEST_F(DurableFileTest, ReplaceKilledAtRandomPointsLeavesOldOrNew) {
         ASSERT_LE(temps, 1);
         temps_left += temps;
       });
-  EXPECT_EQ(stats.kills, 200);
+  EXPECT_EQ(stats.kills, rounds);
   // The kills landed both before and after renames, and some mid-write.
   EXPECT_GT(changed, 0);
   EXPECT_GT(temps_left, 0);

@@ -3,6 +3,7 @@
 // whatever the umask.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -83,10 +84,16 @@ TEST(SpentFileModes, HalfALineIsNeitherReadNorGluedOnto) {
 TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
   test::TempHome home;
   const fs::path spends = home.wallet_dir() / kSpendsFileName;
-  std::vector<std::string> lines;
+  std::vector<std::string> lines = {"start-0", "start-1"};
+  append_spent(std::vector<std::string>{lines[0]});
+  const auto t0 = std::chrono::steady_clock::now();
+  append_spent(std::vector<std::string>{lines[1]});
+  const auto one = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  // Kills spread over a few appends, whatever this machine's speed.
+  const auto max_delay = std::clamp(3 * one, std::chrono::microseconds(1000), std::chrono::microseconds(50000));
   int torn = 0;
   const auto stats = test::kill_at_random_points(
-      200, std::chrono::microseconds(4000), 42,
+      test::kKillRounds, max_delay, 42,
       [&, i = 0L](int round) mutable {
         append_spent(std::vector<std::string>{capsule(round, i), capsule(round, i + 1)});
         i += 2;
@@ -114,8 +121,8 @@ TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
         ASSERT_EQ(index, lines.size()) << "records lost";
         ASSERT_EQ(load_spent_set(), SpentSet(lines.begin(), lines.end()));
       });
-  EXPECT_EQ(stats.kills, 200);
-  EXPECT_GT(lines.size(), 0u);
+  EXPECT_EQ(stats.kills, test::kKillRounds);
+  EXPECT_GT(lines.size(), 2u);
   append_spent(std::vector<std::string>{"last"});
   lines.push_back("last");
   EXPECT_EQ(load_spent_set(), SpentSet(lines.begin(), lines.end()));

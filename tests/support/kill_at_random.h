@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,15 @@
 
 namespace vorl::test {
 
+// Kills per test: 200 in the normal build. Under AddressSanitizer every fork copies the page
+// tables of its shadow memory and every allocation records its full stack (as the test script
+// asks), which makes each round tens of times dearer; the full count runs in the normal build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kKillRounds = 40;
+#else
+inline constexpr int kKillRounds = 200;
+#endif
+
 struct KillStats {
   int kills = 0;            // children ended by SIGKILL (each while writing)
   std::chrono::milliseconds elapsed{0};
@@ -26,8 +36,10 @@ struct KillStats {
 
 // `rounds` times: fork a child that calls `write_once(round)` until killed (a call that returns
 // false ends the child with status 1, which fails the test: a write tripped on what an earlier
-// kill left); wait a delay drawn uniformly from [0, max_delay]; SIGKILL it; reap it; call
-// `check(round)` in the parent. Stops at the first round whose check adds a failure.
+// kill left); once the child says it is about to start (a byte on a pipe, so that the time a
+// fork takes is not part of the window), wait a delay drawn uniformly from [0, max_delay];
+// SIGKILL it; reap it; call `check(round)` in the parent. Stops at the first round whose check
+// adds a failure.
 inline KillStats kill_at_random_points(int rounds, std::chrono::microseconds max_delay, std::uint32_t seed,
                                        const std::function<bool(int)>& write_once,
                                        const std::function<void(int)>& check) {
@@ -37,6 +49,11 @@ inline KillStats kill_at_random_points(int rounds, std::chrono::microseconds max
   const auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < rounds; ++round) {
     const pid_t parent = ::getpid();
+    int ready[2];
+    if (::pipe(ready) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      break;
+    }
     const pid_t child = ::fork();
     if (child < 0) {
       ADD_FAILURE() << "fork failed";
@@ -46,10 +63,19 @@ inline KillStats kill_at_random_points(int rounds, std::chrono::microseconds max
       // Never outlive a parent that died part-way.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(2);
+      ::close(ready[0]);
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+      ::close(ready[1]);
       for (;;) {
         if (!write_once(round)) ::_exit(1);
       }
     }
+    ::close(ready[1]);
+    char go = 0;
+    while (::read(ready[0], &go, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
     const long us = delay_us(rng);
     timespec ts{static_cast<time_t>(us / 1000000), (us % 1000000) * 1000};
     while (::nanosleep(&ts, &ts) != 0) {
