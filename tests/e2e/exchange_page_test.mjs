@@ -1,7 +1,8 @@
 // The exchange and swap screens of the built page against the real back end: every call the
 // page posts goes to vorl-call (the window's own command registry), which reaches the fake node
-// with a remembering order book (order_book_node) through the fake Tor network. Only the
-// Bitcoin balance is answered here (there is no Esplora stand-in in this test).
+// with a remembering order book (order_book_node) through the fake Tor network, and to the
+// Esplora stand-in it runs beside the node (the swap states and the Bitcoin refund). Only the
+// Bitcoin balance is answered here.
 //   node exchange_page_test.mjs VORL_CALL ORDER_BOOK_NODE UI_DIST
 // Runs in Debian's Chromium through the page's own test bench (ui/e2e/harness.mjs); nothing
 // leaves loopback. Screenshots land in ui/test-artifacts/.
@@ -30,6 +31,8 @@ const HASH = JSON.parse(fs.readFileSync(path.join(vectorsDir, 'blake3.json'), 'u
   .cases.find((c) => c.input_len === 1)
   .hash.slice(0, 64);
 const REFUND_HASH = '5e11'.padEnd(64, '0');
+// A swap whose seller never locked: the buyer's BTC wait in the contract for the lock to end.
+const STALLED_HASH = 'a5a5'.padEnd(64, '0');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vorl-exchange-page-'));
 const home = path.join(work, 'home');
@@ -41,6 +44,7 @@ delete walletEnv.XDG_DATA_HOME;
 const nodeLog = [];
 let node;
 let nodeOptions;
+let esploraPort;
 let server;
 let browser;
 
@@ -62,6 +66,11 @@ function backend(text) {
   });
 }
 const call = async (cmd, args) => JSON.parse(await backend(JSON.stringify({ cmd, args })));
+// A development control of the Esplora stand-in (funding from its faucet, mining).
+async function esplora(path, body) {
+  const r = await fetch(`http://127.0.0.1:${esploraPort}${path}`, { method: 'POST', body: JSON.stringify(body) });
+  assert.equal(r.status, 200, await r.text());
+}
 
 // A ledger entry holding a lock of 2.000001 VORL under `hash` (its output stands for the seller's
 // sealed coins: nothing here opens it).
@@ -99,20 +108,40 @@ const swap = (hash, over) => ({
 let keys;
 before(async () => {
   fs.writeFileSync(ledgerFile, JSON.stringify([lockEntry(HASH, 3), lockEntry(REFUND_HASH, 4)]));
-  node = spawn(orderBookNode, ['--swaps', swapsFile, '--ledger', ledgerFile], { stdio: ['ignore', 'pipe', 'pipe'] });
+  node = spawn(orderBookNode, ['--swaps', swapsFile, '--ledger', ledgerFile, '--esplora'], { stdio: ['ignore', 'pipe', 'pipe'] });
   readline.createInterface({ input: node.stderr }).on('line', (l) => nodeLog.push(l));
   const first = await new Promise((resolve, reject) => {
     node.once('exit', (code) => reject(new Error(`order_book_node exited ${code}`)));
     readline.createInterface({ input: node.stdout }).once('line', resolve);
   });
   const where = JSON.parse(first);
-  nodeOptions = ['--tor-socks', where.socks, '--node-host', where.node_host];
+  nodeOptions = ['--tor-socks', where.socks, '--node-host', where.node_host, '--esplora', where.esplora.join(',')];
+  esploraPort = where.esplora_port;
 
   // A real wallet, locked in a real vault under this test's HOME.
   const made = await call('generate_pro_wallet', { phraseOption: null });
   assert.ok(made.ok, JSON.stringify(made));
   keys = made.ok;
   assert.deepEqual(await call('encrypt_vault', { password: 'hunter2', keysJsonString: JSON.stringify(keys) }), { ok: null });
+  // The stalled swap's seller: another real wallet, for a real key in the contract.
+  const other = await call('generate_pro_wallet', { phraseOption: null });
+  assert.ok(other.ok, JSON.stringify(other));
+  const stalled = swap(STALLED_HASH, {
+    buyer_btc_address: keys.btc_address,
+    buyer_btc_pubkey: keys.btc_pubkey_hex,
+    seller_btc_pubkey: other.ok.btc_pubkey_hex,
+    htlc_secret: 'cd'.repeat(32),
+  });
+  // The buyer locked 0.001 BTC in its contract 144 blocks ago: the refund is open.
+  const htlc = await call('create_btc_htlc', {
+    buyerPubkeyHex: stalled.buyer_btc_pubkey,
+    sellerPubkeyHex: stalled.seller_btc_pubkey,
+    secretHex: stalled.htlc_secret,
+    locktime: 144,
+  });
+  assert.ok(htlc.ok, JSON.stringify(htlc));
+  await esplora('/dev/btc/fund', { address: htlc.ok, sats: 100_000 });
+  await esplora('/dev/btc/mine', { blocks: 143 });
   fs.writeFileSync(
     swapsFile,
     JSON.stringify([
@@ -120,6 +149,7 @@ before(async () => {
       swap(REFUND_HASH, { seller_vorl_address: keys.vorl_address, seller_btc_pubkey: keys.btc_pubkey_hex, htlc_secret: 'ab'.repeat(32) }),
       swap('0b5e'.padEnd(64, '0'), { buyer_btc_pubkey: keys.btc_pubkey_hex }),
       swap('b07b'.padEnd(64, '0'), { buyer_btc_address: keys.btc_address, seller_vorl_address: keys.vorl_address }),
+      stalled,
     ]),
   );
 
@@ -181,6 +211,7 @@ describe('exchange and swaps on the real back end', () => {
       { role: 'Acheteur VORL', hash: HASH.slice(0, 16) + '...', vorl: '2.000001' },
       { role: 'Vendeur VORL', hash: REFUND_HASH.slice(0, 16) + '...', vorl: '2.000001' },
       { role: 'Acheteur VORL', hash: 'b07b'.padEnd(16, '0') + '...', vorl: '2.000001' },
+      { role: 'Acheteur VORL', hash: 'a5a5'.padEnd(16, '0') + '...', vorl: '2.000001' },
     ]);
     await h.screenshot('real-02-swaps');
 
@@ -191,6 +222,43 @@ describe('exchange and swaps on the real back end', () => {
     await h.untilNotice("N'oubliez pas de miner un bloc pour récupérer vos VORL.", 'success');
     await h.screenshot('real-03-swaps-claimed');
     assert.equal(nodeLog.filter((l) => l === 'POST /send_tx').length, 2);
+    assert.deepEqual(h.pageErrors, []);
+    await h.close();
+  });
+
+  it('shows what both chains say of each swap, and refunds the stalled buyer\'s BTC once the lock is over', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    const row = `tr[data-swap="${STALLED_HASH}"]`;
+    await h.until(() => h.page.$(`${row} .swap-next`), 'the État column', 60_000);
+    const cell = (r) => h.page.$$eval(`${r} .swap-state > div`, (ds) => ds.map((d) => d.textContent));
+    assert.deepEqual(await cell(row), [
+      'BTC : 0.001 BTC verrouillés (144 confirmations)',
+      'VORL : non verrouillés',
+      'Le délai est passé : remboursez vos BTC.',
+    ]);
+    // the swap whose VORL are locked on the ledger (height 3), with nothing in its contract
+    assert.deepEqual((await cell(`tr[data-swap="${HASH}"]`)).slice(1), ['VORL : verrouillés (bloc 3)', 'Verrouillez vos BTC (étape 1).']);
+    assert.equal(await h.page.isDisabled(`[data-refund-btc="${HASH}"]`), true);
+    assert.equal(await h.page.isDisabled(`[data-refund-btc="${STALLED_HASH}"]`), false);
+    assert.equal(await h.page.$eval(`[data-refund-btc="${STALLED_HASH}"]`, (b) => b.classList.contains('next-step')), true);
+    await h.page.$eval(row, (r) => r.scrollIntoView({ block: 'center' }));
+    await h.screenshot('real-04-swaps-state');
+
+    await h.page.click(`[data-refund-btc="${STALLED_HASH}"]`);
+    const done = await h.until(
+      async () => (await h.notices()).find((n) => n.kind === 'success' && n.text.startsWith('BTC remboursés. Tx diffusée : ')),
+      'the refund notice',
+      60_000,
+    );
+    assert.match(done.text, /^BTC remboursés\. Tx diffusée : [0-9a-f]{64}\nVous avez récupéré \d+ sats\.$/);
+    // mined, and seen as a refund at the next refresh
+    await esplora('/dev/btc/mine', { blocks: 1 });
+    await h.emit('network-update', { height: 5 });
+    await h.until(async () => (await cell(row))[0] === "BTC : remboursés à l'acheteur", 'the refund seen', 60_000);
+    assert.equal((await cell(row))[2], 'BTC remboursés : ce swap est clos.');
+    await h.page.$eval(row, (r) => r.scrollIntoView({ block: 'center' }));
+    await h.screenshot('real-05-swaps-refunded');
     assert.deepEqual(h.pageErrors, []);
     await h.close();
   });

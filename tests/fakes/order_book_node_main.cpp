@@ -1,12 +1,16 @@
 // order_book_node: the fake node with an order book that remembers, behind the fake Tor network,
 // as a program of its own for page tests that drive the real back end through vorl-call.
-//   order_book_node [--swaps FILE] [--ledger FILE]
+//   order_book_node [--swaps FILE] [--ledger FILE] [--esplora]
 // Once listening it prints one line, {"socks":"127.0.0.1:PORT","node_host":"HOST"}, and serves
 // until SIGINT or SIGTERM. POST "/order" adds the posted order, GET "/pool" lists the orders in
 // the order they came, DELETE "/order/ID" removes the order whose id is ID percent-decoded
 // (404 when there is none). GET "/swaps" and "/all_transactions" answer the text of FILE,
 // read at each request ("[]" without the option or the file); POST "/send_tx" takes anything.
 // Everything else as FakeNode.
+// With --esplora it also runs the Esplora stand-in behind the same fake Tor network, as the two
+// hosts "esplora-primary.test" and "esplora-fallback.test" (port 80), and the line adds
+// "esplora":[PRIMARY_BASE,FALLBACK_BASE] and "esplora_port":PORT (its loopback port, where a
+// test reaches POST /dev/btc/fund and /dev/btc/mine directly).
 // Every request is logged to standard error as "METHOD PATH".
 #include <signal.h>
 
@@ -14,10 +18,12 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
 
@@ -59,12 +65,15 @@ std::string percent_decode(const std::string& s) {
 
 int main(int argc, char** argv) {
   std::string swaps_file, ledger_file;
+  bool with_esplora = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     if ((opt == "--swaps" || opt == "--ledger") && i + 1 < argc) {
       (opt == "--swaps" ? swaps_file : ledger_file) = argv[++i];
+    } else if (opt == "--esplora") {
+      with_esplora = true;
     } else {
-      std::cerr << "usage: order_book_node [--swaps FILE] [--ledger FILE]\n";
+      std::cerr << "usage: order_book_node [--swaps FILE] [--ledger FILE] [--esplora]\n";
       return 2;
     }
   }
@@ -120,11 +129,22 @@ int main(int argc, char** argv) {
     return HttpReply::ok(file_text(ledger_file));
   });
 
-  std::cout << nlohmann::json{{"socks", "127.0.0.1:" + std::to_string(socks.port())}, {"node_host", kHost}}.dump()
-            << std::endl;
+  std::optional<vorl::fake::FakeEsplora> esplora;
+  nlohmann::json line = {{"socks", "127.0.0.1:" + std::to_string(socks.port())}, {"node_host", kHost}};
+  if (with_esplora) {
+    esplora.emplace();
+    line["esplora"] = nlohmann::json::array();
+    for (const char* host : {"esplora-primary.test", "esplora-fallback.test"}) {
+      socks.map(host, 80, esplora->port());
+      line["esplora"].push_back(std::string("http://") + host + "/testnet/api");
+    }
+    line["esplora_port"] = esplora->port();
+  }
+  std::cout << line.dump() << std::endl;
   int sig = 0;
   sigwait(&stop_signals, &sig);
   socks.stop();
   node.stop();
+  if (esplora) esplora->stop();
   return 0;
 }
