@@ -129,4 +129,19 @@ TEST(Keccak, Sha3SqueezeStartsWithDigest) {
     EXPECT_EQ(hex(out), hex(vorl::crypto::sha3_512(bytes_of("abc"))));
 }
 
+// The sanitizer build is the checked build: a written precondition must really stop the
+// program there (this test exists only where assertions are compiled in).
+#ifndef NDEBUG
+TEST(KeccakDeathTest, AbsorbAfterSqueezeStopsTheCheckedBuild) {
+    EXPECT_DEATH(
+        {
+            auto k = Keccak::shake128();
+            std::uint8_t out[8];
+            k.squeeze(out);
+            k.absorb(bytes_of("late"));
+        },
+        "absorb after squeeze");
+}
+#endif
+
 }  // namespace
