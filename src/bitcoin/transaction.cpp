@@ -32,12 +32,21 @@ class Reader {
     for (std::size_t i = 0; i < sizeof(T); ++i) v |= std::uint64_t{in_[pos_ - sizeof(T) + i]} << (8 * i);
     return static_cast<T>(v);
   }
+  // Only the shortest encoding of a number is read, as Bitcoin nodes require: with a longer one
+  // the same transaction would have two byte forms (and two txids for what it reads as).
   std::uint64_t compact() {
     const std::uint8_t first = le<std::uint8_t>();
     if (first < 0xfd) return first;
-    if (first == 0xfd) return le<std::uint16_t>();
-    if (first == 0xfe) return le<std::uint32_t>();
-    return le<std::uint64_t>();
+    std::uint64_t n = 0, least = 0;
+    if (first == 0xfd) {
+      n = le<std::uint16_t>(), least = 0xfd;
+    } else if (first == 0xfe) {
+      n = le<std::uint32_t>(), least = 0x10000;
+    } else {
+      n = le<std::uint64_t>(), least = 0x100000000;
+    }
+    if (n < least) bad_ = true;
+    return bad_ ? 0 : n;
   }
   std::vector<std::uint8_t> bytes(std::uint64_t n) {
     if (!take(n)) return {};

@@ -93,6 +93,18 @@ TEST(Transaction, MalformedBytesAreRefused) {
   auto bad_flag = good;
   bad_flag.insert(bad_flag.begin() + 4, {0x00, 0x02});    // segwit marker with an unknown flag
   cases.push_back(bad_flag);
+  // Numbers in a longer form than they need (found by fuzzing: "ff" and eight zero bytes read as
+  // no inputs gave a transaction whose own bytes then read as a segwit marker).
+  auto long_count = good;
+  long_count[4] = 0xfd;
+  long_count.insert(long_count.begin() + 5, {0x01, 0x00});  // one input, as three bytes
+  cases.push_back(long_count);
+  auto zero_inputs = hex_decode("00070700ff0000000000000000000000002d").value();
+  cases.push_back(zero_inputs);
+  auto long_script = good;
+  long_script[41] = 0xfe;                                  // the empty scriptSig's length as five bytes
+  long_script.insert(long_script.begin() + 42, {0x00, 0x00, 0x00, 0x00});
+  cases.push_back(long_script);
   for (const auto& bytes : cases) {
     auto r = deserialize(bytes);
     ASSERT_FALSE(r) << hex_encode(bytes);
