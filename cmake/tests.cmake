@@ -51,7 +51,8 @@ foreach(dir ${test_dirs})
   if(mod STREQUAL "ct")
     vorl_add_constant_time_test(test_${mod})
   else()
-    gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${mod})
+    # Listing runs the program at build time: a sanitizer build on a busy machine is slow to start.
+    gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 PROPERTIES LABELS ${mod})
   endif()
 endforeach()
 
@@ -74,8 +75,12 @@ foreach(src ${fake_mains})
 endforeach()
 
 # Every bench/<module>_<what>_bench.cpp is its own Google Benchmark program bench_<module>_<what>,
-# linked with vorl_<module> (or with everything when the first word names no module).
-file(GLOB bench_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*_bench.cpp)
+# linked with vorl_<module> (or with everything when the first word names no module). A
+# sanitizer build's timings mean nothing, so it builds none.
+set(bench_srcs)
+if(NOT VORL_SANITIZE)
+  file(GLOB bench_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*_bench.cpp)
+endif()
 foreach(src ${bench_srcs})
   get_filename_component(n ${src} NAME_WE)
   string(REGEX REPLACE "_bench$" "" n ${n})
