@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build, the wallet and the tests need on Debian 12 (run as root).
+#   --with-fuzzing   also clang and its libFuzzer runtime (scripts/fuzz.sh; the tests use it)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -14,6 +15,10 @@ apt-get install -y --no-install-recommends \
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 \
   chromium chromium-driver fonts-noto-color-emoji
+if [ "${1:-}" = "--with-fuzzing" ]; then
+  # Debian 12's default clang (14) cannot compile libstdc++ 12's <expected>; 19 can.
+  apt-get install -y --no-install-recommends clang-19 libclang-rt-19-dev
+fi
 
 # Node.js: keep the machine's own (Node 20 with npm) when there is one.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

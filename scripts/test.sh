@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-./scripts/setup.sh
+./scripts/setup.sh --with-fuzzing
 
 jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -31,4 +31,6 @@ exec unshare --net -- bash -euo pipefail -c '
   npm run test:unit
   npm run build
   npm run test:e2e
+  cd ..
+  ./scripts/fuzz.sh 20
 '
