@@ -1,0 +1,167 @@
+// Every command that reads the node, against a node that fails in each way a broken or hostile
+// one can: each command answers within its bound with a text (never a figure made from a
+// broken answer), and the exchange lock is free again afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "fakes/node_over_tor.h"
+#include "support/call_command.h"
+
+namespace vorl::app {
+namespace {
+
+using fake::HttpReply;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::size_t kTestAnswerLimit = 1024 * 1024;
+constexpr char kGarbage[] = "\x16\x03\x01\x02\x00\xff\xfe garbage\r\n\r\n[]";
+
+json any_keys() {
+  json k = json::object();
+  for (const char* m : {"mnemonic", "btc_address", "btc_pubkey_hex", "vorl_address", "master_seed_hex",
+                        "kyber_secret_hex", "dilithium_public_hex", "dilithium_secret_hex"})
+    k[m] = "ab";
+  return k;
+}
+
+struct Command {
+  const char* name;
+  json args;
+};
+
+// The commands that read or write the node, with arguments that reach the node.
+std::vector<Command> node_commands() {
+  return {
+      {"get_network_info", json::object()},
+      {"get_total_supply", json::object()},
+      {"get_current_jackpot", json::object()},
+      {"get_vorl_balance", json{{"keys", any_keys()}}},
+      {"get_history", json{{"keys", any_keys()}}},
+      {"get_dark_pool", json::object()},
+      {"get_active_swaps", json{{"btcAddress", "tb1q"}, {"vorlAddress", "a1"}}},
+      {"submit_order",
+       json{{"orderType", "buy"}, {"amount", 1}, {"price", 0.0001}, {"btcAddress", "tb1q"}, {"btcPubkey", "02"},
+            {"vorlAddress", "a1"}}},
+      {"cancel_order", json{{"orderId", "0a1b2c3d"}}},
+  };
+}
+
+// Every path those commands use.
+void answer_every_path(fake::FakeNode& node, const HttpReply& reply) {
+  for (const char* path : {"/info", "/supply", "/jackpot", "/all_transactions", "/pool", "/swaps"})
+    node.set("GET", path, reply);
+  node.set("POST", "/order", reply);
+  node.set("DELETE", "/order/*", reply);
+}
+
+HttpReply endless_body() {
+  HttpReply r;
+  r.parts.push_back("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[");
+  for (int i = 0; i < 40; ++i) r.parts.push_back(std::string(64 * 1024, '0'));  // 2.5 MiB, beyond the bound
+  return std::move(r).then_silent();
+}
+
+class NodeFaults : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::set_node_response_limit(kTestAnswerLimit); }
+  void TearDown() override { testing::set_node_response_limit(kMaxNodeResponseBytes); }
+  test::NodeOverTor env;
+};
+
+// Transport faults: whatever the command, the answer is the exchange's own error text.
+TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
+  struct Fault {
+    const char* name;
+    HttpReply reply;
+    std::string error_start;
+  };
+  const Fault faults[] = {
+      {"connection dropped at once", HttpReply::raw(""), "Réponse corrompue"},
+      {"dropped inside the header block", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Le"), "Réponse corrompue"},
+      {"garbage", HttpReply::raw(std::string(kGarbage, sizeof kGarbage - 1)), "Erreur HTTP: "},
+      {"endless body", endless_body(), "Erreur lecture: réponse de plus de 1 Mio"},
+  };
+  for (const auto& f : faults) {
+    answer_every_path(env.node, f.reply);
+    for (const auto& c : node_commands()) {
+      SCOPED_TRACE(std::string(f.name) + " / " + c.name);
+      const auto start = Clock::now();
+      auto got = test::call_command(c.name, c.args);
+      EXPECT_LT(Clock::now() - start, seconds(4));
+      ASSERT_FALSE(got.has_value()) << got->dump();
+      EXPECT_EQ(got.error().rfind(f.error_start, 0), 0u) << got.error();
+    }
+  }
+}
+
+// A body cut short (a huge Content-Length the node never fills, then closed, or a stall in the
+// middle of the body, read until the five seconds of silence): the commands read what came,
+// and every reader that needs a whole answer refuses it.
+TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
+  struct Fault {
+    const char* name;
+    HttpReply reply;
+    Clock::duration bound;
+    const char* only;  // one command (each stall costs the five seconds), or every one
+  };
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  const Fault faults[] = {
+      {"huge Content-Length, then closed",
+       HttpReply::raw(head + "Content-Length: 18446744073709551615\r\n\r\n[{\"id\":\"0a"), seconds(4), nullptr},
+      {"stall in the middle of the body",
+       HttpReply::raw(head + "Content-Length: 400\r\n\r\n[{\"id\":\"0a").then_silent(), seconds(9), "get_dark_pool"},
+  };
+  for (const auto& f : faults) {
+    answer_every_path(env.node, f.reply);
+    for (const auto& c : node_commands()) {
+      if (f.only && std::string(f.only) != c.name) continue;
+      SCOPED_TRACE(std::string(f.name) + " / " + c.name);
+      const auto start = Clock::now();
+      auto got = test::call_command(c.name, c.args);
+      EXPECT_LT(Clock::now() - start, f.bound);
+      const std::string name = c.name;
+      if (name == "get_total_supply" || name == "get_current_jackpot") {
+        // A bare integer or 0, whatever came: an unreadable figure reads as none at all.
+        ASSERT_TRUE(got.has_value()) << got.error();
+        EXPECT_EQ(*got, Json(0));
+      } else if (name == "get_active_swaps") {
+        // The order book's own rule: an unreadable list of swaps is shown as none.
+        ASSERT_TRUE(got.has_value()) << got.error();
+        EXPECT_EQ(*got, Json::array());
+      } else if (name == "submit_order" || name == "cancel_order") {
+        // Judged by the status line alone: the node said 200.
+        EXPECT_TRUE(got.has_value()) << got.error();
+      } else {
+        EXPECT_FALSE(got.has_value()) << got->dump();
+      }
+    }
+  }
+}
+
+// Commands started together while the node fails all finish, and the exchange lock they queue
+// on is free afterwards: the next command gets the real answer at once.
+TEST_F(NodeFaults, TheLockQueueDrains) {
+  answer_every_path(env.node, HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Le"));
+  std::vector<std::future<Result<Json>>> calls;
+  for (int round = 0; round < 3; ++round)
+    for (const auto& c : node_commands())
+      calls.push_back(std::async(std::launch::async, [c] { return test::call_command(c.name, c.args); }));
+  for (auto& call : calls) {
+    ASSERT_EQ(call.wait_for(seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(call.get().has_value());
+  }
+  env.node.set("GET", "/supply", HttpReply::ok("42"));
+  const auto start = Clock::now();
+  EXPECT_EQ(test::call_command("get_total_supply", json::object()), Result<Json>(Json(42)));
+  EXPECT_LT(Clock::now() - start, seconds(2));
+}
+
+}  // namespace
+}  // namespace vorl::app
