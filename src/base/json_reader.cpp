@@ -81,7 +81,7 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
 
 template <class J>
 Result<J> parse_any(std::string_view text, Errors errors) {
-  if (auto at = too_deep_at(text)) return fail("recursion limit exceeded at " + position(text, *at));
+  if (auto deep = check_depth(text); !deep) return fail(std::move(deep.error()));
   try {
     return J::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
@@ -95,6 +95,11 @@ Result<J> parse_any(std::string_view text, Errors errors) {
 }
 
 }  // namespace
+
+Status check_depth(std::string_view text) {
+  if (auto at = too_deep_at(text)) return fail("recursion limit exceeded at " + position(text, *at));
+  return {};
+}
 
 Result<nlohmann::json> parse(std::string_view text, Errors errors) { return parse_any<nlohmann::json>(text, errors); }
 

@@ -27,6 +27,11 @@ inline constexpr std::size_t kMaxQuotedChars = 12;
 // that may hold secrets (the parser's message quotes the last characters it read).
 enum class Errors { Full, PositionOnly };
 
+// "recursion limit exceeded at line L, column C" when `text` opens an array or object deeper
+// than kMaxDepth (strings skipped), found by a scan before anything is built. For readers that
+// must parse with a callback of their own; parse() and parse_ordered() check it themselves.
+[[nodiscard]] Status check_depth(std::string_view text);
+
 // Parses `text` as exactly one JSON value. Before anything is built, a text nesting deeper
 // than kMaxDepth is refused with "recursion limit exceeded at line L, column C". A syntax
 // error gives parse_error_text() (Errors::Full) or "syntax error at line L, column C"

@@ -129,6 +129,9 @@ Result<std::vector<R>> read_list(std::string_view body, const std::array<Field<R
     }
     return true;
   };
+  // The callback parse builds whatever it reads: a node's list nested without end would be
+  // built to the last level before anything could refuse it.
+  if (auto deep = json_reader::check_depth(body); !deep) return fail(std::move(deep.error()));
   Json value;
   try {
     value = Json::parse(body.begin(), body.end(), watch);

@@ -157,6 +157,8 @@ TEST_F(OrderBook, DarkPoolIsReadStrictly) {
       {"[" + order_with("expires_at", "null") + "]", "!invalid type: null, expected i64"},
       {"[" + order_with("btc_address", "7") + "]", "!invalid type: integer `7`, expected a string"},
       {R"([{"id":"a","id":"b"}])", "!duplicate field `id`"},
+      // Refused before anything is built, however deep the node nests.
+      {std::string(100000, '[') + std::string(100000, ']'), "!recursion limit exceeded at line 1, column 129"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
