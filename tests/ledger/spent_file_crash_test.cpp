@@ -90,7 +90,8 @@ TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
   append_spent(std::vector<std::string>{lines[1]});
   const auto one = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   // Kills spread over a few appends, whatever this machine's speed.
-  const auto max_delay = std::clamp(3 * one, std::chrono::microseconds(1000), std::chrono::microseconds(50000));
+  const auto max_delay =
+      std::clamp(3 * one, test::kMinKillWindow, std::max(test::kMinKillWindow, std::chrono::microseconds(50000)));
   int torn = 0;
   const auto stats = test::kill_at_random_points(
       test::kKillRounds, max_delay, 42,

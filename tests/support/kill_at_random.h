@@ -29,6 +29,15 @@ inline constexpr int kKillRounds = 40;
 inline constexpr int kKillRounds = 200;
 #endif
 
+// The shortest window the kill instants are drawn from. Under AddressSanitizer a forked child's
+// first writes fault its shadow memory in page by page, so its first append takes milliseconds:
+// a narrower window would kill every child before any write could finish.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::microseconds kMinKillWindow{30000};
+#else
+inline constexpr std::chrono::microseconds kMinKillWindow{1000};
+#endif
+
 struct KillStats {
   int kills = 0;            // children ended by SIGKILL (each while writing)
   std::chrono::milliseconds elapsed{0};
