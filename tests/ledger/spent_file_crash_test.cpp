@@ -13,6 +13,7 @@
 
 #include "base/durable_file.h"
 #include "ledger/spent_file.h"
+#include "support/files.h"
 #include "support/kill_at_random.h"
 #include "support/temp_home.h"
 #include "vault/wallet_dir.h"
@@ -21,17 +22,8 @@ namespace vorl {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
+using test::read_all;
+using test::mode_of;
 
 // A capsule-sized record, unique to (round, i).
 std::string capsule(int round, long i) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/durable_file.h"
+#include "support/files.h"
 #include "support/kill_at_random.h"
 #include "support/temp_home.h"
 #include "vault/vault.h"
@@ -18,34 +19,15 @@ namespace vorl {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_all;
+using test::mode_of;
+using test::ScopedUmask;
 
 std::string record(const std::string& mnemonic) {
   return R"({"mnemonic":")" + mnemonic +
          R"(","btc_address":"a","btc_pubkey_hex":"p","vorl_address":"v","master_seed_hex":"s",)"
          R"("kyber_secret_hex":"k","dilithium_public_hex":"dp","dilithium_secret_hex":"ds"})";
 }
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
-
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t m) : old_(::umask(m)) {}
-  ~ScopedUmask() { ::umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
 
 // The vault is written once per case (each costs a key derivation): under the most open umask,
 // and under the others the folder only (the file's mode is set explicitly, which the durable
