@@ -212,7 +212,8 @@ TEST_F(DurableFileTest, ReplaceKilledAtRandomPointsLeavesOldOrNew) {
   ASSERT_FALSE(replace_file_durably(file, version_text(0)));
   const auto one = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   // Kills spread over a few writes, whatever this machine's speed.
-  const auto max_delay = std::clamp(2 * one, std::chrono::microseconds(1000), std::chrono::microseconds(20000));
+  const auto max_delay =
+      std::clamp(2 * one, test::kMinKillWindow, std::max(test::kMinKillWindow, std::chrono::microseconds(20000)));
 
   long seen = 0;
   constexpr long kPerRound = 1000000;  // versions written in round r start at (r + 1) * kPerRound
