@@ -29,13 +29,15 @@ inline constexpr int kKillRounds = 40;
 inline constexpr int kKillRounds = 200;
 #endif
 
-// The shortest window the kill instants are drawn from. Under AddressSanitizer a forked child's
-// first writes fault its shadow memory in page by page, so its first append takes milliseconds:
-// a narrower window would kill every child before any write could finish.
+// The shortest window the kill instants are drawn from. A forked child's first write is slower
+// than the parent's measured one (its pages are copied as it touches them, and one fsync can
+// take a millisecond on its own); under AddressSanitizer its shadow memory faults in page by
+// page too, so its first write takes milliseconds. A narrower window kills every child before
+// any write finishes, and the test then sees nothing happen.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr std::chrono::microseconds kMinKillWindow{30000};
 #else
-inline constexpr std::chrono::microseconds kMinKillWindow{1000};
+inline constexpr std::chrono::microseconds kMinKillWindow{5000};
 #endif
 
 struct KillStats {
