@@ -36,6 +36,7 @@ asio::awaitable<std::string> connect_text(std::uint16_t port) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Proxy* proxy = [] {
     vorl::start_runtime(2);
+    keep_fuzz_alarm_off_this_thread();
     return new Proxy();
   }();
   const auto port = proxy->acceptor.local_endpoint().port();

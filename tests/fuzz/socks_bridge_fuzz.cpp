@@ -38,6 +38,7 @@ constexpr int kHangMs = 20000;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::uint16_t port = [] {
     vorl::start_runtime(2);
+    keep_fuzz_alarm_off_this_thread();
     auto p = vorl::start_socks_bridge("127.0.0.1", 0, std::make_shared<RefusingTor>(), kHandshakeLimit);
     FUZZ_CHECK(p.has_value());
     return *p;
