@@ -1,11 +1,13 @@
 #include "app/page_bridge.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/app_origin.h"
 #include "app/page_call.h"
 #include "app/registry.h"
+#include "crypto/wipe.h"
 
 namespace vorl::app {
 namespace {
@@ -43,7 +45,11 @@ void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, const Resu
 std::string message_text(JSCValue* value) {
   char* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   std::string text = raw != nullptr ? raw : "";
-  g_free(raw);
+  if (raw != nullptr) {
+    // The call may carry the password, the phrase or the seed, and GLib frees without wiping.
+    secure_wipe(raw, std::strlen(raw));
+    g_free(raw);
+  }
   return text;
 }
 
@@ -57,7 +63,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer_now(reply, context, fail(kForeignPageError));
     return TRUE;
   }
-  auto call = parse_page_call(message_text(value));
+  std::string text = message_text(value);
+  auto call = parse_page_call(text);
+  secure_wipe(text);
   if (!call) {
     answer_now(reply, context, fail(call.error()));
     return TRUE;

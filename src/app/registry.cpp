@@ -7,6 +7,7 @@
 #include <asio/detached.hpp>
 
 #include "base/runtime.h"
+#include "crypto/wipe.h"
 
 namespace vorl::app {
 namespace {
@@ -28,6 +29,8 @@ asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::sha
     answer = fail(internal_error("exception"));
   }
   (*reply)(std::move(answer));
+  // The arguments, the answer and the reply text passed through the calls made from here.
+  wipe_stack();
 }
 
 }  // namespace
@@ -55,6 +58,7 @@ void dispatch(std::string_view name, const nlohmann::json& args, Reply reply) {
       answer = fail(internal_error("exception"));
     }
     reply(std::move(answer));
+    wipe_stack();
     return;
   }
   asio::co_spawn(runtime(), run_task(cmd, args, std::make_shared<Reply>(std::move(reply))), asio::detached);
