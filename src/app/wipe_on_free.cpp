@@ -6,11 +6,17 @@
 // std::string, std::vector and JSON nodes whose storage comes from operator new. Wiping each
 // by hand at every place a library copies, grows or drops a buffer (a string that grows leaves
 // its old buffer behind) cannot be made complete; wiping at the one place all of them end can.
-// The cost is one memset of each freed block, small beside the work that filled it.
+// The cost is one memset of each freed block, small beside the work that filled it: parsing
+// the node's chain answer (20,000 outputs) takes about a fifth longer, a few per cent of a
+// balance scan with its trial openings.
 //
 // Memory from malloc in C libraries (OpenSSL, GLib) is not covered here: OpenSSL cleanses its
 // own key material, and the one GLib string that carries a page call is wiped where it is
 // freed (page_bridge.cpp).
+// Under AddressSanitizer the sanitizer's own operators stay: replacing them would hide the
+// new/delete mismatches it reports, and its quarantine keeps freed blocks out of reuse anyway.
+#if !defined(__SANITIZE_ADDRESS__)
+
 #include <malloc.h>
 #include <string.h>
 
@@ -96,3 +102,5 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+
+#endif  // !__SANITIZE_ADDRESS__
