@@ -78,19 +78,27 @@ if(NOT GTK3_FOUND OR NOT WEBKIT_FOUND)
   return()
 endif()
 
-add_executable(vorlcoin-wallet
-  src/app/main.cpp
+# The window, its page scheme, link policy and command bridge: the wallet's, and the boundary
+# probe's, which drives the same window from inside. The registry comes from each program's own
+# link (vorl_commands brings the heap wipe into every program, never into a library).
+add_library(vorl_window STATIC
   src/app/window.cpp
   src/app/asset_scheme.cpp
   src/app/link_policy.cpp
   src/app/page_bridge.cpp)
-target_link_libraries(vorlcoin-wallet PRIVATE vorl_commands vorl_shell_core PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_link_libraries(vorl_window PUBLIC vorl_shell_core PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_include_directories(vorl_window PRIVATE $<TARGET_PROPERTY:vorl_commands,INTERFACE_INCLUDE_DIRECTORIES>)
+
+add_executable(vorlcoin-wallet src/app/main.cpp)
+target_link_libraries(vorlcoin-wallet PRIVATE vorl_window vorl_commands)
 
 # The real window under Xvfb, in a loopback-only network namespace (needs root for unshare);
 # registered at the end of the configuration, once testing is enabled.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(close_window tests/e2e/close_window.cpp)
 target_link_libraries(close_window PRIVATE PkgConfig::X11)
+add_executable(page_boundary_probe tests/e2e/page_boundary_probe.cpp)
+target_link_libraries(page_boundary_probe PRIVATE vorl_window vorl_commands)
 function(vorl_add_window_test)
   add_test(NAME window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/window_test.sh $<TARGET_FILE:vorlcoin-wallet>
            $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/window-test)
@@ -98,5 +106,8 @@ function(vorl_add_window_test)
   add_test(NAME onboarding_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/onboarding_window_test.sh
            $<TARGET_FILE:vorlcoin-wallet> ${PROJECT_BINARY_DIR}/onboarding-window-test)
   set_tests_properties(onboarding_window PROPERTIES LABELS window TIMEOUT 600)
+  add_test(NAME page_boundary COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/page_boundary_test.sh
+           $<TARGET_FILE:page_boundary_probe>)
+  set_tests_properties(page_boundary PROPERTIES LABELS window TIMEOUT 300)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_window_test)
