@@ -53,6 +53,13 @@ foreach(dir ${test_dirs})
   else()
     # Listing runs the program at build time: a sanitizer build on a busy machine is slow to start.
     gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 PROPERTIES LABELS ${mod})
+    if(mod STREQUAL "crypto")
+      # The vectors and the scheme tests once more with the vector kernels switched off, so the
+      # plain C++ path is checked on machines that have AVX2 too.
+      gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 TEST_PREFIX "portable/"
+        TEST_FILTER "MlKem768.*:MlKemPoly.*:MlKemSample.*:Dilithium3*:Keccak*:CpuFeatures.*"
+        PROPERTIES LABELS ${mod} ENVIRONMENT VORL_CRYPTO_PORTABLE=1)
+    endif()
   endif()
 endforeach()
 

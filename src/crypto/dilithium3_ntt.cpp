@@ -1,5 +1,6 @@
 #include "crypto/dilithium3_ntt.h"
 
+#include "crypto/cpu_features.h"
 #include "crypto/dilithium3_ntt_kernels.h"
 
 namespace vorl::dilithium3::detail {
@@ -30,8 +31,7 @@ struct Kernels {
 
 Kernels choose_kernels() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();  // harmless if done already; needed if we run before libgcc's constructor
-  if (__builtin_cpu_supports("avx2")) {
+  if (crypto::cpu_has_avx2()) {
     return {ntt_avx2, invntt_tomont_avx2, pointwise_montgomery_avx2, matrix_multiply_avx2};
   }
 #endif

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/keccak_rounds.h"
 #include "crypto/wipe.h"
 
@@ -70,8 +71,7 @@ using PermuteFn = void (*)(std::uint64_t*) noexcept;
 
 PermuteFn select_permutation() noexcept {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) return detail::keccak_f1600_bmi;
+    if (cpu_has_bmi2()) return detail::keccak_f1600_bmi;
 #endif
     return keccak_f1600_generic;
 }

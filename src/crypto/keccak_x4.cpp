@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "crypto/cpu_features.h"
 #include "crypto/keccak.h"
 #include "crypto/wipe.h"
 
@@ -26,8 +27,7 @@ using PermuteFn = void (*)(KeccakX4State&) noexcept;
 
 PermuteFn select_permutation() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return detail::keccak_f1600_x4_avx2;
+    if (cpu_has_avx2()) return detail::keccak_f1600_x4_avx2;
 #endif
     return keccak_f1600_x4_scalar;
 }

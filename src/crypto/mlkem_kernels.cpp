@@ -1,12 +1,13 @@
 #include "crypto/mlkem_kernels.h"
 
+#include "crypto/cpu_features.h"
+
 namespace vorl::mlkem768::detail {
 namespace {
 
 const Kernels& select_kernels() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return kAvx2Kernels;
+    if (crypto::cpu_has_avx2()) return kAvx2Kernels;
 #endif
     return kPortableKernels;
 }

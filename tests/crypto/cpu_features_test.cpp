@@ -1,0 +1,27 @@
+// The switch that forces the portable kernels: the "portable/" copies of the
+// crypto tests run with VORL_CRYPTO_PORTABLE=1 and rely on it taking effect.
+#include "crypto/cpu_features.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "crypto/mlkem_ntt.h"
+
+namespace {
+
+TEST(CpuFeatures, PortableSwitchTurnsEveryExtensionOff) {
+    const char* v = std::getenv("VORL_CRYPTO_PORTABLE");
+    const bool want_forced = v != nullptr && v[0] != '\0' && std::string_view(v) != "0";
+    EXPECT_EQ(vorl::crypto::portable_forced(), want_forced);
+    if (want_forced) {
+        EXPECT_FALSE(vorl::crypto::cpu_has_avx2());
+        EXPECT_FALSE(vorl::crypto::cpu_has_bmi2());
+        EXPECT_FALSE(vorl::mlkem768::detail::ntt_uses_avx2());
+    } else {
+        EXPECT_EQ(vorl::mlkem768::detail::ntt_uses_avx2(), vorl::crypto::cpu_has_avx2());
+    }
+}
+
+}  // namespace
