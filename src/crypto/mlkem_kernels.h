@@ -6,6 +6,7 @@
 #ifndef VORL_CRYPTO_MLKEM_KERNELS_H
 #define VORL_CRYPTO_MLKEM_KERNELS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "crypto/mlkem_params.h"
@@ -19,9 +20,23 @@ struct Kernels {
     void (*compress)(std::uint16_t* out, const Poly&, int d) noexcept;
     void (*cbd2)(Poly&, const std::uint8_t* buf128) noexcept;
     void (*decompress10)(Poly&, const std::uint8_t* in320) noexcept;
+    // The 16x16 transpose that maps standard order to internal order and back.
+    void (*transpose)(Poly&) noexcept;
+    // ByteEncode_12 of the canonical representatives; ByteDecode_12 with each
+    // value reduced mod q; whether every 12-bit value is below q.
+    void (*encode12)(std::uint8_t* out384, const Poly&) noexcept;
+    void (*decode12)(Poly&, const std::uint8_t* in384) noexcept;
+    bool (*decode12_is_canonical)(const std::uint8_t* in384) noexcept;
+    // Rejection sampling of public matrix entries: appends to out.c[filled..]
+    // the 12-bit values of buf below q, in order, until 256; returns the new count.
+    int (*rej_uniform)(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept;
 };
 
 extern const Kernels kPortableKernels;
+
+// The plain rejection sampler, which the AVX2 one finishes with near the end
+// of a polynomial or a buffer.
+[[nodiscard]] int rej_uniform_portable(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept;
 #if defined(__x86_64__) || defined(__i386__)
 extern const Kernels kAvx2Kernels;
 #endif

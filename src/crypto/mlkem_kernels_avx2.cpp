@@ -120,9 +120,118 @@ void decompress10_avx2(Poly& p, const std::uint8_t* in) noexcept {
     }
 }
 
+void transpose_avx2(Poly& p) noexcept {
+    __m256i v[16];
+    for (int r = 0; r < 16; ++r) v[r] = Avx2::load(p.c + 16 * r);
+    Avx2::transpose(v);
+    for (int r = 0; r < 16; ++r) Avx2::store(p.c + 16 * r, v[r]);
+}
+
+// Canonical representative in [0, q): the same Barrett step as freeze().
+__m256i freeze_avx2(__m256i x) {
+    x = kernels::barrett<Avx2>(x);
+    return _mm256_add_epi16(x, _mm256_and_si256(_mm256_srai_epi16(x, 15), _mm256_set1_epi16(kQ)));
+}
+
+// ByteEncode_12: pairs of values become 24-bit words (a + 4096 b by one
+// multiply-add), whose three low bytes are gathered to the front of each half
+// and the two halves joined into 24 contiguous bytes.
+void encode12_avx2(std::uint8_t* out, const Poly& p) noexcept {
+    const __m256i pair = _mm256_set1_epi32(1 | (4096 << 16));
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    for (int i = 0; i < 16; ++i) {
+        __m256i w = _mm256_madd_epi16(freeze_avx2(Avx2::load(p.c + 16 * i)), pair);
+        w = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, gather), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24 * i), _mm256_castsi256_si128(w));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 24 * i + 16), _mm256_extracti128_si256(w, 1));
+    }
+}
+
+// ByteDecode_12 of 24 bytes into 16 lanes (values below 2^12, not reduced).
+// Reads exactly the 24 bytes; each half takes 12 of them, every lane the two
+// bytes holding its value, then even lanes keep the low 12 bits and odd lanes
+// drop the low 4.
+__m256i unpack12(const std::uint8_t* in) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 16));
+    // Bytes 0-15 in the low half, 8-23 in the high half.
+    const __m256i v = _mm256_permute4x64_epi64(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), 0x94);
+    const __m256i pick = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,
+                                          4, 5, 5, 6, 7, 8, 8, 9, 10, 11, 11, 12, 13, 14, 14, 15);
+    const __m256i y = _mm256_shuffle_epi8(v, pick);
+    return _mm256_blend_epi16(_mm256_and_si256(y, _mm256_set1_epi16(0x0fff)), _mm256_srli_epi16(y, 4), 0xaa);
+}
+
+void decode12_avx2(Poly& p, const std::uint8_t* in) noexcept {
+    const __m256i q = _mm256_set1_epi16(kQ);
+    for (int i = 0; i < 16; ++i) {
+        const __m256i r = _mm256_sub_epi16(unpack12(in + 24 * i), q);
+        Avx2::store(p.c + 16 * i, _mm256_add_epi16(r, _mm256_and_si256(_mm256_srai_epi16(r, 15), q)));
+    }
+}
+
+bool decode12_is_canonical_avx2(const std::uint8_t* in) noexcept {
+    const __m256i top = _mm256_set1_epi16(kQ - 1);
+    __m256i bad = _mm256_setzero_si256();
+    for (int i = 0; i < 16; ++i) bad = _mm256_or_si256(bad, _mm256_cmpgt_epi16(unpack12(in + 24 * i), top));
+    return _mm256_testz_si256(bad, bad) != 0;
+}
+
+// For each 8-bit acceptance mask: the byte shuffle that moves the accepted
+// 16-bit lanes to the front, and how many there are. Indexed by public data
+// only (the matrix is derived from the public seed).
+struct RejTable {
+    alignas(16) std::uint8_t shuffle[256][16];
+    std::uint8_t count[256];
+};
+
+constexpr RejTable make_rej_table() {
+    RejTable t{};
+    for (int m = 0; m < 256; ++m) {
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if ((m >> lane) & 1) {
+                t.shuffle[m][2 * n] = static_cast<std::uint8_t>(2 * lane);
+                t.shuffle[m][2 * n + 1] = static_cast<std::uint8_t>(2 * lane + 1);
+                ++n;
+            }
+        for (int j = 2 * n; j < 16; ++j) t.shuffle[m][j] = 0x80;
+        t.count[m] = static_cast<std::uint8_t>(n);
+    }
+    return t;
+}
+
+constexpr RejTable kRejTable = make_rej_table();
+
+int rej_uniform_avx2(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept {
+    const __m256i bound = _mm256_set1_epi16(kQ);
+    std::size_t pos = 0;
+    // Each step writes 16 lanes at most: stop while a full step still fits.
+    for (; filled <= kN - 16 && pos + 24 <= len; pos += 24) {
+        const __m256i x = unpack12(buf + pos);
+        const __m256i good = _mm256_cmpgt_epi16(bound, x);
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(good, good)));
+        const unsigned m0 = mask & 0xff, m1 = (mask >> 16) & 0xff;
+        const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(x),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(kRejTable.shuffle[m0])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c + filled), lo);
+        filled += kRejTable.count[m0];
+        const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(x, 1),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(kRejTable.shuffle[m1])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c + filled), hi);
+        filled += kRejTable.count[m1];
+    }
+    return rej_uniform_portable(out, filled, buf + pos, len - pos);
+}
+
 }  // namespace
 
-const Kernels kAvx2Kernels = {ntt_avx2, invntt_avx2, basemul_avx2, compress_avx2, cbd2_avx2, decompress10_avx2};
+const Kernels kAvx2Kernels = {ntt_avx2,       invntt_avx2,   basemul_avx2,
+                              compress_avx2,  cbd2_avx2,     decompress10_avx2,
+                              transpose_avx2, encode12_avx2, decode12_avx2,
+                              decode12_is_canonical_avx2,    rej_uniform_avx2};
 
 }  // namespace vorl::mlkem768::detail
 

@@ -106,9 +106,62 @@ void decompress10_portable(Poly& p, const std::uint8_t* in) noexcept {
     }
 }
 
+void transpose_portable(Poly& p) noexcept {
+    for (int r = 0; r < 16; ++r)
+        for (int c = r + 1; c < 16; ++c) {
+            const std::int16_t t = p.c[16 * r + c];
+            p.c[16 * r + c] = p.c[16 * c + r];
+            p.c[16 * c + r] = t;
+        }
+}
+
+void encode12_portable(std::uint8_t* out, const Poly& p) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        const std::uint16_t a = static_cast<std::uint16_t>(freeze(p.c[2 * i]));
+        const std::uint16_t b = static_cast<std::uint16_t>(freeze(p.c[2 * i + 1]));
+        out[3 * i] = static_cast<std::uint8_t>(a);
+        out[3 * i + 1] = static_cast<std::uint8_t>((a >> 8) | (b << 4));
+        out[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
+    }
+}
+
+void decode12_portable(Poly& p, const std::uint8_t* in) noexcept {
+    for (int i = 0; i < kN / 2; ++i) {
+        const std::int16_t a = static_cast<std::int16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0f) << 8));
+        const std::int16_t b = static_cast<std::int16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
+        // Values are below 2^12 < 2q: one conditional subtraction, by mask.
+        const std::int16_t ra = static_cast<std::int16_t>(a - kQ);
+        const std::int16_t rb = static_cast<std::int16_t>(b - kQ);
+        p.c[2 * i] = static_cast<std::int16_t>(ra + ((ra >> 15) & kQ));
+        p.c[2 * i + 1] = static_cast<std::int16_t>(rb + ((rb >> 15) & kQ));
+    }
+}
+
+bool decode12_is_canonical_portable(const std::uint8_t* in) noexcept {
+    unsigned bad = 0;
+    for (int i = 0; i < kN / 2; ++i) {
+        const unsigned a = in[3 * i] | ((in[3 * i + 1] & 0x0fu) << 8);
+        const unsigned b = (in[3 * i + 1] >> 4) | (static_cast<unsigned>(in[3 * i + 2]) << 4);
+        bad |= static_cast<unsigned>(a >= static_cast<unsigned>(kQ)) | static_cast<unsigned>(b >= static_cast<unsigned>(kQ));
+    }
+    return bad == 0;
+}
+
 }  // namespace
 
-const Kernels kPortableKernels = {ntt_portable,      invntt_portable, basemul_portable,
-                                  compress_portable, cbd2_portable,   decompress10_portable};
+int rej_uniform_portable(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept {
+    for (std::size_t pos = 0; filled < kN && pos + 3 <= len; pos += 3) {
+        const std::uint16_t d1 = static_cast<std::uint16_t>(buf[pos] | ((buf[pos + 1] & 0x0f) << 8));
+        const std::uint16_t d2 = static_cast<std::uint16_t>((buf[pos + 1] >> 4) | (buf[pos + 2] << 4));
+        if (d1 < kQ) out.c[filled++] = static_cast<std::int16_t>(d1);
+        if (d2 < kQ && filled < kN) out.c[filled++] = static_cast<std::int16_t>(d2);
+    }
+    return filled;
+}
+
+const Kernels kPortableKernels = {ntt_portable,       invntt_portable,      basemul_portable,
+                                  compress_portable,  cbd2_portable,        decompress10_portable,
+                                  transpose_portable, encode12_portable,    decode12_portable,
+                                  decode12_is_canonical_portable,           rej_uniform_portable};
 
 }  // namespace vorl::mlkem768::detail

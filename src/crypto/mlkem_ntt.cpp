@@ -1,7 +1,5 @@
 #include "crypto/mlkem_ntt.h"
 
-#include <utility>
-
 #include "crypto/mlkem_kernels.h"
 
 namespace vorl::mlkem768::detail {
@@ -16,10 +14,7 @@ void basemul_acc(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
 
 void compress(std::uint16_t out[kN], const Poly& p, int d) noexcept { active_kernels().compress(out, p, d); }
 
-void to_internal_order(Poly& p) noexcept {
-    for (int r = 0; r < 16; ++r)
-        for (int c = r + 1; c < 16; ++c) std::swap(p.c[16 * r + c], p.c[16 * c + r]);
-}
+void to_internal_order(Poly& p) noexcept { active_kernels().transpose(p); }
 
 bool ntt_uses_avx2() noexcept { return &active_kernels() != &kPortableKernels; }
 

@@ -29,36 +29,12 @@ void poly_tomont(Poly& p) noexcept {
     for (auto& c : p.c) c = montgomery_mul(c, kR2);
 }
 
-void poly_encode12(std::uint8_t out[kPolyBytes], const Poly& p) noexcept {
-    for (int i = 0; i < kN / 2; ++i) {
-        const std::uint16_t a = static_cast<std::uint16_t>(freeze(p.c[2 * i]));
-        const std::uint16_t b = static_cast<std::uint16_t>(freeze(p.c[2 * i + 1]));
-        out[3 * i] = static_cast<std::uint8_t>(a);
-        out[3 * i + 1] = static_cast<std::uint8_t>((a >> 8) | (b << 4));
-        out[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
-    }
-}
+void poly_encode12(std::uint8_t out[kPolyBytes], const Poly& p) noexcept { active_kernels().encode12(out, p); }
 
-void poly_decode12(Poly& p, const std::uint8_t in[kPolyBytes]) noexcept {
-    for (int i = 0; i < kN / 2; ++i) {
-        const std::int16_t a = static_cast<std::int16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0f) << 8));
-        const std::int16_t b = static_cast<std::int16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
-        // Values are below 2^12 < 2q: one conditional subtraction, by mask.
-        const std::int16_t ra = static_cast<std::int16_t>(a - kQ);
-        const std::int16_t rb = static_cast<std::int16_t>(b - kQ);
-        p.c[2 * i] = static_cast<std::int16_t>(ra + ((ra >> 15) & kQ));
-        p.c[2 * i + 1] = static_cast<std::int16_t>(rb + ((rb >> 15) & kQ));
-    }
-}
+void poly_decode12(Poly& p, const std::uint8_t in[kPolyBytes]) noexcept { active_kernels().decode12(p, in); }
 
 bool poly_decode12_is_canonical(const std::uint8_t in[kPolyBytes]) noexcept {
-    unsigned bad = 0;
-    for (int i = 0; i < kN / 2; ++i) {
-        const unsigned a = in[3 * i] | ((in[3 * i + 1] & 0x0fu) << 8);
-        const unsigned b = (in[3 * i + 1] >> 4) | (static_cast<unsigned>(in[3 * i + 2]) << 4);
-        bad |= static_cast<unsigned>(a >= static_cast<unsigned>(kQ)) | static_cast<unsigned>(b >= static_cast<unsigned>(kQ));
-    }
-    return bad == 0;
+    return active_kernels().decode12_is_canonical(in);
 }
 
 void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {

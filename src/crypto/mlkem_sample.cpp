@@ -66,13 +66,7 @@ void sample_one(PolyMat& a, const std::uint8_t rho[32], Entry e, bool transposed
 }  // namespace
 
 int rej_uniform(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept {
-    for (std::size_t pos = 0; filled < kN && pos + 3 <= len; pos += 3) {
-        const std::uint16_t d1 = static_cast<std::uint16_t>(buf[pos] | ((buf[pos + 1] & 0x0f) << 8));
-        const std::uint16_t d2 = static_cast<std::uint16_t>((buf[pos + 1] >> 4) | (buf[pos + 2] << 4));
-        if (d1 < kQ) out.c[filled++] = static_cast<std::int16_t>(d1);
-        if (d2 < kQ && filled < kN) out.c[filled++] = static_cast<std::int16_t>(d2);
-    }
-    return filled;
+    return active_kernels().rej_uniform(out, filled, buf, len);
 }
 
 void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcept {

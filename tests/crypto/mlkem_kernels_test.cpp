@@ -3,6 +3,7 @@
 // kernel set this CPU can run.
 #include "crypto/mlkem_ntt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -182,6 +183,90 @@ TEST(MlKemKernels, Decompress10MatchesDefinition) {
             Poly p;
             k->decompress10(p, bytes);
             for (int i = 0; i < kN; ++i) ASSERT_EQ(p.c[i], (values[i] * kQ + 512) >> 10) << name << " at " << i;
+        }
+    }
+}
+
+TEST(MlKemKernels, TransposeSwapsRowsAndLanes) {
+    Lcg g{5};
+    const Poly orig = random_poly(g, kQ);
+    for (const auto& [name, k] : kernel_sets()) {
+        Poly p = orig;
+        k->transpose(p);
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) ASSERT_EQ(p.c[16 * r + c], orig.c[16 * c + r]) << name;
+    }
+}
+
+// Every int16 value through encode12 (as its canonical representative), and
+// every 12-bit value at every position through decode12 and the modulus check.
+TEST(MlKemKernels, Encode12AndDecode12MatchDefinition) {
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int base = -32768; base < 32768; base += kN) {
+            Poly p;
+            for (int i = 0; i < kN; ++i) p.c[i] = static_cast<std::int16_t>(base + i * 97);
+            std::uint8_t bytes[384];
+            k->encode12(bytes, p);
+            for (int i = 0; i < kN; ++i) {
+                const unsigned got = (bytes[3 * (i / 2) + (i % 2)] | (bytes[3 * (i / 2) + (i % 2) + 1] << 8)) >> (4 * (i % 2));
+                ASSERT_EQ(got & 0xfff, static_cast<unsigned>(freeze(p.c[i]))) << name << " at " << i;
+            }
+        }
+        for (int offset = 0; offset < 4096; offset += kN) {
+            std::uint16_t values[kN];
+            for (int i = 0; i < kN; ++i) values[i] = static_cast<std::uint16_t>((offset + i * 17) % 4096);
+            std::uint8_t bytes[384] = {};
+            for (int i = 0; i < kN; ++i)
+                for (int b = 0; b < 12; ++b)
+                    if ((values[i] >> b) & 1) bytes[(12 * i + b) / 8] |= static_cast<std::uint8_t>(1 << ((12 * i + b) % 8));
+            Poly p;
+            k->decode12(p, bytes);
+            bool canonical = true;
+            for (int i = 0; i < kN; ++i) {
+                ASSERT_EQ(p.c[i], values[i] % kQ) << name << " at " << i;
+                canonical = canonical && values[i] < kQ;
+            }
+            EXPECT_EQ(k->decode12_is_canonical(bytes), canonical) << name << " offset " << offset;
+            // One value of q alone at each end makes the encoding non-canonical.
+            for (int at : {0, kN - 1}) {
+                std::uint8_t one[384] = {};
+                for (int b = 0; b < 12; ++b)
+                    if ((kQ >> b) & 1) one[(12 * at + b) / 8] |= static_cast<std::uint8_t>(1 << ((12 * at + b) % 8));
+                EXPECT_FALSE(k->decode12_is_canonical(one)) << name << " at " << at;
+            }
+        }
+    }
+}
+
+// The vector rejection sampler keeps the same values in the same order as
+// the definition, from any starting count and for any buffer length.
+TEST(MlKemKernels, RejectionSamplingMatchesDefinition) {
+    Lcg g{6};
+    std::uint8_t buf[3 * 168];
+    for (int round = 0; round < 8; ++round) {
+        for (auto& b : buf) b = static_cast<std::uint8_t>(g.coeff(256) + 255);
+        std::vector<std::int16_t> want;
+        for (std::size_t pos = 0; pos + 3 <= sizeof buf; pos += 3) {
+            const int d1 = buf[pos] | ((buf[pos + 1] & 0x0f) << 8), d2 = (buf[pos + 1] >> 4) | (buf[pos + 2] << 4);
+            if (d1 < kQ) want.push_back(static_cast<std::int16_t>(d1));
+            if (d2 < kQ) want.push_back(static_cast<std::int16_t>(d2));
+        }
+        for (const auto& [name, k] : kernel_sets()) {
+            for (int start : {0, 7, 200, 250}) {
+                for (std::size_t len : {sizeof buf, std::size_t{168}, std::size_t{27}}) {
+                    Poly p{};
+                    const int filled = k->rej_uniform(p, start, buf, len);
+                    std::size_t avail = 0;
+                    for (std::size_t pos = 0; pos + 3 <= len; pos += 3) {
+                        const int d1 = buf[pos] | ((buf[pos + 1] & 0x0f) << 8);
+                        const int d2 = (buf[pos + 1] >> 4) | (buf[pos + 2] << 4);
+                        avail += static_cast<std::size_t>(d1 < kQ) + static_cast<std::size_t>(d2 < kQ);
+                    }
+                    const int expect = static_cast<int>(std::min<std::size_t>(kN, start + avail));
+                    ASSERT_EQ(filled, expect) << name << " start " << start << " len " << len;
+                    for (int i = start; i < filled; ++i) ASSERT_EQ(p.c[i], want[i - start]) << name << " at " << i;
+                }
+            }
         }
     }
 }
