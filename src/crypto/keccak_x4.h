@@ -51,6 +51,22 @@ private:
     std::size_t rate_;
 };
 
+// One lane of sponge_x4: absorbs `in`, pads with `suffix` (its domain bits
+// and the first padding bit: 0x06 for SHA3, 0x1f for SHAKE) and squeezes
+// out.size() bytes into `out`. A job with no output leaves its lane idle.
+struct SpongeJob {
+    std::span<const std::uint8_t> in;
+    std::span<std::uint8_t> out;
+    std::uint8_t suffix = 0x1f;
+};
+
+// Runs up to four independent one-shot sponges of one rate (136 for SHA3-256
+// and SHAKE256, 168 for SHAKE128, 72 for SHA3-512) side by side: inputs and
+// outputs may differ in length. On a CPU without AVX2 the jobs run one after
+// another; the bytes are the same either way. Lengths decide the work done,
+// contents never do.
+void sponge_x4(std::size_t rate, const std::array<SpongeJob, 4>& jobs) noexcept;
+
 }  // namespace vorl::crypto
 
 #endif  // VORL_CRYPTO_KECCAK_X4_H

@@ -116,14 +116,6 @@ std::optional<Encapsulation> encaps(std::span<const std::uint8_t> public_key) {
     return encaps_checked(public_key, std::span<const std::uint8_t, 32>(m.b));
 }
 
-std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<const std::uint8_t> secret_key,
-                                                                   std::span<const std::uint8_t> ciphertext) {
-    if (ciphertext.size() != kCtBytes) return std::nullopt;
-    auto key = ExpandedSecretKey::from_secret_key(secret_key);
-    if (!key) return std::nullopt;
-    return key->decaps(std::span<const std::uint8_t, kCtBytes>(ciphertext.data(), kCtBytes));
-}
-
 std::optional<ExpandedSecretKey> ExpandedSecretKey::from_secret_key(std::span<const std::uint8_t> secret_key) {
     if (secret_key.size() != kDkBytes) return std::nullopt;
     const std::uint8_t* dk = secret_key.data();
@@ -172,6 +164,39 @@ void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePu
 }
 
 }  // namespace
+
+// The hash check of the key (H(ek) against the stored h) and K_bar = J(z || c)
+// are both nine SHA3/SHAKE256 blocks: they run side by side, then the rest as
+// with an expanded key, whose parts live on the stack here.
+std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<const std::uint8_t> secret_key,
+                                                                   std::span<const std::uint8_t> ciphertext) {
+    if (ciphertext.size() != kCtBytes || secret_key.size() != kDkBytes) return std::nullopt;
+    const std::uint8_t* dk = secret_key.data();
+    const std::span<const std::uint8_t> ek(dk + kPolyVecBytes, kEkBytes);
+    const std::span<const std::uint8_t, 32> h(dk + kPolyVecBytes + kEkBytes, 32);
+    const std::uint8_t* z = dk + kPolyVecBytes + kEkBytes + 32;
+
+    SecretBuf<32 + kCtBytes> j_in;
+    std::copy_n(z, 32, j_in.b.begin());
+    std::copy(ciphertext.begin(), ciphertext.end(), j_in.b.begin() + 32);
+    std::array<std::uint8_t, 32> h_computed;
+    SecretBuf<32> k_bar;
+    crypto::sponge_x4(136, {crypto::SpongeJob{ek, h_computed, 0x06}, crypto::SpongeJob{j_in.b, k_bar.b, 0x1f},
+                            crypto::SpongeJob{}, crypto::SpongeJob{}});
+    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
+
+    struct Expanded {
+        detail::PolyVec s_hat;
+        detail::PkePublic pk;
+        ~Expanded() { vorl::secure_wipe(&s_hat, sizeof s_hat); }
+    };
+    Expanded key;
+    detail::pke_decode_secret(key.s_hat, dk);
+    detail::pke_expand_public(key.pk, ek.data());
+    std::array<std::uint8_t, kSharedSecretBytes> out;
+    decaps_with_rejection_key(key.s_hat, key.pk, h, ciphertext.data(), k_bar.data(), out.data());
+    return out;
+}
 
 std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
     std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept {

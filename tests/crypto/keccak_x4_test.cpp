@@ -69,4 +69,27 @@ TEST(KeccakX4, ShakeMatchesScalarAcrossLengths) {
     }
 }
 
+// Jobs of different lengths and functions in one call: each lane gives what
+// the one-at-a-time sponge gives (lengths straddling block boundaries, idle lanes).
+TEST(KeccakX4, SpongeJobsMatchScalar) {
+    const std::size_t in_lens[] = {0, 1, 135, 136, 137, 1120, 1184};
+    const std::size_t out_lens[] = {32, 136, 137, 300};
+    for (std::size_t a = 0; a < std::size(in_lens); ++a) {
+        const auto in0 = pattern(in_lens[a], static_cast<std::uint32_t>(a));
+        const auto in1 = pattern(in_lens[(a + 3) % std::size(in_lens)], static_cast<std::uint32_t>(a + 50));
+        const std::size_t n0 = out_lens[a % std::size(out_lens)], n1 = out_lens[(a + 1) % std::size(out_lens)];
+        std::vector<std::uint8_t> sha(32), shake(n0), shake2(n1);
+        vorl::crypto::sponge_x4(136, {vorl::crypto::SpongeJob{in0, sha, 0x06}, vorl::crypto::SpongeJob{},
+                                      vorl::crypto::SpongeJob{in1, shake, 0x1f},
+                                      vorl::crypto::SpongeJob{in0, shake2, 0x1f}});
+        const auto want_sha = vorl::crypto::sha3_256(in0);
+        EXPECT_EQ(sha, std::vector<std::uint8_t>(want_sha.begin(), want_sha.end())) << "case " << a;
+        std::vector<std::uint8_t> want(n0), want2(n1);
+        vorl::crypto::shake256(want, in1);
+        vorl::crypto::shake256(want2, in0);
+        EXPECT_EQ(shake, want) << "case " << a;
+        EXPECT_EQ(shake2, want2) << "case " << a;
+    }
+}
+
 }  // namespace
