@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "crypto/cpu_features.h"
 #include "crypto/ct.h"
 #include "crypto/dilithium3_packing.h"
 #include "crypto/keccak.h"
@@ -11,6 +12,13 @@
 #include "crypto/wipe.h"
 
 namespace vorl::dilithium3::detail {
+
+#if defined(__x86_64__)
+// Defined in dilithium3_sample_avx2.cpp; called only when the CPU has AVX2. Takes whole
+// candidates from buf[0, len) into out[count...] while eight more fit; returns the bytes used.
+std::size_t rej_uniform_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, std::size_t len) noexcept;
+#endif
+
 namespace {
 
 using crypto::Keccak;
@@ -77,9 +85,15 @@ void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) 
   secure_wipe(lanes.data(), sizeof lanes);
 }
 
-// Coefficients below q from 23-bit little-endian candidates of 3 bytes.
+// Coefficients below q from 23-bit little-endian candidates of 3 bytes: eight
+// at a time in AVX2 while they fit, the rest one by one, the same values in
+// the same order either way.
 template <class Stream>
 void take_uniform(Poly& a, Stream& s) {
+#if defined(__x86_64__)
+  static const bool vector = crypto::cpu_has_avx2();
+  if (vector) s.pos += rej_uniform_avx2(a.c, s.count, s.buf.data() + s.pos, s.len - s.pos);
+#endif
   while (s.count < kN && s.len - s.pos >= 3) {
     const std::uint32_t t = static_cast<std::uint32_t>(s.buf[s.pos]) |
                             (static_cast<std::uint32_t>(s.buf[s.pos + 1]) << 8) |

@@ -1,0 +1,70 @@
+// Uniform rejection sampling of the public matrix in AVX2: eight 3-byte
+// candidates per step, the accepted ones moved to the front by one lane
+// permutation chosen from a table by the acceptance mask. The mask comes from
+// the matrix seed's output stream, which is public, so the table index leaks
+// nothing. Compiled by a target pragma and called only after a runtime CPU
+// check (dilithium3_sample.cpp); internal linkage apart from the entry point.
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/dilithium3_params.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace vorl::dilithium3::detail {
+namespace {
+
+// For each 8-bit mask: the lane indices of its set bits, in order, packed
+// four bits each; and their count.
+struct UniformTable {
+    std::uint32_t order[256];
+    std::uint8_t count[256];
+};
+
+constexpr UniformTable make_uniform_table() {
+    UniformTable t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 8; ++lane)
+            if ((m >> lane) & 1u) t.order[m] |= lane << (4 * n++);
+        t.count[m] = static_cast<std::uint8_t>(n);
+    }
+    return t;
+}
+
+constexpr UniformTable kUniformTable = make_uniform_table();
+
+}  // namespace
+
+std::size_t rej_uniform_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, std::size_t len) noexcept {
+    // Bytes 0-15 to the low half, 8-23 to the high half; each 32-bit lane then
+    // takes its three bytes.
+    const __m256i pick = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i low23 = _mm256_set1_epi32(0x7fffff);
+    const __m256i bound = _mm256_set1_epi32(kQ);
+    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    std::size_t pos = 0;
+    // A step reads 32 bytes (uses 24) and writes 8 lanes.
+    for (; count <= kN - 8 && len - pos >= 32; pos += 24) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + pos));
+        v = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0x94), pick), low23);
+        const unsigned mask =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, v))));
+        const __m256i idx = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kUniformTable.order[mask])), shifts);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(v, idx));
+        count += kUniformTable.count[mask];
+    }
+    return pos;
+}
+
+}  // namespace vorl::dilithium3::detail
+
+#pragma GCC pop_options
+
+#endif
