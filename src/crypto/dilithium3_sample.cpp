@@ -17,6 +17,10 @@ namespace vorl::dilithium3::detail {
 // Defined in dilithium3_sample_avx2.cpp; called only when the CPU has AVX2. Takes whole
 // candidates from buf[0, len) into out[count...] while eight more fit; returns the bytes used.
 std::size_t rej_uniform_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, std::size_t len) noexcept;
+// The same for nibbles below 9 (coefficients eta - n); keep[i] is byte i's declassified
+// acceptance bits (bit 0 low nibble, bit 1 high nibble).
+std::size_t rej_eta_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, const std::uint8_t* keep,
+                         std::size_t len) noexcept;
 #endif
 
 namespace {
@@ -69,7 +73,8 @@ struct LaneStream {
 
 // Runs four sponges side by side, sampling into out[j] with take(poly, stream) until every
 // lane holds 256 coefficients. take consumes whole candidates and leaves a partial one.
-template <std::size_t FirstBlocks, std::size_t Rate, class Take>
+// Secret is false for the matrix, whose stream is public: its buffers need no wiping.
+template <std::size_t FirstBlocks, std::size_t Rate, bool Secret, class Take>
 void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) {
   std::array<LaneStream<FirstBlocks, Rate>, kLanes> lanes;
   xof.squeeze_blocks({lanes[0].buf, lanes[1].buf, lanes[2].buf, lanes[3].buf});
@@ -82,7 +87,7 @@ void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) 
     if (done) break;
     xof.squeeze_blocks({lanes[0].make_room(), lanes[1].make_room(), lanes[2].make_room(), lanes[3].make_room()});
   }
-  secure_wipe(lanes.data(), sizeof lanes);
+  if constexpr (Secret) secure_wipe(lanes.data(), sizeof lanes);
 }
 
 // Coefficients below q from 23-bit little-endian candidates of 3 bytes: eight
@@ -113,6 +118,10 @@ void take_eta(Poly& a, Stream& s) {
     keep[i] = static_cast<std::uint8_t>(static_cast<unsigned>((s.buf[i] & 0x0F) < 9) |
                                         (static_cast<unsigned>((s.buf[i] >> 4) < 9) << 1));
   ct_declassify(keep.data() + s.pos, s.len - s.pos);
+#if defined(__x86_64__)
+  static const bool vector = crypto::cpu_has_avx2();
+  if (vector) s.pos += rej_eta_avx2(a.c, s.count, s.buf.data() + s.pos, keep.data() + s.pos, s.len - s.pos);
+#endif
   while (s.count < kN && s.pos < s.len) {
     const std::int32_t lo = s.buf[s.pos] & 0x0F;
     const std::int32_t hi = s.buf[s.pos] >> 4;
@@ -124,7 +133,7 @@ void take_eta(Poly& a, Stream& s) {
 }
 
 // The same for one sponge alone: cheaper than a four-way run with three idle lanes.
-template <std::size_t FirstBlocks, std::size_t Rate, std::size_t SeedBytes, class Take>
+template <std::size_t FirstBlocks, std::size_t Rate, bool Secret, std::size_t SeedBytes, class Take>
 void sample_one(Poly& out, std::uint16_t nonce, std::span<const std::uint8_t, SeedBytes> seed, Take take) {
   Keccak xof = Rate == kShake128Rate ? Keccak::shake128() : Keccak::shake256();
   xof.absorb(seed);
@@ -137,18 +146,18 @@ void sample_one(Poly& out, std::uint16_t nonce, std::span<const std::uint8_t, Se
     xof.squeeze(lane.make_room());
     take(out, lane);
   }
-  secure_wipe(&lane, sizeof lane);
+  if constexpr (Secret) secure_wipe(&lane, sizeof lane);
 }
 
 // Samples the polynomials out[i] (nonce nonces[i]) four at a time; a last batch of two or
 // three fills its spare lanes with a scratch polynomial, a last single one runs alone.
-template <std::size_t FirstBlocks, std::size_t Rate, std::size_t SeedBytes, class Take>
+template <std::size_t FirstBlocks, std::size_t Rate, bool Secret, std::size_t SeedBytes, class Take>
 void sample_batched(Poly* const* out, const std::uint16_t* nonces, int n, std::span<const std::uint8_t, SeedBytes> seed,
                     Take take) {
   Poly scratch;
   for (int base = 0; base < n; base += kLanes) {
     if (n - base == 1) {
-      sample_one<FirstBlocks, Rate>(*out[base], nonces[base], seed, take);
+      sample_one<FirstBlocks, Rate, Secret>(*out[base], nonces[base], seed, take);
       break;
     }
     std::array<Poly*, kLanes> dst;
@@ -161,9 +170,9 @@ void sample_batched(Poly* const* out, const std::uint16_t* nonces, int n, std::s
     const BatchInput<SeedBytes> input(seed, batch_nonces);
     ShakeX4 xof = Rate == kShake128Rate ? ShakeX4::shake128() : ShakeX4::shake256();
     xof.absorb_once(input.spans());
-    sample_four<FirstBlocks, Rate>(xof, dst, take);
+    sample_four<FirstBlocks, Rate, Secret>(xof, dst, take);
   }
-  secure_wipe(&scratch, sizeof scratch);
+  if constexpr (Secret) secure_wipe(&scratch, sizeof scratch);
 }
 
 }  // namespace
@@ -178,7 +187,7 @@ void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
     }
   }
   // Five blocks give the 256 coefficients with probability above 99%; more come on demand.
-  sample_batched<5, kShake128Rate>(out.data(), nonces.data(), kK * kL, rho,
+  sample_batched<5, kShake128Rate, false>(out.data(), nonces.data(), kK * kL, rho,
                                    [](Poly& p, auto& s) { take_uniform(p, s); });
 }
 
@@ -189,7 +198,7 @@ void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kC
     out[i] = i < kL ? &s1[i] : &s2[i - kL];
     nonces[i] = static_cast<std::uint16_t>(i);
   }
-  sample_batched<2, kShake256Rate>(out.data(), nonces.data(), kL + kK, seed,
+  sample_batched<2, kShake256Rate, true>(out.data(), nonces.data(), kL + kK, seed,
                                    [](Poly& p, auto& s) { take_eta(p, s); });
 }
 
@@ -201,7 +210,7 @@ void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std
     nonces[i] = static_cast<std::uint16_t>(kL * kappa + i);
   }
   // Every candidate is accepted: 640 bytes (five blocks) hold exactly one polynomial.
-  sample_batched<5, kShake256Rate>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) {
+  sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) {
     unpack_z(p, std::span(s.buf).template first<kPolyZBytes>());
     s.pos = kPolyZBytes;
     s.count = kN;

@@ -1,8 +1,9 @@
-// Uniform rejection sampling of the public matrix in AVX2: eight 3-byte
-// candidates per step, the accepted ones moved to the front by one lane
-// permutation chosen from a table by the acceptance mask. The mask comes from
-// the matrix seed's output stream, which is public, so the table index leaks
-// nothing. Compiled by a target pragma and called only after a runtime CPU
+// Rejection sampling in AVX2: eight candidates per step, the accepted ones
+// moved to the front by one lane permutation chosen from a table by the
+// acceptance mask. For the matrix the mask comes from the public seed's
+// stream; for the secret vectors it is the acceptance pattern that signing's
+// reasoning already publishes (a rejected nibble is a discarded draw), never
+// a kept value, so the table index leaks nothing. Compiled by a target pragma and called only after a runtime CPU
 // check (dilithium3_sample.cpp); internal linkage apart from the entry point.
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,30 @@ std::size_t rej_uniform_avx2(std::int32_t* out, int& count, const std::uint8_t* 
         v = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0x94), pick), low23);
         const unsigned mask =
             static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, v))));
+        const __m256i idx = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kUniformTable.order[mask])), shifts);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(v, idx));
+        count += kUniformTable.count[mask];
+    }
+    return pos;
+}
+
+std::size_t rej_eta_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, const std::uint8_t* keep,
+                         std::size_t len) noexcept {
+    const __m128i twice = _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i nibble_shift = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+    const __m256i low4 = _mm256_set1_epi32(0x0f);
+    const __m256i eta = _mm256_set1_epi32(kEta);
+    const __m256i shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    std::size_t pos = 0;
+    // A step takes four bytes (eight nibbles) and writes 8 lanes.
+    for (; count <= kN - 8 && len - pos >= 4; pos += 4) {
+        std::uint32_t word;
+        __builtin_memcpy(&word, buf + pos, 4);
+        const __m128i bytes = _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), twice);
+        const __m256i nibbles = _mm256_and_si256(_mm256_srlv_epi32(_mm256_cvtepu8_epi32(bytes), nibble_shift), low4);
+        const __m256i v = _mm256_sub_epi32(eta, nibbles);
+        const unsigned mask = static_cast<unsigned>(keep[pos]) | (static_cast<unsigned>(keep[pos + 1]) << 2) |
+                              (static_cast<unsigned>(keep[pos + 2]) << 4) | (static_cast<unsigned>(keep[pos + 3]) << 6);
         const __m256i idx = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kUniformTable.order[mask])), shifts);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(v, idx));
         count += kUniformTable.count[mask];
