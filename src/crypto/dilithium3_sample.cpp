@@ -21,6 +21,9 @@ std::size_t rej_uniform_avx2(std::int32_t* out, int& count, const std::uint8_t* 
 // acceptance bits (bit 0 low nibble, bit 1 high nibble).
 std::size_t rej_eta_avx2(std::int32_t* out, int& count, const std::uint8_t* buf, const std::uint8_t* keep,
                          std::size_t len) noexcept;
+// SampleInBall's swaps: for t < tau, small[i] = small[where[t]], small[where[t]] = +-1 (sign
+// bit t of signs, 1 for negative), with i = 256 - tau + t; small starts all zero.
+void place_ball_avx2(std::int8_t small[kN], const std::uint8_t* where, std::uint64_t signs) noexcept;
 #endif
 
 namespace {
@@ -226,9 +229,11 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
   for (int i = 0; i < 8; ++i) signs |= static_cast<std::uint64_t>(buf[i]) << (8 * i);
   std::size_t pos = 8;
 
-  // Built on bytes (16 per SSE2 lane) since every pass below touches all candidate positions.
-  alignas(16) std::int8_t small[kN] = {};
-  for (int i = kN - kTau; i < kN; ++i) {
+  // The positions first (the rejection loop sees only the stream), then the
+  // swaps, which touch every candidate position so that no position is singled out.
+  std::array<std::uint8_t, kTau> where;
+  for (int t = 0; t < kTau; ++t) {
+    const int i = kN - kTau + t;
     std::uint8_t b = 0;
     do {
       if (pos >= buf.size()) {
@@ -237,22 +242,37 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
       }
       b = buf[pos++];
     } while (b > i);
-    const auto sign = static_cast<std::int8_t>(1 - 2 * static_cast<int>(signs & 1));
-    signs >>= 1;
-    // small[i] = small[b]; small[b] = sign; with small[i] still zero and b <= i.
-    std::int8_t moved = 0;
-    for (int j = 0; j <= i; ++j) {
-      const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
-      moved = static_cast<std::int8_t>(moved | (small[j] & hit));
-    }
-    small[i] = moved;
-    for (int j = 0; j <= i; ++j) {
-      const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
-      small[j] = static_cast<std::int8_t>((small[j] & ~hit) | (sign & hit));
+    where[t] = b;
+  }
+  alignas(32) std::int8_t small[kN] = {};
+#if defined(__x86_64__)
+  static const bool vector = crypto::cpu_has_avx2();
+  if (vector) {
+    place_ball_avx2(small, where.data(), signs);
+  } else
+#endif
+  {
+    for (int t = 0; t < kTau; ++t) {
+      const int i = kN - kTau + t;
+      const std::uint8_t b = where[t];
+      const auto sign = static_cast<std::int8_t>(1 - 2 * static_cast<int>(signs & 1));
+      signs >>= 1;
+      // small[i] = small[b]; small[b] = sign; with small[i] still zero and b <= i.
+      std::int8_t moved = 0;
+      for (int j = 0; j <= i; ++j) {
+        const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
+        moved = static_cast<std::int8_t>(moved | (small[j] & hit));
+      }
+      small[i] = moved;
+      for (int j = 0; j <= i; ++j) {
+        const auto hit = static_cast<std::int8_t>(-static_cast<std::int8_t>(static_cast<std::uint8_t>(j) == b));
+        small[j] = static_cast<std::int8_t>((small[j] & ~hit) | (sign & hit));
+      }
     }
   }
   for (int i = 0; i < kN; ++i) c.c[i] = small[i];
   secure_wipe(small, sizeof small);
+  secure_wipe(where.data(), where.size());
   secure_wipe(buf.data(), buf.size());
   secure_wipe(&signs, sizeof signs);
 }

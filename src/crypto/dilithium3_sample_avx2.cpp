@@ -88,6 +88,34 @@ std::size_t rej_eta_avx2(std::int32_t* out, int& count, const std::uint8_t* buf,
     return pos;
 }
 
+void place_ball_avx2(std::int8_t small[kN], const std::uint8_t* where, std::uint64_t signs) noexcept {
+    __m256i v[8], position[8];
+    for (int k = 0; k < 8; ++k) {
+        v[k] = _mm256_setzero_si256();
+        alignas(32) std::uint8_t p[32];
+        for (int j = 0; j < 32; ++j) p[j] = static_cast<std::uint8_t>(32 * k + j);
+        position[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    for (int t = 0; t < kTau; ++t) {
+        const int i = kN - kTau + t;
+        const __m256i b = _mm256_set1_epi8(static_cast<char>(where[t]));
+        const __m256i sign = _mm256_set1_epi8(static_cast<char>(1 - 2 * static_cast<int>((signs >> t) & 1)));
+        // moved = small[b]: the one selected byte, gathered by or-ing every position's share.
+        __m256i acc = _mm256_setzero_si256();
+        for (int k = 0; k < 8; ++k) acc = _mm256_or_si256(acc, _mm256_and_si256(v[k], _mm256_cmpeq_epi8(position[k], b)));
+        __m128i m = _mm_or_si128(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 8));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 4));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 2));
+        m = _mm_or_si128(m, _mm_srli_si128(m, 1));
+        const __m256i moved = _mm256_broadcastb_epi8(m);
+        // small[i] = moved (i is public: one vector), then small[b] = sign.
+        v[i / 32] = _mm256_blendv_epi8(v[i / 32], moved, _mm256_cmpeq_epi8(position[i / 32], _mm256_set1_epi8(static_cast<char>(i))));
+        for (int k = 0; k < 8; ++k) v[k] = _mm256_blendv_epi8(v[k], sign, _mm256_cmpeq_epi8(position[k], b));
+    }
+    for (int k = 0; k < 8; ++k) _mm256_store_si256(reinterpret_cast<__m256i*>(small + 32 * k), v[k]);
+}
+
 }  // namespace vorl::dilithium3::detail
 
 #pragma GCC pop_options
