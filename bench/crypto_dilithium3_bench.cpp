@@ -1,10 +1,12 @@
-// Dilithium3 key generation, signing of a 5 KB message and verification.
+// Dilithium3 key generation, signing of a 5 KB message and verification. The label names the
+// kernels in use: AVX2 where the CPU has it, the plain C++ path with VORL_CRYPTO_PORTABLE=1.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "crypto/cpu_features.h"
 #include "crypto/dilithium3.h"
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 namespace d3 = vorl::dilithium3;
 
 constexpr std::size_t kMessageBytes = 5000;
+
+const char* path() { return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable"; }
 
 std::array<std::uint8_t, 32> seed_for(std::uint64_t n) {
   std::array<std::uint8_t, 32> seed{};
@@ -31,6 +35,7 @@ void BM_Keygen(benchmark::State& state) {
     auto kp = d3::keygen_from_seed(seed_for(n++));
     benchmark::DoNotOptimize(kp.public_key.data());
   }
+  state.SetLabel(path());
 }
 BENCHMARK(BM_Keygen)->Unit(benchmark::kMicrosecond);
 
@@ -43,6 +48,7 @@ void BM_Sign5KB(benchmark::State& state) {
     auto sig = d3::sign({kp.secret_key.data(), kp.secret_key.size()}, msg);
     benchmark::DoNotOptimize(sig);
   }
+  state.SetLabel(path());
 }
 BENCHMARK(BM_Sign5KB)->Unit(benchmark::kMicrosecond);
 
@@ -62,6 +68,7 @@ void BM_Verify5KB(benchmark::State& state) {
     if (!ok) state.SkipWithError("verification failed");
     i = (i + 1) % kDistinct;
   }
+  state.SetLabel(path());
 }
 BENCHMARK(BM_Verify5KB)->Unit(benchmark::kMicrosecond);
 

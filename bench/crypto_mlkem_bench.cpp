@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "crypto/cpu_features.h"
 #include "crypto/keccak.h"
 #include "crypto/keccak_x4.h"
 #include "crypto/mlkem768.h"
@@ -17,6 +18,10 @@
 namespace {
 
 namespace kem = vorl::mlkem768;
+
+// The label names the kernels in use: AVX2 where the CPU has it, the plain
+// C++ path with VORL_CRYPTO_PORTABLE=1 in the environment.
+const char* path() { return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable"; }
 
 // Run with --benchmark_repetitions=N: the minimum is the figure least
 // disturbed by other load on the machine.
@@ -38,6 +43,7 @@ const Fixture& fixture() {
 void BM_MlKem768_Keygen(benchmark::State& state) {
     const std::array<std::uint8_t, 32> d{1}, z{2};
     for (auto _ : state) benchmark::DoNotOptimize(kem::keygen_derand(d, z));
+    state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Keygen);
 
@@ -45,12 +51,14 @@ void BM_MlKem768_Encaps(benchmark::State& state) {
     const auto& f = fixture();
     const std::array<std::uint8_t, 32> m{3};
     for (auto _ : state) benchmark::DoNotOptimize(kem::encaps_derand(f.kp.public_key, m));
+    state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Encaps);
 
 void BM_MlKem768_Decaps(benchmark::State& state) {
     const auto& f = fixture();
     for (auto _ : state) benchmark::DoNotOptimize(kem::decaps(f.sk, f.enc.ciphertext));
+    state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Decaps);
 
