@@ -73,6 +73,7 @@ struct FakeNode::Impl {
   mutable std::mutex mu;
   std::map<std::string, Handler> routes;  // "METHOD PATH", PATH possibly ending in "*"
   std::vector<ReceivedRequest> received;
+  bool recording = true;
   // Last: it serves with the members above, so it starts after them and stops before them.
   LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
 
@@ -123,11 +124,13 @@ struct FakeNode::Impl {
     req.body = data.substr(n, length);
     req.raw = data.substr(0, n + length);
     req.received_at = std::chrono::steady_clock::now();
-    std::size_t index;
+    std::size_t index = static_cast<std::size_t>(-1);
     {
       std::lock_guard l(mu);
-      received.push_back(req);
-      index = received.size() - 1;
+      if (recording) {
+        received.push_back(req);
+        index = received.size() - 1;
+      }
     }
 
     Handler h = find(req.method, req.path);
@@ -212,6 +215,11 @@ std::vector<ReceivedRequest> FakeNode::requests_for(const std::string& path) con
 void FakeNode::clear_requests() {
   std::lock_guard l(impl_->mu);
   impl_->received.clear();
+}
+
+void FakeNode::set_recording(bool on) {
+  std::lock_guard l(impl_->mu);
+  impl_->recording = on;
 }
 
 void FakeNode::stop() { impl_->server.stop(); }

@@ -76,6 +76,9 @@ class FakeNode {
   // The requests for one path, in arrival order.
   [[nodiscard]] std::vector<ReceivedRequest> requests_for(const std::string& path) const;
   void clear_requests();
+  // Whether requests are kept for requests() (on at the start). A long-running node (the
+  // development network) turns it off so that memory does not grow with every request.
+  void set_recording(bool on);
 
   // Stops accepting and closes every open connection. Also done by the destructor.
   void stop();

@@ -1,0 +1,251 @@
+// The development node's checks of "/send_tx": one good transfer of a mature coinbase, then the
+// same transfer with one thing wrong at a time, each refused with its reason and nothing changed;
+// double spends through a second key image; swap locks claimed and refunded.
+#include "devnet/validate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crypto/blake3.h"
+#include "crypto/dilithium3.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem768.h"
+#include "devnet/chain.h"
+#include "ledger/canonical_text.h"
+#include "ledger/ledger_list.h"
+#include "pq/commitment.h"
+#include "pq/lattice_ring.h"
+#include "pq/spend.h"
+#include "pq/stealth.h"
+#include "pq/transfer_signature.h"
+
+namespace {
+
+using namespace vorl;
+
+struct Keys {
+  mlkem768::KeyPair kyber = mlkem768::keygen();
+  dilithium3::KeyPair dilithium = dilithium3::keygen();
+  std::string address = hex_encode(kyber.public_key);
+  std::string dilithium_public = hex_encode(dilithium.public_key);
+  std::span<const std::uint8_t> dilithium_secret() const {
+    return {dilithium.secret_key.data(), dilithium.secret_key.size()};
+  }
+};
+
+const Keys& alice() {
+  static const Keys k;
+  return k;
+}
+const Keys& bob() {
+  static const Keys k;
+  return k;
+}
+
+struct Coin {
+  TransactionOutput output;
+  std::uint64_t height = 0;
+  std::uint64_t amount = 0;
+};
+
+// The outputs of the chain paid to "COINBASE_" + `address`, or sealed to... any: every output
+// with its height, in chain order.
+std::vector<Coin> outputs_of(const devnet::Chain& chain) {
+  std::vector<Coin> out;
+  auto entries = parse_ledger(chain.all_transactions());
+  for (auto& e : *entries) {
+    for (auto& o : e.transaction->outputs) out.push_back(Coin{o, e.height, 0});
+  }
+  return out;
+}
+
+// A signed spend of `coins` (owned by `from`) paying `amount` to `to`, the rest back as change.
+// `type` and `fee` as given; the balancing follows the wallet's own rule.
+Transaction spend(const Keys& from, const std::vector<Coin>& coins, std::uint64_t total, const std::string& to,
+                  std::uint64_t amount, TransactionType type = tx_type::Standard{}) {
+  Transaction tx;
+  tx.tx_type = type;
+  tx.fee = pq::kFee;
+  tx.outputs.push_back(*pq::make_stealth_output(to, amount, pq::commit(amount, pq::random_blinding())));
+  std::uint64_t sum = 0;
+  for (const auto& c : coins) sum += c.output.lattice_commitment.t_vector[0];
+  const std::uint64_t change = total - amount - pq::kFee;
+  tx.outputs.push_back(*pq::make_change_output(from.address, change, sum, tx.outputs[0].lattice_commitment.t_vector[0]));
+  const std::string message = canonical_outputs_text(tx.outputs) + "1000";
+  tx.dilithium_signature = *pq::sign_transfer(message, from.dilithium_secret());
+  for (const auto& c : coins) {
+    auto rs = pq::ring_sign(message, {}, from.dilithium_public, from.dilithium_secret(), c.output.kyber_capsule);
+    tx.inputs.push_back(TransactionInput{rs.ring, rs.signature, c.output.lattice_commitment, c.height});
+  }
+  return tx;
+}
+
+// Re-signs `tx` (outputs changed by a test) as `from`, keeping its inputs' coins.
+void resign(Transaction& tx, const Keys& from) {
+  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(tx.fee);
+  tx.dilithium_signature = *pq::sign_transfer(message, from.dilithium_secret());
+  for (auto& in : tx.inputs) {
+    auto rs = pq::ring_sign(message, {}, from.dilithium_public, from.dilithium_secret(), "capsule");
+    in.pq_ring_inputs = rs.ring;
+    rs.signature.key_image = in.pq_ring_signature.key_image;
+    in.pq_ring_signature = rs.signature;
+  }
+}
+
+class DevnetValidate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(chain.mine(1, alice().address));
+    ASSERT_TRUE(chain.mine(3, ""));
+    coin = outputs_of(chain).front();
+    ASSERT_EQ(coin.output.stealth_address, "COINBASE_" + alice().address);
+  }
+
+  devnet::Chain chain;
+  Coin coin;
+  static constexpr std::uint64_t kReward = devnet::kBlockReward;
+};
+
+TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
+  const Transaction good = spend(alice(), {coin}, kReward, bob().address, 7'000'000'000);
+
+  struct Case {
+    const char* name;
+    std::function<void(Transaction&)> spoil;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"fee", [](Transaction& t) { t.fee = 999; }, "frais"},
+      {"no input", [](Transaction& t) { t.inputs.clear(); }, "ne dépense aucune pièce"},
+      {"no output", [](Transaction& t) { t.outputs.clear(); }, "aucune sortie"},
+      {"outputs changed after signing", [](Transaction& t) { t.outputs[1].aes_vault += "00"; }, "signature Dilithium ne porte pas"},
+      {"signature not hex", [](Transaction& t) { t.dilithium_signature = "zz"; }, "pas de l'hexadécimal"},
+      {"signature by a key outside the rings",
+       [](Transaction& t) {
+         const std::string m = canonical_outputs_text(t.outputs) + "1000";
+         t.dilithium_signature = *pq::sign_transfer(m, bob().dilithium_secret());
+       },
+       "aucune clé des anneaux"},
+      {"ring does not close", [](Transaction& t) { t.inputs[0].pq_ring_signature.z_responses[0][0] ^= 1; }, "ne revient pas à c0"},
+      {"key image malformed", [](Transaction& t) { t.inputs[0].pq_ring_signature.key_image = "ticket_x"; }, "mal formée"},
+      {"unknown coin", [](Transaction& t) { t.inputs[0].commitment.t_vector[1] ^= 1; }, "aucune sortie de la chaîne"},
+      {"wrong source height", [](Transaction& t) { t.inputs[0].source_height = 2; }, "annonce la hauteur 2"},
+      {"minting a coinbase output",
+       [](Transaction& t) {
+         t.outputs[1].stealth_address = "COINBASE_" + alice().address;
+         t.outputs[1].aes_vault = "99000000000";
+         resign(t, alice());
+       },
+       "pas une sortie scellée"},
+      {"unbalanced",
+       [](Transaction& t) {
+         t.outputs[1].lattice_commitment.t_vector[0] = (t.outputs[1].lattice_commitment.t_vector[0] + 1) % pq::kQ;
+         resign(t, alice());
+       },
+       "ne s'équilibrent pas"},
+      {"commitment above q", [](Transaction& t) { t.outputs[0].lattice_commitment.t_vector[2] = pq::kQ; }, "4 valeurs"},
+      {"same coin twice",
+       [](Transaction& t) {
+         t.inputs.push_back(t.inputs[0]);
+         t.inputs[1].pq_ring_signature.key_image = std::string(64, 'a');
+       },
+       "déjà dépensée"},
+      {"node-only type", [](Transaction& t) { t.tx_type = tx_type::Coinbase{}; }, "réservé au nœud"},
+      {"lock with a short hash", [](Transaction& t) { t.tx_type = tx_type::HTLCLock{"abcd", 144}; }, "64 chiffres"},
+      {"ticket for a past draw", [](Transaction& t) { t.tx_type = tx_type::HTLCLottery{0, alice().address}; }, "multiple de 10"},
+  };
+  for (const auto& c : cases) {
+    Transaction tx = good;
+    c.spoil(tx);
+    auto verdict = chain.submit(tx);
+    ASSERT_FALSE(verdict) << c.name;
+    EXPECT_NE(verdict.error().find(c.reason), std::string::npos) << c.name << ": " << verdict.error();
+  }
+  EXPECT_EQ(chain.mempool_size(), 0u);
+
+  ASSERT_TRUE(chain.submit(good)) << chain.submit(good).error();
+  EXPECT_EQ(chain.mempool_size(), 1u);
+}
+
+TEST_F(DevnetValidate, ACoinIsSpentOnceWhateverItsKeyImage) {
+  const Transaction first = spend(alice(), {coin}, kReward, bob().address, 1'000'000'000);
+  ASSERT_TRUE(chain.submit(first));
+  auto again = chain.submit(first);
+  ASSERT_FALSE(again);
+  EXPECT_NE(again.error().find("déjà été utilisée"), std::string::npos) << again.error();
+
+  // The same coin under another key image (as a ticket's would differ from a transfer's).
+  Transaction other = spend(alice(), {coin}, kReward, bob().address, 2'000'000'000);
+  other.inputs[0].pq_ring_signature.key_image = std::string(64, 'b');
+  auto twice = chain.submit(other);
+  ASSERT_FALSE(twice);
+  EXPECT_NE(twice.error().find("déjà dépensée"), std::string::npos) << twice.error();
+
+  // Still refused once the first spend is in a block.
+  ASSERT_TRUE(chain.mine(1, ""));
+  EXPECT_FALSE(chain.submit(other));
+}
+
+TEST_F(DevnetValidate, YoungCoinbaseWaitsThreeBlocks) {
+  devnet::Chain young;
+  ASSERT_TRUE(young.mine(1, alice().address));
+  ASSERT_TRUE(young.mine(2, ""));
+  const Coin c = outputs_of(young).front();
+  const Transaction tx = spend(alice(), {c}, kReward, bob().address, 1'000'000'000);
+  auto early = young.submit(tx);
+  ASSERT_FALSE(early);
+  EXPECT_NE(early.error().find("pas encore mûre"), std::string::npos) << early.error();
+  ASSERT_TRUE(young.mine(1, ""));
+  EXPECT_TRUE(young.submit(tx));
+}
+
+TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
+  std::array<std::uint8_t, 32> secret{};
+  secret.fill(0x5a);
+  const std::string secret_hex = hex_encode(secret);
+  const std::string hash = hex_encode(crypto::blake3(secret));
+  const std::uint64_t locked = 3'000'000'000;
+  ASSERT_TRUE(chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, tx_type::HTLCLock{hash, 5})));
+  ASSERT_TRUE(chain.mine(1, ""));  // the lock is in block 5
+  const auto all = outputs_of(chain);
+  const Coin lock_out = all[all.size() - 2];
+
+  const auto take = [&](TransactionType type, std::string image_text) {
+    Transaction tx;
+    tx.tx_type = std::move(type);
+    tx.fee = pq::kFee;
+    tx.outputs.push_back(*pq::make_stealth_output(bob().address, locked - pq::kFee,
+                                                  pq::commit(locked - pq::kFee, pq::random_blinding())));
+    PQLatticeRingSignature sig;
+    sig.key_image = hex_encode(crypto::blake3(image_text + "_" + lock_out.output.kyber_capsule));
+    tx.inputs.push_back(TransactionInput{{}, sig, lock_out.output.lattice_commitment, 0});
+    tx.dilithium_signature = hash;
+    return tx;
+  };
+  const Transaction claim = take(tx_type::HTLCClaim{secret_hex}, "CLAIM_" + secret_hex);
+  const Transaction refund = take(tx_type::HTLCRefund{hash}, "REFUND_" + hash);
+  Transaction forged = take(tx_type::HTLCClaim{std::string(64, '1')}, "CLAIM_1");
+
+  auto wrong = chain.submit(forged);
+  ASSERT_FALSE(wrong);
+  EXPECT_NE(wrong.error().find("ne correspond pas"), std::string::npos) << wrong.error();
+  auto early = chain.submit(refund);
+  ASSERT_FALSE(early);
+  EXPECT_NE(early.error().find("à partir du bloc 10"), std::string::npos) << early.error();
+  // A transfer may not take the lock's output.
+  Coin as_coin = lock_out;
+  auto stolen = chain.submit(spend(alice(), {as_coin}, locked, bob().address, 1'000'000));
+  ASSERT_FALSE(stolen);
+  EXPECT_NE(stolen.error().find("verrou HTLC ne se dépense"), std::string::npos) << stolen.error();
+
+  ASSERT_TRUE(chain.mine(5, ""));  // height 10: refunds are due
+  ASSERT_TRUE(chain.submit(refund)) << chain.submit(refund).error();
+  auto late_claim = chain.submit(claim);
+  ASSERT_FALSE(late_claim);
+  EXPECT_NE(late_claim.error().find("déjà dépensée"), std::string::npos) << late_claim.error();
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "devnet/chain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+#include "base/durable_file.h"
+#include "base/json_reader.h"
+#include "crypto/random.h"
+#include "devnet/validate.h"
+#include "ledger/record_json.h"
+#include "pq/commitment.h"
+
+namespace vorl::devnet {
+
+namespace {
+
+constexpr const char* kStoreName = "chain.jsonl";
+
+std::int64_t now_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A plain output of the node: the amount in decimal, committed like any other.
+TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
+  return TransactionOutput{prefix + address, "", std::to_string(amount), pq::commit(amount, pq::random_blinding())};
+}
+
+std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : random_u64() % n; }
+
+}  // namespace
+
+Result<std::unique_ptr<Chain>> Chain::open(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail("Dossier de données impossible à créer (" + folder.string() + ") : " + ec.message());
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  auto chain = std::make_unique<Chain>();
+  chain->file_ = folder / kStoreName;
+  std::ifstream in(*chain->file_, std::ios::binary);
+  if (in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::string_view rest = whole_records(all);
+    std::size_t line_no = 0;
+    while (!rest.empty()) {
+      const std::size_t nl = rest.find('\n');
+      const std::string_view line = rest.substr(0, nl);
+      rest.remove_prefix(nl + 1);
+      ++line_no;
+      if (line.empty()) continue;
+      if (!chain->replay(line))
+        return fail("Chaîne illisible : " + chain->file_->string() + ", ligne " + std::to_string(line_no));
+    }
+  }
+  return chain;
+}
+
+bool Chain::replay(std::string_view line) {
+  auto value = json_reader::parse(line);
+  if (!value || !value->is_object()) return false;
+  if (value->contains("tx")) {
+    auto tx = read_transaction((*value)["tx"]);
+    if (!tx) return false;
+    state_.apply(*tx, kUnmined);
+    mempool_.push_back(std::move(*tx));
+    return true;
+  }
+  const auto& block = (*value)["block"];
+  const auto& timestamp = (*value)["timestamp"];
+  const auto& coinbase = (*value)["coinbase"];
+  const auto& payouts = (*value)["payouts"];
+  if (!block.is_number_unsigned() || !timestamp.is_number_integer() || !payouts.is_array()) return false;
+  if (block.get<std::uint64_t>() != state_.height() + 1) return false;
+  std::optional<Transaction> base;
+  if (!coinbase.is_null()) {
+    base = read_transaction(coinbase);
+    if (!base) return false;
+  }
+  std::vector<Transaction> paid;
+  for (const auto& p : payouts) {
+    auto tx = read_transaction(p);
+    if (!tx) return false;
+    paid.push_back(std::move(*tx));
+  }
+  make_block(block.get<std::uint64_t>(), timestamp.get<std::int64_t>(), base, paid);
+  return true;
+}
+
+Status Chain::store(const std::string& line) {
+  if (!file_) return {};
+  if (auto ec = append_records_durably(*file_, line + "\n"); ec)
+    return fail("Écriture de la chaîne impossible : " + ec.message());
+  return {};
+}
+
+void Chain::add_entry(const Transaction& tx, std::uint64_t height, std::int64_t timestamp) {
+  Json entry = Json::object();
+  entry["height"] = height;
+  entry["timestamp"] = timestamp;
+  entry["transaction"] = to_json(tx);
+  entries_.push_back(entry.dump());
+}
+
+void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<Transaction>& coinbase,
+                       const std::vector<Transaction>& payouts) {
+  if (coinbase) {
+    state_.apply(*coinbase, height);
+    add_entry(*coinbase, height, timestamp);
+  }
+  for (const auto& tx : mempool_) add_entry(tx, height, timestamp);
+  mempool_.clear();
+  state_.seal(height);
+  for (const auto& tx : payouts) {
+    state_.apply(tx, height);
+    add_entry(tx, height, timestamp);
+  }
+}
+
+Status Chain::submit(const Transaction& tx) {
+  std::lock_guard l(mu_);
+  if (auto ok = check_submission(state_, tx); !ok) return ok;
+  auto text = write_transaction(tx);
+  if (!text) return fail(text.error());
+  if (auto ok = store("{\"tx\":" + *text + "}"); !ok) return ok;
+  state_.apply(tx, kUnmined);
+  mempool_.push_back(tx);
+  return {};
+}
+
+Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
+  std::lock_guard l(mu_);
+  for (unsigned b = 0; b < blocks; ++b) {
+    const std::uint64_t height = state_.height() + 1;
+    const std::int64_t timestamp = now_seconds();
+    std::optional<Transaction> coinbase;
+    if (!address.empty()) {
+      coinbase = Transaction{tx_type::Coinbase{}, {}, {reward_output("COINBASE_", address, kBlockReward)}, 0, ""};
+    }
+    // The draw sees the tickets of this block too: a ticket for block H may arrive until H is made.
+    std::vector<Transaction> payouts;
+    if (height % kDrawSpacing == 0) {
+      // Waiting tickets count already: accepting a ticket adds its player and its payment.
+      const auto players = state_.players(height);
+      const std::uint64_t pot = state_.reserve();
+      if (!players.empty() && pot > 0) {
+        const std::string& winner = players[random_below(players.size())];
+        payouts.push_back(Transaction{tx_type::LotteryPayout{height, winner}, {}, {reward_output("JACKPOT_", winner, pot)}, 0, ""});
+      }
+    }
+    Json line = Json::object();
+    line["block"] = height;
+    line["timestamp"] = timestamp;
+    line["coinbase"] = coinbase ? to_json(*coinbase) : Json(nullptr);
+    line["payouts"] = Json::array();
+    for (const auto& p : payouts) line["payouts"].push_back(to_json(p));
+    if (auto ok = store(line.dump()); !ok) return fail(ok.error());
+    make_block(height, timestamp, coinbase, payouts);
+  }
+  return state_.height();
+}
+
+std::string Chain::all_transactions() const {
+  std::lock_guard l(mu_);
+  std::size_t size = 2;
+  for (const auto& e : entries_) size += e.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i > 0) out += ',';
+    out += entries_[i];
+  }
+  out += ']';
+  return out;
+}
+
+std::uint64_t Chain::height() const {
+  std::lock_guard l(mu_);
+  return state_.height();
+}
+
+std::uint64_t Chain::supply() const {
+  std::lock_guard l(mu_);
+  return state_.supply();
+}
+
+std::uint64_t Chain::jackpot() const {
+  std::lock_guard l(mu_);
+  return state_.reserve();
+}
+
+std::size_t Chain::mempool_size() const {
+  std::lock_guard l(mu_);
+  return mempool_.size();
+}
+
+std::vector<std::string> Chain::decoys(std::size_t count) const {
+  std::lock_guard l(mu_);
+  std::vector<std::string> pool = state_.ring_keys();
+  // A partial Fisher–Yates: the first `count` places end up a uniform draw without repeats.
+  const std::size_t n = std::min(count, pool.size());
+  for (std::size_t i = 0; i < n; ++i) std::swap(pool[i], pool[i + random_below(pool.size() - i)]);
+  pool.resize(n);
+  return pool;
+}
+
+}  // namespace vorl::devnet
