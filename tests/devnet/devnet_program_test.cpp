@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,10 +29,10 @@ fs::path make_temp_dir(const char* name) {
   return fs::path(::mkdtemp(tmpl.data()));
 }
 
-// The program running in the background, its first line read.
-class Devnet {
+// vorl-devnet running in the background with `args`, its standard output read line by line.
+class Program {
  public:
-  explicit Devnet(const fs::path& data) {
+  explicit Program(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid_ = ::fork();
@@ -40,18 +41,28 @@ class Devnet {
       ::close(fds[0]);
       ::close(fds[1]);
       const std::string program = kBuild + "/vorl-devnet";
-      ::execl(program.c_str(), program.c_str(), "--data", data.c_str(), "--block-seconds", "0", nullptr);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char buf[1024];
-    if (std::fgets(buf, sizeof buf, out) != nullptr) line = json::parse(buf, nullptr, false);
-    std::fclose(out);
+    out_ = ::fdopen(fds[0], "r");
   }
-  ~Devnet() { (void)stop(); }
-  Devnet(const Devnet&) = delete;
-  Devnet& operator=(const Devnet&) = delete;
+  ~Program() {
+    (void)stop();
+    if (out_ != nullptr) std::fclose(out_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The next line of its output ("" at its end).
+  std::string read_line() {
+    char buf[4096];
+    if (out_ == nullptr || std::fgets(buf, sizeof buf, out_) == nullptr) return "";
+    return buf;
+  }
 
   // SIGTERM, then its exit status (-1 when it did not exit normally).
   int stop() {
@@ -62,6 +73,19 @@ class Devnet {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+// The development network on `data`, its JSON line read.
+class Devnet {
+ public:
+  explicit Devnet(const fs::path& data) : program_({"--data", data.string(), "--block-seconds", "0"}) {
+    line = json::parse(program_.read_line(), nullptr, false);
+  }
+  int stop() { return program_.stop(); }
 
   [[nodiscard]] std::string socks() const { return line.value("socks", ""); }
   [[nodiscard]] std::string host() const { return line.value("node_host", ""); }
@@ -88,7 +112,7 @@ class Devnet {
   json line;
 
  private:
-  pid_t pid_ = -1;
+  Program program_;
 };
 
 struct Wallet {
@@ -146,6 +170,11 @@ TEST_F(DevnetProgram, PrintsItsLineAndKeepsTheChainAcrossARestart) {
     EXPECT_TRUE(net.host().ends_with(".onion"));
     ASSERT_EQ(net.line["esplora"].size(), 2u);
     generate(net, b);
+    {
+      Program second({"--data", data.string(), "--block-seconds", "0"});  // the folder is taken
+      EXPECT_EQ(second.read_line(), "");
+      EXPECT_EQ(second.stop(), 1);
+    }
 
     mine(net, 1, b.address());
     EXPECT_EQ(balance(net, b), 0.0);  // immature: 0 blocks deep
@@ -158,6 +187,11 @@ TEST_F(DevnetProgram, PrintsItsLineAndKeepsTheChainAcrossARestart) {
     history = net.call(b.home, "get_history", {{"keys", b.keys}});
     ASSERT_EQ(history["ok"].size(), 1u) << history.dump();
     EXPECT_EQ(history["ok"][0]["status"], "Récompense minage ⛏️ (Disponible)");
+    // The Bitcoin side, funded through the node's control like a user would.
+    auto [status, funded] = net.post("/dev/btc/fund", {{"address", b.keys["btc_address"]}, {"sats", 150000}});
+    ASSERT_EQ(status, 200) << funded;
+    auto btc = net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}});
+    EXPECT_EQ(btc["ok"], 0.0015) << btc.dump();
     auto supply = net.call(b.home, "get_total_supply");
     EXPECT_EQ(supply["ok"], 50'000'000'000ull) << supply.dump();
     EXPECT_EQ(net.stop(), 0);
@@ -203,6 +237,61 @@ TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndASpentCoinIsRefused) {
   mine(net, 1);
   EXPECT_EQ(balance(net, a), 19.5);
   EXPECT_EQ(net.stop(), 0);
+}
+
+TEST_F(DevnetProgram, ATicketWinsTheDrawAndTheJackpotShowsInHistory) {
+  Devnet net(data);
+  Wallet w;
+  generate(net, w);
+  mine(net, 2, w.address());
+  mine(net, 3);
+  auto bought = net.call(w.home, "buy_lottery_ticket",
+                         {{"senderDilithiumSecretHex", w.keys["dilithium_secret_hex"]},
+                          {"senderDilithiumPublicHex", w.keys["dilithium_public_hex"]},
+                          {"senderKyberSecretHex", w.keys["kyber_secret_hex"]},
+                          {"senderKyberPublicHex", w.address()}});
+  ASSERT_EQ(bought["ok"], "🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc 10.") << bought.dump();
+  mine(net, 1);
+  EXPECT_EQ(net.call(w.home, "get_current_jackpot")["ok"], 10'000'000'000ull);
+  mine(net, 4);  // block 10: the only ticket wins
+  EXPECT_EQ(net.call(w.home, "get_current_jackpot")["ok"], 0);
+  // Both rewards but the one spent on the ticket still count: each reward has its own capsule.
+  EXPECT_DOUBLE_EQ(balance(net, w), 100.0 - 0.000001);
+  auto history = net.call(w.home, "get_history", {{"keys", w.keys}});
+  ASSERT_GE(history["ok"].size(), 1u) << history.dump();
+  EXPECT_EQ(history["ok"][0]["status"], "Jackpot gagné ! 🎰 (Disponible)");
+  EXPECT_EQ(history["ok"][0]["amount"], 10.0);
+}
+
+TEST_F(DevnetProgram, TheMinerScriptsCommandLineMinesForTheUser) {
+  Devnet net(data);
+  ASSERT_TRUE(net.line.is_object());
+  Wallet w;
+  generate(net, w);
+  {
+    // As the exported script runs it, plus where this test's network keeps its data.
+    Program miner({"8001", w.address(), net.host() + ":8000", "--live", "--data", data.string(), "--block-seconds", "600"});
+    EXPECT_NE(miner.read_line().find("Mineur de développement"), std::string::npos);
+    EXPECT_NE(miner.read_line().find("Bloc miné : {\"height\":1}"), std::string::npos);
+    EXPECT_EQ(miner.stop(), 0);
+  }
+  mine(net, 3);
+  EXPECT_EQ(balance(net, w), 50.0);
+
+  // Without a running network it says so.
+  const fs::path elsewhere = make_temp_dir("vorl-devnet-none");
+  Program lost({"8001", w.address(), net.host() + ":8000", "--live", "--data", elsewhere.string()});
+  EXPECT_EQ(lost.read_line(), "");
+  EXPECT_EQ(lost.stop(), 1);
+  fs::remove_all(elsewhere);
+}
+
+TEST(DevnetHelp, SaysHowToMineFundAndStop) {
+  auto run = vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part;
+  EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status, 2);
 }
 
 }  // namespace

@@ -10,90 +10,18 @@
 #include <vector>
 
 #include "crypto/blake3.h"
-#include "crypto/dilithium3.h"
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
 #include "devnet/chain.h"
+#include "devnet/spends.h"
 #include "ledger/canonical_text.h"
-#include "ledger/ledger_list.h"
 #include "pq/commitment.h"
-#include "pq/lattice_ring.h"
-#include "pq/spend.h"
 #include "pq/stealth.h"
 #include "pq/transfer_signature.h"
 
 namespace {
 
 using namespace vorl;
-
-struct Keys {
-  mlkem768::KeyPair kyber = mlkem768::keygen();
-  dilithium3::KeyPair dilithium = dilithium3::keygen();
-  std::string address = hex_encode(kyber.public_key);
-  std::string dilithium_public = hex_encode(dilithium.public_key);
-  std::span<const std::uint8_t> dilithium_secret() const {
-    return {dilithium.secret_key.data(), dilithium.secret_key.size()};
-  }
-};
-
-const Keys& alice() {
-  static const Keys k;
-  return k;
-}
-const Keys& bob() {
-  static const Keys k;
-  return k;
-}
-
-struct Coin {
-  TransactionOutput output;
-  std::uint64_t height = 0;
-  std::uint64_t amount = 0;
-};
-
-// The outputs of the chain paid to "COINBASE_" + `address`, or sealed to... any: every output
-// with its height, in chain order.
-std::vector<Coin> outputs_of(const devnet::Chain& chain) {
-  std::vector<Coin> out;
-  auto entries = parse_ledger(chain.all_transactions());
-  for (auto& e : *entries) {
-    for (auto& o : e.transaction->outputs) out.push_back(Coin{o, e.height, 0});
-  }
-  return out;
-}
-
-// A signed spend of `coins` (owned by `from`) paying `amount` to `to`, the rest back as change.
-// `type` and `fee` as given; the balancing follows the wallet's own rule.
-Transaction spend(const Keys& from, const std::vector<Coin>& coins, std::uint64_t total, const std::string& to,
-                  std::uint64_t amount, TransactionType type = tx_type::Standard{}) {
-  Transaction tx;
-  tx.tx_type = type;
-  tx.fee = pq::kFee;
-  tx.outputs.push_back(*pq::make_stealth_output(to, amount, pq::commit(amount, pq::random_blinding())));
-  std::uint64_t sum = 0;
-  for (const auto& c : coins) sum += c.output.lattice_commitment.t_vector[0];
-  const std::uint64_t change = total - amount - pq::kFee;
-  tx.outputs.push_back(*pq::make_change_output(from.address, change, sum, tx.outputs[0].lattice_commitment.t_vector[0]));
-  const std::string message = canonical_outputs_text(tx.outputs) + "1000";
-  tx.dilithium_signature = *pq::sign_transfer(message, from.dilithium_secret());
-  for (const auto& c : coins) {
-    auto rs = pq::ring_sign(message, {}, from.dilithium_public, from.dilithium_secret(), c.output.kyber_capsule);
-    tx.inputs.push_back(TransactionInput{rs.ring, rs.signature, c.output.lattice_commitment, c.height});
-  }
-  return tx;
-}
-
-// Re-signs `tx` (outputs changed by a test) as `from`, keeping its inputs' coins.
-void resign(Transaction& tx, const Keys& from) {
-  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(tx.fee);
-  tx.dilithium_signature = *pq::sign_transfer(message, from.dilithium_secret());
-  for (auto& in : tx.inputs) {
-    auto rs = pq::ring_sign(message, {}, from.dilithium_public, from.dilithium_secret(), "capsule");
-    in.pq_ring_inputs = rs.ring;
-    rs.signature.key_image = in.pq_ring_signature.key_image;
-    in.pq_ring_signature = rs.signature;
-  }
-}
+using namespace vorl::test;
 
 class DevnetValidate : public ::testing::Test {
  protected:

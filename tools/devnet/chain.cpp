@@ -9,6 +9,7 @@
 
 #include "base/durable_file.h"
 #include "base/json_reader.h"
+#include "crypto/hex.h"
 #include "crypto/random.h"
 #include "devnet/validate.h"
 #include "ledger/record_json.h"
@@ -24,9 +25,12 @@ std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A plain output of the node: the amount in decimal, committed like any other.
+// A plain output of the node: the amount in decimal, committed like any other. Wallets remember
+// the coins they spent by `kyber_capsule`, so it is unique here too (32 random bytes, as a
+// ticket's): an empty one shared by every reward would mark them all spent with the first.
 TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
-  return TransactionOutput{prefix + address, "", std::to_string(amount), pq::commit(amount, pq::random_blinding())};
+  return TransactionOutput{prefix + address, hex_encode(random_vector(32)), std::to_string(amount),
+                           pq::commit(amount, pq::random_blinding())};
 }
 
 std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : random_u64() % n; }

@@ -1,6 +1,11 @@
 #include "devnet/network.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -63,9 +68,35 @@ std::int64_t now_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// Holds an exclusive lock on `folder` for as long as it lives: two networks appending to one
+// chain would each write blocks of the same height.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  [[nodiscard]] Status take(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    fd_ = ::open((folder / "vorl-devnet.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return fail("Dossier de données inutilisable (" + folder.string() + ") : " + std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+      return fail("Un autre vorl-devnet utilise déjà " + folder.string());
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 struct Network::Impl {
+  FolderLock folder_lock;
   std::unique_ptr<Chain> chain;
   std::unique_ptr<OrderBook> book;
   unsigned block_seconds = 10;
@@ -179,6 +210,7 @@ Network::Network(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Result<std::unique_ptr<Network>> Network::start(const NetworkOptions& options) {
   auto impl = std::make_unique<Impl>();
   if (options.data) {
+    if (auto locked = impl->folder_lock.take(*options.data); !locked) return fail(locked.error());
     auto chain = Chain::open(*options.data);
     if (!chain) return fail(chain.error());
     auto book = OrderBook::open(*options.data);
