@@ -239,6 +239,93 @@ TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndASpentCoinIsRefused) {
   EXPECT_EQ(net.stop(), 0);
 }
 
+TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeout) {
+  Devnet net(data);
+  Wallet a, b, c;  // a buys 2 VORL with BTC, b sells them; c locks coins and takes them back
+  generate(net, a);
+  generate(net, b);
+  generate(net, c);
+  mine(net, 1, b.address());
+  mine(net, 1, c.address());
+  mine(net, 3);
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
+
+  const auto order = [&](const Wallet& w, const char* type) {
+    return net.call(w.home, "submit_order",
+                    {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w.keys["btc_address"]},
+                     {"btcPubkey", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()}});
+  };
+  ASSERT_TRUE(order(b, "sell").contains("ok"));
+  ASSERT_TRUE(order(a, "buy").contains("ok"));
+  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
+  const json s = swaps["ok"][0];
+  EXPECT_EQ(s["seller_vorl_address"], b.address());
+  EXPECT_EQ(s["btc_amount_sats"], 20000);
+  EXPECT_EQ(net.call(a.home, "get_network_info")["ok"]["last_price_sats"], 10000);
+  EXPECT_EQ(net.call(a.home, "get_dark_pool")["ok"], json::array());
+
+  // The buyer funds the Bitcoin contract; the seller locks the VORL.
+  auto htlc = net.call(a.home, "create_btc_htlc",
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+  ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
+  auto funded = net.call(a.home, "send_btc_to_htlc",
+                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  ASSERT_TRUE(funded.contains("ok")) << funded.dump();
+  ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
+  auto locked = net.call(b.home, "send_vorlcoin",
+                         {{"recipientKyberHex", b.address()}, {"amount", 2.0},
+                          {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
+                          {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
+                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", b.address()},
+                          {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 144}});
+  ASSERT_EQ(locked["ok"], "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.") << locked.dump();
+  mine(net, 1);
+
+  // The seller takes the BTC with the secret; the buyer the VORL with the same secret.
+  auto btc_claim = net.call(b.home, "claim_btc_swap",
+                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
+  const json claim_args = {{"secret", s["htlc_secret"]}, {"hash", s["htlc_hash"]}, {"vorlAddress", a.address()}, {"amount", 2.0}};
+  auto vorl_claim = net.call(a.home, "claim_vorlcoin_swap", claim_args);
+  ASSERT_EQ(vorl_claim["ok"], "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).")
+      << vorl_claim.dump();
+  auto again = net.call(a.home, "claim_vorlcoin_swap", claim_args);
+  ASSERT_TRUE(again.contains("error")) << again.dump();
+  EXPECT_NE(again["error"].get<std::string>().find("déjà"), std::string::npos) << again.dump();
+  mine(net, 1);
+  ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
+  EXPECT_DOUBLE_EQ(balance(net, a), 1.999999);
+  EXPECT_DOUBLE_EQ(balance(net, b), 47.999999);
+  auto btc_b = net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}});
+  EXPECT_DOUBLE_EQ(btc_b.value("ok", 0.0), 0.000194) << btc_b.dump();  // 20000 sats less the 600 of the claim
+
+  // A lock taken back: refused until the chain is 144 blocks past the lock's block.
+  const std::string hash(64, 'c');
+  auto c_lock = net.call(c.home, "send_vorlcoin",
+                         {{"recipientKyberHex", c.address()}, {"amount", 1.0},
+                          {"senderDilithiumSecretHex", c.keys["dilithium_secret_hex"]},
+                          {"senderDilithiumPublicHex", c.keys["dilithium_public_hex"]},
+                          {"senderKyberSecretHex", c.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", c.address()},
+                          {"htlcHashHex", hash}, {"htlcTimeout", 144}});
+  ASSERT_TRUE(c_lock.contains("ok")) << c_lock.dump();
+  mine(net, 1);
+  const json refund_args = {{"hash", hash}, {"vorlAddress", c.address()}, {"amount", 1.0}};
+  auto early = net.call(c.home, "refund_vorlcoin_swap", refund_args);
+  ASSERT_TRUE(early.contains("error")) << early.dump();
+  EXPECT_NE(early["error"].get<std::string>().find("remboursement trop tôt"), std::string::npos) << early.dump();
+  mine(net, 143);
+  EXPECT_TRUE(net.call(c.home, "refund_vorlcoin_swap", refund_args).contains("error"));
+  mine(net, 1);
+  auto refunded = net.call(c.home, "refund_vorlcoin_swap", refund_args);
+  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
+  mine(net, 1);
+  EXPECT_DOUBLE_EQ(balance(net, c), 49.999998);
+}
+
 TEST_F(DevnetProgram, ATicketWinsTheDrawAndTheJackpotShowsInHistory) {
   Devnet net(data);
   Wallet w;
