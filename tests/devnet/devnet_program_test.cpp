@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/run_program.h"
+#include "support/files.h"
 #include "net/http_client.h"
 
 namespace {
@@ -97,6 +98,10 @@ class Devnet {
                                        vorl::test::shell_quote(kBuild + "/vorl-call") + " --tor-socks " + socks() +
                                        " --node-host " + host() + " --esplora " + esplora + " " + command + " " +
                                        vorl::test::shell_quote(args.dump()) + " 2>&1");
+    // The answers of these two carry the key record to the page by design; everything else
+    // a call prints is kept for the secrets test.
+    const bool answer_holds_keys = command == "generate_pro_wallet" || command == "unlock_vault";
+    transcript += answer_holds_keys ? run.out.substr(0, run.out.rfind('\n', run.out.size() - 2) + 1) : run.out;
     return json::parse(run.last_line(), nullptr, false);
   }
 
@@ -110,6 +115,8 @@ class Devnet {
   }
 
   json line;
+  // What every call printed (standard output and error), answers holding keys left out.
+  mutable std::string transcript;
 
  private:
   Program program_;
@@ -371,6 +378,64 @@ TEST_F(DevnetProgram, TheMinerScriptsCommandLineMinesForTheUser) {
   EXPECT_EQ(lost.read_line(), "");
   EXPECT_EQ(lost.stop(), 1);
   fs::remove_all(elsewhere);
+}
+
+// Whatever a user does, no password, phrase, seed or secret key of theirs is printed or stored
+// in the clear: every line the wallet printed on the way and every file of both wallets and of
+// the network are searched.
+TEST_F(DevnetProgram, NoSecretInAnyOutputOrFile) {
+  Devnet net(data);
+  Wallet a, b;
+  generate(net, a);
+  generate(net, b);
+  const std::string password = "mot de passe tr\xc3\xa8s secret 4242";
+  ASSERT_TRUE(net.call(b.home, "encrypt_vault", {{"password", password}, {"keysJsonString", b.keys.dump()}})
+                  .contains("ok"));
+  ASSERT_TRUE(net.call(b.home, "unlock_vault", {{"password", password}}).contains("ok"));
+  ASSERT_TRUE(net.call(b.home, "unlock_vault", {{"password", "faux"}}).contains("error"));
+  mine(net, 1, b.address());
+  mine(net, 3);
+  ASSERT_TRUE(send(net, b, a, 5.0).contains("ok"));
+  mine(net, 1);
+  EXPECT_EQ(balance(net, a), 5.0);
+  EXPECT_TRUE(net.call(b.home, "get_history", {{"keys", b.keys}}).contains("ok"));
+  EXPECT_TRUE(net.call(b.home, "buy_lottery_ticket",
+                       {{"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
+                        {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
+                        {"senderKyberSecretHex", b.keys["kyber_secret_hex"]},
+                        {"senderKyberPublicHex", b.address()}})
+                  .contains("ok"));
+  EXPECT_TRUE(net.call(b.home, "submit_order",
+                       {{"orderType", "sell"}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", b.keys["btc_address"]},
+                        {"btcPubkey", b.keys["btc_pubkey_hex"]}, {"vorlAddress", b.address()}})
+                  .contains("ok"));
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", b.keys["btc_address"]}, {"sats", 50000}}).first, 200);
+  EXPECT_TRUE(net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}}).contains("ok"));
+  EXPECT_TRUE(net.call(b.home, "send_btc_direct", {{"masterSeedHex", b.keys["master_seed_hex"]},
+                                           {"recipientAddress", a.keys["btc_address"]}, {"amountBtc", 0.0001}})
+                  .contains("ok"));
+  EXPECT_EQ(net.stop(), 0);
+
+  std::vector<std::pair<std::string, std::string>> texts{{"vorl-call output", net.transcript}};
+  for (const fs::path& root : {a.home, b.home, data})
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) texts.emplace_back(entry.path().string(), vorl::test::read_all(entry.path()));
+  ASSERT_GE(texts.size(), 4u);
+  for (const Wallet* w : {&a, &b}) {
+    std::vector<std::string> secrets{w->keys["mnemonic"], w->keys["master_seed_hex"], w->keys["kyber_secret_hex"],
+                                     w->keys["dilithium_secret_hex"]};
+    // A part is as telling as the whole: the first words, and 16 secret bytes of each key (the
+    // Dilithium key opens with its public seed, so its slice is taken from its first vector).
+    const std::string phrase = w->keys["mnemonic"];
+    secrets.push_back(phrase.substr(0, phrase.find(' ', phrase.find(' ', phrase.find(' ') + 1) + 1)));
+    secrets.push_back(w->keys["master_seed_hex"].get<std::string>().substr(0, 32));
+    secrets.push_back(w->keys["kyber_secret_hex"].get<std::string>().substr(0, 32));
+    secrets.push_back(w->keys["dilithium_secret_hex"].get<std::string>().substr(256, 32));
+    if (w == &b) secrets.push_back(password);
+    for (const auto& [where, text] : texts)
+      for (const auto& secret : secrets)
+        EXPECT_EQ(text.find(secret), std::string::npos) << "a secret (" << secret.size() << " characters) in " << where;
+  }
 }
 
 TEST(DevnetHelp, SaysHowToMineFundAndStop) {
