@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <variant>
 
@@ -11,6 +9,7 @@
 #include "base/json_reader.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
+#include "devnet/store.h"
 #include "devnet/validate.h"
 #include "ledger/record_json.h"
 #include "pq/commitment.h"
@@ -44,23 +43,8 @@ Result<std::unique_ptr<Chain>> Chain::open(const std::filesystem::path& folder) 
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
   auto chain = std::make_unique<Chain>();
   chain->file_ = folder / kStoreName;
-  std::ifstream in(*chain->file_, std::ios::binary);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
-    std::string_view rest = whole_records(all);
-    std::size_t line_no = 0;
-    while (!rest.empty()) {
-      const std::size_t nl = rest.find('\n');
-      const std::string_view line = rest.substr(0, nl);
-      rest.remove_prefix(nl + 1);
-      ++line_no;
-      if (line.empty()) continue;
-      if (!chain->replay(line))
-        return fail("Chaîne illisible : " + chain->file_->string() + ", ligne " + std::to_string(line_no));
-    }
-  }
+  if (const std::size_t bad = replay_store(*chain->file_, [&](std::string_view line) { return chain->replay(line); }))
+    return fail("Chaîne illisible : " + chain->file_->string() + ", ligne " + std::to_string(bad));
   return chain;
 }
 

@@ -1,15 +1,14 @@
 #include "devnet/order_book.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "base/durable_file.h"
 #include "base/json_reader.h"
 #include "crypto/blake3.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
+#include "devnet/store.h"
 
 namespace vorl::devnet {
 
@@ -36,21 +35,8 @@ std::uint64_t trade_sats(std::uint64_t amount_flames, std::uint64_t price_sats) 
 Result<std::unique_ptr<OrderBook>> OrderBook::open(const std::filesystem::path& folder) {
   auto book = std::make_unique<OrderBook>();
   book->file_ = folder / kStoreName;
-  std::ifstream in(*book->file_, std::ios::binary);
-  if (!in) return book;
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
-  std::string_view rest = whole_records(all);
-  std::size_t line_no = 0;
-  while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    const std::string_view line = rest.substr(0, nl);
-    rest.remove_prefix(nl + 1);
-    ++line_no;
-    if (!line.empty() && !book->replay(line))
-      return fail("Carnet d'ordres illisible : " + book->file_->string() + ", ligne " + std::to_string(line_no));
-  }
+  if (const std::size_t bad = replay_store(*book->file_, [&](std::string_view line) { return book->replay(line); }))
+    return fail("Carnet d'ordres illisible : " + book->file_->string() + ", ligne " + std::to_string(bad));
   return book;
 }
 
