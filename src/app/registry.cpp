@@ -7,7 +7,7 @@
 #include <asio/detached.hpp>
 
 #include "base/runtime.h"
-#include "crypto/wipe.h"
+#include "base/stack_wipe.h"
 
 namespace vorl::app {
 namespace {
@@ -28,9 +28,11 @@ asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::sha
   } catch (...) {
     answer = fail(internal_error("exception"));
   }
+  // The arguments, the answer and the reply text passed through the stacks of the runtime
+  // threads that ran the task's parts; asked before the reply, so that a caller holding the
+  // answer may wait_for_stack_wipes() and find them gone, this thread's included.
+  request_stack_wipe();
   (*reply)(std::move(answer));
-  // The arguments, the answer and the reply text passed through the calls made from here.
-  wipe_stack();
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ using Reply = std::function<void(Result<Json>)>;
 // Runs the call `name(args)`. Inline commands answer before dispatch returns; task commands
 // are started on vorl::runtime() (decoding their arguments at the start of the task) and
 // answer when they end. A handler that throws answers with an error text, never crashes.
-// Once a command has answered, the stack its calls used (on the calling thread for inline
-// commands, on the runtime thread for tasks) is wiped (wipe_stack): the arguments, the answer
-// and the reply text may hold the password, the phrase or the seed. Heap copies are wiped as
+// Once a command has answered, the stack its calls used is wiped: on the calling thread before
+// dispatch returns for inline commands (wipe_stack), on every runtime thread once its current
+// handler returns for tasks (request_stack_wipe; wait_for_stack_wipes waits for it). The
+// arguments, the answer and the reply text may hold the password, the phrase or the seed. Heap copies are wiped as
 // they are freed (src/app/wipe_on_free.cpp, linked into every program with this registry).
 void dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
 

@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -10,7 +13,55 @@
 
 #include <asio/executor_work_guard.hpp>
 
+#include "base/stack_wipe.h"
+
 namespace vorl {
+namespace {
+
+// How long an idle runtime thread waits before it looks for a wipe request.
+constexpr auto kRuntimeIdleCheck = std::chrono::milliseconds(200);
+
+struct StackWipes {
+  std::atomic<std::uint64_t> requested{0};
+  std::mutex mu;
+  std::condition_variable done_cv;
+  std::vector<std::uint64_t> done;  // per runtime thread: the last request it honoured
+};
+
+StackWipes& stack_wipes() {
+  static StackWipes* w = new StackWipes();  // lives until exit, like the threads that use it
+  return *w;
+}
+
+// Handlers run below this frame, so a wipe from here covers every frame they used.
+void run_runtime_thread(std::size_t index) {
+  StackWipes& w = stack_wipes();
+  std::uint64_t honoured = 0;
+  while (!runtime().stopped()) {
+    (void)runtime().run_one_for(kRuntimeIdleCheck);
+    const std::uint64_t asked = w.requested.load(std::memory_order_acquire);
+    if (asked != honoured) {
+      wipe_stack();
+      honoured = asked;
+      std::lock_guard lock(w.mu);
+      w.done[index] = asked;
+      w.done_cv.notify_all();
+    }
+  }
+}
+
+}  // namespace
+
+void request_stack_wipe() noexcept { stack_wipes().requested.fetch_add(1, std::memory_order_acq_rel); }
+
+void wait_for_stack_wipes() {
+  StackWipes& w = stack_wipes();
+  const std::uint64_t asked = w.requested.load(std::memory_order_acquire);
+  std::unique_lock lock(w.mu);
+  w.done_cv.wait(lock, [&] {
+    return std::all_of(w.done.begin(), w.done.end(), [asked](std::uint64_t d) { return d >= asked; });
+  });
+}
 
 asio::io_context& runtime() {
   static asio::io_context* io = new asio::io_context();  // lives until exit: tasks may still run then
@@ -36,8 +87,13 @@ void start_runtime(unsigned threads) {
     n = std::max(2u, n);
     // Keeps run() going while no task is queued, for the life of the process.
     static asio::executor_work_guard<asio::io_context::executor_type> guard(runtime().get_executor());
+    {
+      StackWipes& w = stack_wipes();
+      std::lock_guard lock(w.mu);
+      w.done.assign(n, w.requested.load());
+    }
     for (unsigned i = 0; i < n; ++i) {
-      std::thread([] { runtime().run(); }).detach();
+      std::thread([i] { run_runtime_thread(i); }).detach();
     }
   });
 }

@@ -17,6 +17,17 @@ namespace vorl {
 // after raise_open_file_limit(). Idempotent: later calls do nothing.
 void start_runtime(unsigned threads = 0);
 
+// Stack hygiene for the runtime's threads. A task that handled secrets may have run its parts
+// on any of them, and each part left copies below the handler that ran it. After
+// request_stack_wipe(), every runtime thread zeroes its stack (wipe_stack) from its own loop,
+// below which every handler ran: once its current handler returns, or within
+// 0.2 s when it is idle. Cheap to call; a wipe is a few microseconds per thread.
+void request_stack_wipe() noexcept;
+
+// Returns once every runtime thread has wiped its stack since the last request_stack_wipe()
+// made before this call (at once when the runtime has not started).
+void wait_for_stack_wipes();
+
 // Raises the soft limit on open files to the hard one (many systems start processes at 1024
 // while allowing far more): the SOCKS5 bridge, the node exchange and the Esplora client all
 // hold sockets, and running out of them turns every request into a failure. Returns the soft

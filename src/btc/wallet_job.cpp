@@ -10,6 +10,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "base/runtime.h"
+#include "base/stack_wipe.h"
 #include "crypto/wipe.h"
 
 namespace vorl::btc {
@@ -80,6 +81,8 @@ asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std:
     }
     JobState::finish(*state, std::move(r));
     (void)state->wake.try_send(std::error_code{}, true);
+    // The work handled the seed, keys and signed transactions on this pool thread's stack.
+    wipe_stack();
     std::lock_guard l(limits().mu);
     if (--limits().running == 0) limits().idle.notify_all();
   });

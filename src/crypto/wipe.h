@@ -15,15 +15,6 @@ inline void secure_wipe(std::string& s) noexcept { secure_wipe(s.data(), s.size(
 template <class T>
 inline void secure_wipe(std::vector<T>& v) noexcept { secure_wipe(v.data(), v.size() * sizeof(T)); }
 
-// How much of a thread's stack wipe_stack() zeroes below its caller: several times what the
-// deepest command call chain (JSON reading and writing, PBKDF2, AES-GCM, key generation) uses
-// below the registry, and a small part of any thread's stack here (8 MiB).
-inline constexpr std::size_t kStackWipeBytes = 256 * 1024;
-
-// Zeroes kStackWipeBytes of the calling thread's stack below the caller's frame, where the
-// calls it made left copies of what they handled (a serialiser's buffer, a parser's token).
-void wipe_stack() noexcept;
-
 // A byte buffer for key material: it wipes its contents when destroyed or reassigned.
 // Like std::vector it is not synchronised.
 class SecureBytes {

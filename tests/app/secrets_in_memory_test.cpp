@@ -189,7 +189,9 @@ TEST(SecretsInMemory, NoSeedOrPhraseAfterUnlockAndACommand) {
       if (matches(reinterpret_cast<const std::uint8_t*>(record.data()) + i, n.masked)) ++found;
   EXPECT_GT(found, 0u);
   drop(record);
-
+  // The answer arrives while the task's thread is still in its handler; the other runtime
+  // threads may be idle with the task's parts below them.
+  wait_for_stack_wipes();
   const auto hits = scan_memory(needles);
   EXPECT_TRUE(hits.empty()) << hits.size() << " hits, first: " << (hits.empty() ? "" : hits.front());
 }
