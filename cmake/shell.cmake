@@ -99,6 +99,10 @@ add_executable(close_window tests/e2e/close_window.cpp)
 target_link_libraries(close_window PRIVATE PkgConfig::X11)
 add_executable(page_boundary_probe tests/e2e/page_boundary_probe.cpp)
 target_link_libraries(page_boundary_probe PRIVATE vorl_window vorl_commands)
+# The same window with the Tor network replaced by the Tor stand-in: the page's price request.
+add_executable(price_window_probe tests/e2e/price_window_probe.cpp)
+target_link_libraries(price_window_probe PRIVATE vorl_window vorl_commands vorl_fakes)
+target_compile_definitions(price_window_probe PRIVATE VORL_PRICE_HOST_BUILT="${VORL_PRICE_HOST}")
 function(vorl_add_window_test)
   add_test(NAME window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/window_test.sh $<TARGET_FILE:vorlcoin-wallet>
            $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/window-test)
@@ -109,5 +113,8 @@ function(vorl_add_window_test)
   add_test(NAME page_boundary COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/page_boundary_test.sh
            $<TARGET_FILE:page_boundary_probe>)
   set_tests_properties(page_boundary PROPERTIES LABELS window TIMEOUT 300)
+  add_test(NAME price_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/price_window_test.sh
+           $<TARGET_FILE:price_window_probe>)
+  set_tests_properties(price_window PROPERTIES LABELS window TIMEOUT 300 SKIP_RETURN_CODE 77)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_window_test)
