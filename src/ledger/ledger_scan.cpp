@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/stack_wipe.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 #include "ledger/spent_file.h"
@@ -150,7 +151,12 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   } stop{finish};
   for (unsigned t = 0; t < helper_count; ++t) {
     try {
-      helpers.emplace_back(worker);
+      // A helper's stack held what the trial openings derived from the secret key, and glibc
+      // keeps the stacks of ended threads for the next ones.
+      helpers.emplace_back([&worker] {
+        worker();
+        wipe_stack();
+      });
     } catch (const std::system_error&) {
       break;  // fewer helpers: the calling thread does the rest
     }
