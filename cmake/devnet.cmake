@@ -9,3 +9,37 @@ target_link_libraries(vorl_devnet PUBLIC vorl_swap vorl_pq vorl_fakes)
 
 add_executable(vorl-devnet tools/devnet/main.cpp)
 target_link_libraries(vorl-devnet PRIVATE vorl_devnet)
+
+# The wallet's build-time values as the "devnet" preset of CMakePresets.json sets them, read
+# from that file so that the tests below check the preset itself: vorl_devnet_config is
+# src/base/config.cpp compiled with them, and a program that links it ahead of vorl_base gets
+# the development build's configuration with the rest of the code unchanged.
+file(READ ${PROJECT_SOURCE_DIR}/CMakePresets.json vorl_presets)
+string(JSON vorl_preset_count LENGTH "${vorl_presets}" configurePresets)
+math(EXPR vorl_preset_last "${vorl_preset_count} - 1")
+set(vorl_devnet_values "")
+foreach(i RANGE ${vorl_preset_last})
+  string(JSON vorl_preset_name GET "${vorl_presets}" configurePresets ${i} name)
+  if(vorl_preset_name STREQUAL "devnet")
+    foreach(var NODE_HOST ESPLORA_PRIMARY ESPLORA_FALLBACK TOR_BACKEND WALLET_FOLDER)
+      string(JSON value GET "${vorl_presets}" configurePresets ${i} cacheVariables VORL_${var})
+      list(APPEND vorl_devnet_values "VORL_${var}_DEFAULT=\"${value}\"")
+    endforeach()
+  endif()
+endforeach()
+if(NOT vorl_devnet_values)
+  message(FATAL_ERROR "CMakePresets.json has no \"devnet\" configure preset")
+endif()
+add_library(vorl_devnet_config OBJECT ${PROJECT_SOURCE_DIR}/src/base/config.cpp)
+target_include_directories(vorl_devnet_config PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(vorl_devnet_config PRIVATE ${vorl_devnet_values} VORL_TOR_BINARY_DEFAULT="${VORL_TOR_BINARY}")
+
+# tests/devwallet: the development build's configuration (its wallet folder, its hosts);
+# test_devwallet is made by cmake/tests.cmake, after this file.
+function(vorl_link_devwallet_test)
+  if(TARGET test_devwallet)
+    target_sources(test_devwallet PRIVATE $<TARGET_OBJECTS:vorl_devnet_config>)
+    target_include_directories(test_devwallet PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_link_devwallet_test)

@@ -13,7 +13,8 @@ if(VORL_BUILD_UI)
   file(GLOB_RECURSE ui_inputs CONFIGURE_DEPENDS ${VORL_UI_DIR}/src/* ${VORL_UI_DIR}/public/*)
   set(ui_stamp ${PROJECT_BINARY_DIR}/ui-dist.stamp)
   add_custom_command(OUTPUT ${ui_stamp}
-    COMMAND ${NPM} run build -- --outDir ${VORL_UI_DIST} --emptyOutDir
+    # The price host is the page's own build-time value (ui/vite.config.ts reads it).
+    COMMAND ${CMAKE_COMMAND} -E env VORL_PRICE_HOST=${VORL_PRICE_HOST} ${NPM} run build -- --outDir ${VORL_UI_DIST} --emptyOutDir
     COMMAND ${CMAKE_COMMAND} -E touch ${ui_stamp}
     WORKING_DIRECTORY ${VORL_UI_DIR}
     DEPENDS ${ui_inputs} ${VORL_UI_DIR}/package.json ${VORL_UI_DIR}/package-lock.json ${VORL_UI_DIR}/index.html

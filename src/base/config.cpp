@@ -46,6 +46,7 @@ void set_esplora(std::string primary, std::string fallback) {
   values().esplora_primary = std::move(primary);
   values().esplora_fallback = std::move(fallback);
 }
+std::string wallet_folder_name() { return VORL_WALLET_FOLDER_DEFAULT; }
 std::string tor_binary() { std::lock_guard l(values().mu); return values().tor_binary; }
 void set_tor_binary(std::string path) { std::lock_guard l(values().mu); values().tor_binary = std::move(path); }
 std::optional<SocksEndpoint> tor_socks() { std::lock_guard l(values().mu); return values().tor_socks; }

@@ -18,6 +18,10 @@ void set_node_host(std::string host);
 [[nodiscard]] std::string esplora_fallback();
 void set_esplora(std::string primary, std::string fallback);
 
+// Name of the wallet's folder in the user's data directory ("VorlcoinWallet"; a development
+// build has a folder of its own, so that it never replaces the user's real vault).
+[[nodiscard]] std::string wallet_folder_name();
+
 // The tor executable that the process backend starts.
 [[nodiscard]] std::string tor_binary();
 void set_tor_binary(std::string path);

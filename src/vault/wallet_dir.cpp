@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/config.h"
 #include "base/durable_file.h"
 
 namespace vorl {
@@ -48,7 +49,7 @@ Result<std::filesystem::path> get_wallet_dir() {
     if (!home) return fail("Impossible de trouver le dossier AppData/Local");
     base = *home / ".local" / "share";
   }
-  std::filesystem::path dir = base / "VorlcoinWallet";
+  std::filesystem::path dir = base / config::wallet_folder_name();
   std::error_code ec;
   // "Nothing exists there" includes a dangling link: creating would then fail, as it should.
   if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec))) {

@@ -1,4 +1,5 @@
-// Where the wallet keeps its two files: "VorlcoinWallet" in the user's local data directory.
+// Where the wallet keeps its two files: "VorlcoinWallet" (the build's wallet folder name, see
+// config::wallet_folder_name) in the user's local data directory.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@ inline constexpr const char* kVaultFileName = ".vorlcoin_vault";
 inline constexpr const char* kSpendsFileName = ".vorlcoin_spends";
 
 // $XDG_DATA_HOME/VorlcoinWallet when XDG_DATA_HOME is absolute, else
-// $HOME/.local/share/VorlcoinWallet; created if nothing exists there, with its missing parents
+// $HOME/.local/share/VorlcoinWallet (another name in a development build); created if nothing exists there, with its missing parents
 // (0777 before the umask). The folder itself is kept at mode 0700 whatever the umask: made so,
 // and an existing one of this user (a real folder, not a link) tightened to it. Nothing is
 // cached. Errors: "Impossible de trouver le dossier

@@ -438,10 +438,33 @@ TEST_F(DevnetProgram, NoSecretInAnyOutputOrFile) {
   }
 }
 
+// A wallet built for the development network names the SOCKS port at build time.
+TEST_F(DevnetProgram, ListensForSocksOnThePortAskedFor) {
+  std::string port;
+  {
+    Devnet first(data);
+    ASSERT_TRUE(first.line.is_object());
+    port = first.socks().substr(first.socks().rfind(':') + 1);
+    const fs::path other = make_temp_dir("vorl-devnet-other");
+    Program taken({"--data", other.string(), "--block-seconds", "0", "--socks-port", port});
+    EXPECT_EQ(taken.read_line(), "");  // no line: it could not have the port
+    EXPECT_EQ(taken.stop(), 1);
+    fs::remove_all(other);
+    EXPECT_EQ(first.stop(), 0);
+  }
+  Program again({"--data", data.string(), "--block-seconds", "0", "--socks-port", port});
+  auto line = json::parse(again.read_line(), nullptr, false);
+  ASSERT_TRUE(line.is_object());
+  EXPECT_EQ(line["socks"], "127.0.0.1:" + port);
+  EXPECT_EQ(again.stop(), 0);
+  for (const char* bad : {"0", "65536", "x"})
+    EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --socks-port " + bad + " 2>/dev/null").status, 2) << bad;
+}
+
 TEST(DevnetHelp, SaysHowToMineFundAndStop) {
   auto run = vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --help");
   EXPECT_EQ(run.status, 0);
-  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT"})
+  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT", "--socks-port"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
   EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status, 2);
 }

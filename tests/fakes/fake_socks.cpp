@@ -57,8 +57,11 @@ struct FakeSocks::Impl {
   std::vector<std::string> connects;
   std::vector<std::string> users;
   std::chrono::milliseconds delay{0};
+  bool recording = true;
   // Last: it serves with the members above, so it starts after them and stops before them.
-  LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
+  LoopbackServer server;
+
+  explicit Impl(std::uint16_t port) : server([this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }, port) {}
 
   asio::awaitable<void> reply(tcp::socket& s, std::uint8_t code) {
     std::array<std::uint8_t, 10> r{0x05, code, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
@@ -111,8 +114,10 @@ struct FakeSocks::Impl {
     std::chrono::milliseconds wait{0};
     {
       std::lock_guard l(mu);
-      connects.push_back(target);
-      users.push_back(user);
+      if (recording) {
+        connects.push_back(target);
+        users.push_back(user);
+      }
       if (auto it = rules.find(target); it != rules.end()) rule = it->second;
       else rule.refuse = true;
       wait = delay;
@@ -138,7 +143,7 @@ struct FakeSocks::Impl {
   }
 };
 
-FakeSocks::FakeSocks() : impl_(std::make_unique<Impl>()) {}
+FakeSocks::FakeSocks(std::uint16_t port) : impl_(std::make_unique<Impl>(port)) {}
 
 FakeSocks::~FakeSocks() = default;
 
@@ -172,6 +177,11 @@ std::vector<std::string> FakeSocks::connects() const {
 std::vector<std::string> FakeSocks::users() const {
   std::lock_guard l(impl_->mu);
   return impl_->users;
+}
+
+void FakeSocks::set_recording(bool on) {
+  std::lock_guard l(impl_->mu);
+  impl_->recording = on;
 }
 
 void FakeSocks::stop() { impl_->server.stop(); }

@@ -1,5 +1,5 @@
 // A SOCKS5 server that stands in for the Tor network in tests: it listens on 127.0.0.1 (an
-// ephemeral port), accepts CONNECT requests for domain-name and IPv4 targets, and joins each
+// ephemeral port, or one given), accepts CONNECT requests for domain-name and IPv4 targets, and joins each
 // mapped "host:port" (an onion host:8100, an Esplora host:443) to a loopback port. Unmapped
 // targets are answered with "host unreachable".
 //
@@ -16,7 +16,9 @@ namespace vorl::fake {
 
 class FakeSocks {
  public:
-  FakeSocks();  // starts listening at once
+  // Starts listening at once, on `port` (0: one the system picks); throws asio::system_error
+  // when that port cannot be had.
+  explicit FakeSocks(std::uint16_t port = 0);
   ~FakeSocks();
   FakeSocks(const FakeSocks&) = delete;
   FakeSocks& operator=(const FakeSocks&) = delete;
@@ -37,6 +39,9 @@ class FakeSocks {
   [[nodiscard]] std::vector<std::string> connects() const;
   // The RFC 1929 user name of each of those requests ("" without authentication), in order.
   [[nodiscard]] std::vector<std::string> users() const;
+  // Whether connects() and users() keep each request (default true); a long-running server
+  // turns this off so that they do not grow without end.
+  void set_recording(bool on);
 
   void stop();
 

@@ -44,9 +44,9 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer(Serve serve) : impl_(std::make_unique<Impl>(std::move(serve))) {
+LoopbackServer::LoopbackServer(Serve serve, std::uint16_t port) : impl_(std::make_unique<Impl>(std::move(serve))) {
   auto& m = *impl_;
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
   m.acceptor.open(ep.protocol());
   m.acceptor.set_option(tcp::acceptor::reuse_address(true));
   m.acceptor.bind(ep);

@@ -1,5 +1,5 @@
 // The listening half the stand-in servers share: a TCP server on 127.0.0.1 (an ephemeral
-// port) with an io_context and a thread of its own. Each accepted connection is handed to the
+// port, or one given) with an io_context and a thread of its own. Each accepted connection is handed to the
 // server's connection handler, a coroutine run on that io_context; stop() closes the
 // connections still open, so handlers blocked on them end.
 //
@@ -20,9 +20,10 @@ class LoopbackServer {
  public:
   using Serve = std::function<asio::awaitable<void>(std::shared_ptr<asio::ip::tcp::socket>)>;
 
-  // Listens at once and serves each connection with `serve` on the server's thread. `serve`
-  // may use what its owner holds as long as the owner destroys this server first.
-  explicit LoopbackServer(Serve serve);
+  // Listens at once on `port` (0: one the system picks) and serves each connection with `serve`
+  // on the server's thread. `serve` may use what its owner holds as long as the owner destroys
+  // this server first. Throws asio::system_error when the port cannot be had.
+  explicit LoopbackServer(Serve serve, std::uint16_t port = 0);
   // stop(), then ends the thread; handlers still suspended are destroyed unfinished.
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;

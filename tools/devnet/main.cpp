@@ -15,14 +15,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS]\n"
+    "usage: vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS] [--socks-port PORT]\n"
     "       vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]\n";
 
 constexpr const char* kHelp = R"(vorl-devnet: a development network for the Vorlcoin wallet, on this machine only.
 
-  vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS]
+  vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS] [--socks-port PORT]
 
-Starts three servers on loopback ports of its choosing:
+Starts three servers on loopback ports of its choosing (the SOCKS stand-in on PORT when given:
+a wallet built with the "devnet" CMake preset expects it on 9950):
   - the development node: the Vorlcoin node's requests, checking every transaction it is sent;
     its chain is kept in DIR/chain.jsonl (default: $XDG_DATA_HOME/vorl-devnet, else
     ~/.local/share/vorl-devnet), so a restart keeps every coin;
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
       }
     } else if (opt == "--miner") {
       options.miner_address = value;
+    } else if (opt == "--socks-port") {
+      unsigned port = 0;
+      if (!parse_unsigned(value, &port) || port == 0 || port > 65535) {
+        std::cerr << "vorl-devnet: --socks-port takes a port number (1 to 65535)\n";
+        return 2;
+      }
+      options.socks_port = static_cast<std::uint16_t>(port);
     } else {
       std::cerr << kUsage;
       return 2;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "base/json_reader.h"
@@ -103,7 +105,7 @@ struct Network::Impl {
   std::string miner_address;
   fake::FakeEsplora esplora;
   fake::FakeNode node;
-  fake::FakeSocks socks;
+  std::optional<fake::FakeSocks> socks;  // made in start(): its port may be refused
 
   std::mutex timer_mu;
   std::condition_variable timer_cv;
@@ -224,9 +226,15 @@ Result<std::unique_ptr<Network>> Network::start(const NetworkOptions& options) {
   impl->block_seconds = options.block_seconds;
   impl->miner_address = options.miner_address;
   impl->route();
-  impl->socks.map(kNodeHost, 8100, impl->node.port());
-  impl->socks.map(kEsploraPrimaryHost, 80, impl->esplora.port());
-  impl->socks.map(kEsploraFallbackHost, 80, impl->esplora.port());
+  try {
+    impl->socks.emplace(options.socks_port);
+  } catch (const std::system_error& e) {
+    return fail("Port SOCKS " + std::to_string(options.socks_port) + " indisponible : " + e.code().message());
+  }
+  impl->socks->set_recording(false);
+  impl->socks->map(kNodeHost, 8100, impl->node.port());
+  impl->socks->map(kEsploraPrimaryHost, 80, impl->esplora.port());
+  impl->socks->map(kEsploraFallbackHost, 80, impl->esplora.port());
   if (impl->block_seconds > 0) impl->timer = std::thread([p = impl.get()] { p->run_timer(); });
   return std::unique_ptr<Network>(new Network(std::move(impl)));
 }
@@ -235,7 +243,7 @@ Network::~Network() { stop(); }
 
 std::string Network::endpoints() const {
   Json line = Json::object();
-  line["socks"] = "127.0.0.1:" + std::to_string(impl_->socks.port());
+  line["socks"] = "127.0.0.1:" + std::to_string(impl_->socks->port());
   line["node_host"] = kNodeHost;
   line["esplora"] = Json::array({std::string("http://") + kEsploraPrimaryHost + "/testnet/api",
                                  std::string("http://") + kEsploraFallbackHost + "/testnet/api"});
@@ -251,7 +259,7 @@ void Network::stop() {
   }
   impl_->timer_cv.notify_all();
   if (impl_->timer.joinable()) impl_->timer.join();
-  impl_->socks.stop();
+  impl_->socks->stop();
   impl_->node.stop();
   impl_->esplora.stop();
 }

@@ -33,11 +33,13 @@ struct NetworkOptions {
   std::optional<std::filesystem::path> data;  // the chain's folder; none: in memory
   unsigned block_seconds = 10;                // 0: blocks only on request
   std::string miner_address;                  // the timer's coinbase (none: its blocks pay no one)
+  std::uint16_t socks_port = 0;               // the SOCKS stand-in's port (0: one the system picks)
 };
 
 class Network {
  public:
-  // Opens the chain and starts the three servers and the timer. Fails with the chain's text.
+  // Opens the chain and starts the three servers and the timer. Fails with the chain's text, or
+  // "Port SOCKS N indisponible : REASON" when the SOCKS port asked for cannot be had.
   [[nodiscard]] static Result<std::unique_ptr<Network>> start(const NetworkOptions& options);
   ~Network();  // stop()
   Network(const Network&) = delete;
