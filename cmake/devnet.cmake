@@ -43,3 +43,20 @@ function(vorl_link_devwallet_test)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_link_devwallet_test)
+
+# The window on the development network, for its window test: the wallet program linked with the
+# preset's values (what `cmake --preset devnet` builds as vorlcoin-wallet).
+if(TARGET vorlcoin-wallet)
+  add_executable(vorlcoin-wallet-devnet ${PROJECT_SOURCE_DIR}/src/app/main.cpp $<TARGET_OBJECTS:vorl_devnet_config>)
+  target_link_libraries(vorlcoin-wallet-devnet PRIVATE vorl_window vorl_commands)
+endif()
+# Registered at the end of the configuration, once testing is enabled and vorl-call exists.
+function(vorl_add_devnet_window_test)
+  if(TARGET vorlcoin-wallet-devnet AND TARGET close_window)
+    add_test(NAME devnet_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/devnet_window_test.sh
+             $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
+             $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/devnet-window-test)
+    set_tests_properties(devnet_window PROPERTIES LABELS window TIMEOUT 600)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_devnet_window_test)

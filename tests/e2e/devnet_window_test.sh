@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The wallet window on the development network: the wallet as the "devnet" CMake preset builds
+# it (its Tor is the network's SOCKS stand-in on 127.0.0.1:9950) beside vorl-devnet, under
+# Xvfb, in a network namespace that has only loopback.
+#   devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW ARTEFACT_DIR
+# Checks: the onboarding creates a wallet whose vault lands in the development folder (the real
+# wallet's folder is never made), the page synchronises with the development node and shows the
+# dashboard, blocks mined for the new address bring a non-zero balance on the dashboard, the
+# exchange and swap screens open, and closing the window ends the wallet with status 0.
+# Screenshots (dashboard.png, exchange.png, swap.png and the steps before) are left in
+# ARTEFACT_DIR.
+set -euo pipefail
+
+usage="usage: devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW ARTEFACT_DIR"
+wallet="$(realpath "${1:?$usage}")"
+devnet="$(realpath "${2:?$usage}")"
+vorl_call="$(realpath "${3:?$usage}")"
+close_window="$(realpath "${4:?$usage}")"
+artefacts="${5:?$usage}"
+mkdir -p "$artefacts"
+artefacts="$(realpath "$artefacts")"
+rm -f "$artefacts"/*.png
+
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
+e2e_enter_netns devnet_window_test "$wallet" "$devnet" "$vorl_call" "$close_window" "$artefacts"
+e2e_begin vorl-devnet-window
+wallet_pid=""
+e2e_start_display
+
+# --- the network, on the SOCKS port the wallet was built for ----------------------------------
+e2e_spawn "$devnet" --data "$work/chain" --socks-port 9950 --block-seconds 0 >"$work/devnet.out" 2>"$work/devnet.err.out"
+devnet_pid=$e2e_pid
+for _ in $(seq 100); do
+  [ -s "$work/devnet.out" ] && break
+  kill -0 "$devnet_pid" 2>/dev/null || fail "vorl-devnet ended at its start"
+  sleep 0.1
+done
+line="$(head -n1 "$work/devnet.out")"
+host="$(echo "$line" | sed -n 's/.*"node_host":"\([^"]*\)".*/\1/p')"
+[ -n "$host" ] || fail "vorl-devnet printed no node host ($line)"
+echo "devnet_window_test: network $line"
+
+# Asks the development node (through its SOCKS stand-in, as the wallet does).
+node_post() {
+  curl -sS --fail-with-body --max-time 30 --socks5-hostname 127.0.0.1:9950 -d "$2" "http://$host:8100$1"
+}
+
+# --- onboarding: a new wallet ------------------------------------------------------------------
+home="$work/home"
+data="$home/.local/share"
+e2e_start_wallet "$wallet" "$home" "$data" "$work/wallet.out"
+e2e_wait_window ""
+e2e_settle "$wid" "$artefacts/onboarding.png" 120 || fail "the onboarding never settled"
+
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+# The empty top of the page: the window gets the keyboard and no field is focused.
+xdotool mousemove --window "$wid" $((WIDTH / 2)) 20 click 1
+sleep 0.5
+xdotool key Tab
+password='mot-de-passe-devnet'
+xdotool type --delay 30 "$password"
+xdotool key Tab Tab Return
+
+vault="$data/VorlcoinWalletDevnet/.vorlcoin_vault"
+for _ in $(seq 1200); do
+  [ -s "$vault" ] && break
+  kill -0 "$wallet_pid" 2>/dev/null || fail "the wallet ended while creating the wallet"
+  sleep 0.1
+done
+[ -s "$vault" ] || fail "no vault in the development folder after the create button"
+[ ! -e "$data/VorlcoinWallet" ] || fail "the development wallet made the real wallet's folder"
+
+# The synchronisation reaches the development node: the dashboard, with nothing yet.
+e2e_settle "$wid" "$artefacts/dashboard-empty.png" 60 "$artefacts/onboarding.png" ||
+  fail "the page never settled after the wallet was created (last shot: $artefacts/dashboard-empty.png)"
+
+# The new wallet's address, read from its vault by the developer tool (built for the production
+# folder name, so it is shown the development folder under that name).
+mkdir -p "$work/alias"
+ln -s "$data/VorlcoinWalletDevnet" "$work/alias/VorlcoinWallet"
+call() {
+  env HOME="$home" XDG_DATA_HOME="$work/alias" "$vorl_call" --tor-socks 127.0.0.1:9950 --node-host "$host" "$@" | tail -n1
+}
+address="$(call unlock_vault "{\"password\":\"$password\"}" | sed -n 's/.*"vorl_address":"\([0-9a-fA-F]*\)".*/\1/p')"
+[ -n "$address" ] || fail "the vault written by the window does not open with its password"
+
+# Four blocks for the wallet: the first coinbase is spendable once three more follow it.
+node_post /dev/mine "{\"blocks\":4,\"address\":\"$address\"}" >"$work/mine.out" || fail "mining failed: $(cat "$work/mine.out")"
+balance="$(call get_vorl_balance "$(call unlock_vault "{\"password\":\"$password\"}" | sed -n 's/^{"ok":\(.*\)}$/{"keys":\1}/p')")"
+case "$balance" in
+  '{"ok":0}' | '{"ok":0.0}' | *error*) fail "the node shows no balance for the wallet: $balance" ;;
+esac
+echo "devnet_window_test: mined 4 blocks for the wallet, balance $balance"
+
+# The network monitor sees the new height (it polls every 5 s) and the dashboard refreshes.
+e2e_settle "$wid" "$artefacts/dashboard.png" 60 "$artefacts/dashboard-empty.png" ||
+  fail "the dashboard did not change after blocks were mined for it (last shot: $artefacts/dashboard.png)"
+
+# The sidebar, from its top (nothing focusable there): the n-th Tab reaches its n-th entry.
+open_entry() {
+  xdotool mousemove --window "$wid" 125 8 click 1
+  sleep 0.3
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Tab; done
+  xdotool key Return
+}
+open_entry 2
+e2e_settle "$wid" "$artefacts/exchange.png" 60 "$artefacts/dashboard.png" || fail "the exchange screen never settled"
+open_entry 3
+e2e_settle "$wid" "$artefacts/swap.png" 60 "$artefacts/dashboard.png" "$artefacts/exchange.png" ||
+  fail "the swap screen never settled"
+
+"$close_window" "$wid" || fail "could not ask the window to close"
+for _ in $(seq 100); do
+  kill -0 "$wallet_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$wallet_pid" 2>/dev/null && fail "the wallet did not end when its window was closed"
+set +e
+wait "$wallet_pid"
+status=$?
+set -e
+[ "$status" -eq 0 ] || fail "the wallet exited $status after its window was closed"
+e2e_end_group "$wallet_pid"
+echo "devnet_window_test: 1 passed, 0 failed (screens in $artefacts)"
