@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
@@ -12,6 +13,7 @@
 #include "app/page_bridge.h"
 #include "app/setup.h"
 #include "app/window.h"
+#include "base/config.h"
 #include "base/core_dumps.h"
 #include "tor/socks_bridge.h"
 
@@ -19,6 +21,15 @@ namespace {
 
 constexpr int kFatalStatus = 101;
 constexpr size_t kContextStackBytes = 8u << 20;
+
+// The web view keeps the page's storage (its list of swaps among it) in a folder named after the
+// program, $XDG_DATA_HOME/vorlcoin-wallet: a build with a wallet folder of its own (the
+// development wallet) gets a storage folder of its own too, so that its page never replaces
+// the real wallet's list.
+std::string program_name() {
+  const std::string folder = vorl::config::wallet_folder_name();
+  return folder == "VorlcoinWallet" ? "vorlcoin-wallet" : "vorlcoin-wallet-" + folder;
+}
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "vorlcoin-wallet: %s\n", what);
@@ -64,7 +75,7 @@ vorl::app::AppContext build_context_on_big_stack() {
 int main(int argc, char** argv) {
   if (auto hardened = vorl::disable_core_dumps(); !hardened)
     std::fprintf(stderr, "vorlcoin-wallet: %s\n", hardened.error().c_str());
-  g_set_prgname("vorlcoin-wallet");
+  g_set_prgname(program_name().c_str());
   g_set_application_name("Vorlcoin-wallet");
   const vorl::app::AppContext ctx = build_context_on_big_stack();
 

@@ -3,8 +3,8 @@
 # it (its Tor is the network's SOCKS stand-in on 127.0.0.1:9950) beside vorl-devnet, under
 # Xvfb, in a network namespace that has only loopback.
 #   devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW ARTEFACT_DIR
-# Checks: the onboarding creates a wallet whose vault lands in the development folder (the real
-# wallet's folder is never made), the page synchronises with the development node and shows the
+# Checks: the onboarding creates a wallet whose vault lands in the development folder (neither
+# the real wallet's folder nor its web storage folder is ever made), the page synchronises with the development node and shows the
 # dashboard, blocks mined for the new address bring a non-zero balance on the dashboard, the
 # exchange and swap screens open, and closing the window ends the wallet with status 0.
 # Screenshots (dashboard.png, exchange.png, swap.png and the steps before) are left in
@@ -71,6 +71,9 @@ for _ in $(seq 1200); do
 done
 [ -s "$vault" ] || fail "no vault in the development folder after the create button"
 [ ! -e "$data/VorlcoinWallet" ] || fail "the development wallet made the real wallet's folder"
+# Nor does its page share the real wallet's web storage (where the page keeps its swaps).
+[ -d "$data/vorlcoin-wallet-VorlcoinWalletDevnet" ] || fail "the development wallet's web storage is not in a folder of its own"
+[ ! -e "$data/vorlcoin-wallet" ] || fail "the development wallet used the real wallet's web storage"
 
 # The synchronisation reaches the development node: the dashboard, with nothing yet.
 e2e_settle "$wid" "$artefacts/dashboard-empty.png" 60 "$artefacts/onboarding.png" ||
