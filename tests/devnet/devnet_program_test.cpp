@@ -411,9 +411,9 @@ TEST_F(DevnetProgram, NoSecretInAnyOutputOrFile) {
                   .contains("ok"));
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", b.keys["btc_address"]}, {"sats", 50000}}).first, 200);
   EXPECT_TRUE(net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}}).contains("ok"));
-  EXPECT_TRUE(net.call(b.home, "send_btc_direct", {{"masterSeedHex", b.keys["master_seed_hex"]},
-                                           {"recipientAddress", a.keys["btc_address"]}, {"amountBtc", 0.0001}})
-                  .contains("ok"));
+  const json sent_btc = net.call(b.home, "send_btc_direct", {{"masterSeedHex", b.keys["master_seed_hex"]},
+                                                              {"recipientAddress", a.keys["btc_address"]}, {"amountBtc", 0.0001}});
+  EXPECT_TRUE(sent_btc.contains("ok")) << sent_btc.dump();
   EXPECT_EQ(net.stop(), 0);
 
   std::vector<std::pair<std::string, std::string>> texts{{"vorl-call output", net.transcript}};
