@@ -1,0 +1,260 @@
+// get_vorl_balance against the development network, as the development wallet runs it: the
+// node's answer travels through the SOCKS stand-in and the node exchange (tor_fetch), then is
+// parsed and trial-opened. The chain: 20,000 transactions, each with one sealed output (1% of
+// them ours), 5,000 of which also spend one coin through a ring of 11 Dilithium3 keys; it is
+// written as the network's own store and read back by vorl-devnet's chain, then served by it.
+//
+// The parts, each on the same answer: "Download" (GET /all_transactions through the stand-in
+// by tor_fetch, as the wallet reads it; "DownloadLibcurl" the same read by libcurl),
+// "Parse" (the list read, no key), "Scan" (parse + trial openings on every core, what the
+// ledger scan benchmark measures), and "GetVorlBalance" (the whole command: /info, the download,
+// the scan, the spent file). The exchange's share is GetVorlBalance over Scan.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/config.h"
+#include "crypto/aes_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem768.h"
+#include "crypto/random.h"
+#include "devnet/network.h"
+#include "ledger/balance.h"
+#include "ledger/ledger_list.h"
+#include "ledger/ledger_scan.h"
+#include "ledger/record_json.h"
+#include "net/http_client.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "tor/tor_client.h"
+#include "tor/tor_fetch.h"
+#include "vault/wallet_keys.h"
+
+namespace {
+
+using namespace vorl;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSpendEvery = 4;  // 20,000 outputs: 5,000 spends
+constexpr std::size_t kOursEvery = 100;  // 1%
+constexpr std::size_t kRing = 11;
+constexpr std::size_t kPerBlock = 200;
+constexpr std::uint64_t kAmount = 1'000'000;
+
+TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
+  auto e = *mlkem768::encaps(pk);
+  std::array<std::uint8_t, 32> blinding;
+  random_bytes(blinding);
+  const std::string text = std::to_string(amount) + "|" + hex_encode(blinding);
+  std::array<std::uint8_t, 12> nonce;
+  random_bytes(nonce);
+  auto sealed = *aes256gcm_seal(e.shared_secret, nonce,
+                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  std::vector<std::uint8_t> vault(nonce.size() + sealed.size());
+  std::copy(nonce.begin(), nonce.end(), vault.begin());
+  std::copy(sealed.begin(), sealed.end(), vault.begin() + static_cast<std::ptrdiff_t>(nonce.size()));
+  TransactionOutput o;
+  o.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
+  o.kyber_capsule = hex_encode(e.ciphertext);
+  o.aes_vault = hex_encode(vault);
+  random_bytes(o.lattice_commitment.a_matrix_seed);
+  o.lattice_commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
+                                   random_u32() % 8380417};
+  return o;
+}
+
+// The development network serving the chain, and a wallet whose coins are 1% of its outputs.
+struct World {
+  test::TempHome home;  // the wallet's (empty) spent file lives here
+  fs::path data = home.root() / "devnet";
+  mlkem768::KeyPair ours = mlkem768::keygen();
+  WalletKeys keys;
+  std::unique_ptr<devnet::Network> network;
+  std::string error;
+
+  std::size_t outputs;
+
+  explicit World(std::size_t count) : outputs(count) {
+    keys.vorl_address = hex_encode(ours.public_key);
+    keys.kyber_secret_hex = hex_encode(ours.secret_key);
+    write_store();
+    devnet::NetworkOptions options;
+    options.data = data;
+    options.block_seconds = 0;
+    auto started = devnet::Network::start(options);
+    if (!started) {
+      error = started.error();
+      return;
+    }
+    network = std::move(*started);
+  }
+
+  // The wallet's Tor is this network's SOCKS stand-in from now on.
+  void use() const {
+    const auto line = nlohmann::json::parse(network->endpoints());
+    config::set_tor_socks(config::parse_host_port(line["socks"].get<std::string>()));
+    config::set_node_host(devnet::kNodeHost);
+    testing::set_tor_bootstrap(nullptr);
+    testing::reset_tor_client();
+  }
+
+  // The network's store: the transactions, kPerBlock to a block, without coinbase.
+  void write_store() {
+    fs::create_directories(data);
+    std::ofstream out(data / "chain.jsonl", std::ios::binary);
+    const mlkem768::KeyPair theirs = mlkem768::keygen();
+    std::vector<std::string> ring;
+    for (std::size_t k = 0; k < kRing; ++k) ring.push_back(hex_encode(random_vector(1952)));
+    std::uint64_t height = 0;
+    for (std::size_t i = 0; i < outputs; ++i) {
+      Transaction tx;
+      tx.tx_type = tx_type::Standard{};
+      if (i % kSpendEvery == 0) {
+        TransactionInput in;
+        in.pq_ring_inputs = ring;
+        in.pq_ring_signature.key_image = hex_encode(random_vector(32));
+        in.pq_ring_signature.c0 = hex_encode(random_vector(32));
+        in.pq_ring_signature.z_responses.assign(kRing, {1, 2, 3, 4});
+        in.pq_ring_signature.p_keys.assign(kRing, {5, 6, 7, 8});
+        random_bytes(in.commitment.a_matrix_seed);
+        in.commitment.t_vector = {1, 2, 3, static_cast<std::uint32_t>(i)};
+        tx.inputs = {in};
+      }
+      tx.outputs = {seal(i % kOursEvery == 0 ? ours.public_key : theirs.public_key, kAmount)};
+      tx.fee = 1000;
+      tx.dilithium_signature = std::string(2 * 3400, 'a');
+      Json line = Json::object();
+      line["tx"] = to_json(tx);
+      out << line.dump() << '\n';
+      if ((i + 1) % kPerBlock == 0) {
+        Json block = Json::object();
+        block["block"] = ++height;
+        block["timestamp"] = 1'700'000'000 + static_cast<std::int64_t>(height);
+        block["coinbase"] = nullptr;
+        block["payouts"] = Json::array();
+        out << block.dump() << '\n';
+      }
+    }
+  }
+
+  // The node's answer, through the stand-in, read without the wallet's bound on its size.
+  std::string body() const {
+    const auto line = nlohmann::json::parse(network->endpoints());
+    auto client = net::HttpClient::create(
+        {.proxy = "socks5h://" + line["socks"].get<std::string>(), .max_body = std::size_t{2} << 30});
+    if (!client) return {};
+    auto r = client->perform({"GET", std::string("http://") + devnet::kNodeHost + ":8100/all_transactions", ""});
+    return r && r->status == 200 ? r->body : std::string();
+  }
+};
+
+// The network of state.range(0) outputs, made on first use, its SOCKS stand-in in use.
+const World& world(benchmark::State& state) {
+  static std::map<std::size_t, std::unique_ptr<World>> worlds;
+  auto& w = worlds[static_cast<std::size_t>(state.range(0))];
+  if (!w) w = std::make_unique<World>(static_cast<std::size_t>(state.range(0)));
+  if (w->error.empty()) w->use();
+  else state.SkipWithError(w->error.c_str());
+  return *w;
+}
+
+void per_output(benchmark::State& state, std::size_t body_bytes) {
+  state.counters["per_output"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+  state.counters["body_MB"] = static_cast<double>(body_bytes) / 1e6;
+}
+
+void BM_GetVorlBalance(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  const double expected = static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / kFlamesPerVorl;
+  for (auto _ : state) {
+    auto b = test::run_task(get_vorl_balance(w.keys));
+    if (!b) {
+      state.SkipWithError(b.error().c_str());
+      return;
+    }
+    if (*b != expected) {
+      state.SkipWithError(("wrong balance " + std::to_string(*b)).c_str());
+      return;
+    }
+  }
+  per_output(state, w.body().size());
+}
+// 20,000 outputs as asked for, and half of that.
+#define VORL_CHAIN_SIZES ->ArgName("outputs")->Arg(20'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_GetVorlBalance) VORL_CHAIN_SIZES;
+
+void BM_Download(benchmark::State& state) {
+  if (!world(state).error.empty()) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto r = test::run_task(tor_fetch("GET", "/all_transactions"));
+    if (!r) {
+      state.SkipWithError(r.error().c_str());
+      return;
+    }
+    bytes = r->size();
+  }
+  per_output(state, bytes);
+}
+BENCHMARK(BM_Download) VORL_CHAIN_SIZES;
+
+// The same answer through the same stand-in, read by libcurl (the Esplora client's HTTP) in
+// large reads: what the node and the SOCKS stand-in cost without tor_fetch's reading.
+void BM_DownloadLibcurl(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = w.body().size();
+    if (bytes == 0) {
+      state.SkipWithError("no answer from the node");
+      return;
+    }
+  }
+  per_output(state, bytes);
+}
+BENCHMARK(BM_DownloadLibcurl) VORL_CHAIN_SIZES;
+
+void BM_Parse(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  const std::string body = w.body();
+  if (body.empty()) {
+    state.SkipWithError("no answer from the node");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(body, LedgerDetail::Outputs));
+  per_output(state, body.size());
+}
+BENCHMARK(BM_Parse) VORL_CHAIN_SIZES;
+
+// Parse + trial openings on every core: the ledger scan alone.
+void BM_Scan(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  const std::string body = w.body();
+  if (body.empty()) {
+    state.SkipWithError("no answer from the node");
+    return;
+  }
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  for (auto _ : state) {
+    auto ledger = scan_ledger(body, key, w.keys.vorl_address, 0);
+    if (!ledger) state.SkipWithError("unreadable ledger");
+    benchmark::DoNotOptimize(ledger);
+  }
+  per_output(state, body.size());
+}
+BENCHMARK(BM_Scan) VORL_CHAIN_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
