@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "crypto/cpu_features.h"
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include "crypto/cpu_features.h"
-#include "crypto/keccak.h"
-#include "crypto/keccak_x4.h"
-#include "crypto/mlkem768.h"
-#include "crypto/mlkem_ntt.h"
+#include "crypto/keccak/keccak.h"
+#include "crypto/keccak/keccak_x4.h"
+#include "crypto/mlkem/mlkem768.h"
+#include "crypto/mlkem/mlkem_ntt.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 set(VORL_FEATURE_LIBS "")
 
-# vorl_module(<name> DEPS ...): static library vorl_<name> from src/<name>/*.cpp.
+# vorl_module(<name> DEPS ...): static library vorl_<name> from src/<name>/*.cpp and the .cpp
+# files of its subfolders (a module's parts, such as one scheme of crypto).
 function(vorl_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(srcs)
     add_library(vorl_${name} STATIC ${srcs})
   else()

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_list.h"
 #include "ledger/owned_output.h"
 

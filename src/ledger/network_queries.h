@@ -10,7 +10,7 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_scan.h"
 
 namespace vorl {

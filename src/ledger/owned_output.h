@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "ledger/records.h"
 
 namespace vorl {

@@ -4,7 +4,7 @@
 
 #include "base/json_reader.h"
 #include "crypto/blake3.h"
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/canonical_text.h"
 #include "ledger/ledger_scan.h"

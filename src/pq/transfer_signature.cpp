@@ -1,6 +1,6 @@
 #include "pq/transfer_signature.h"
 
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 
 namespace vorl::pq {

@@ -5,9 +5,9 @@
 #include "bitcoin/address.h"
 #include "bitcoin/bip39.h"
 #include "bitcoin/wallet_key.h"
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/mlkem_ntt.h"
+#include "crypto/mlkem/mlkem_ntt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The transforms behind Dilithium3: the products they compute, and the AVX2 kernels (when the
 // CPU has them) against the portable ones, bit for bit, including extreme inputs.
-#include "crypto/dilithium3_ntt.h"
+#include "crypto/dilithium/dilithium3_ntt.h"
 
 #include <cstdint>
 #include <random>

@@ -1,4 +1,4 @@
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "crypto/keccak.h"
+#include "crypto/keccak/keccak.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 // The four-way sponge equals four scalar sponges, on whichever permutation
 // this CPU selects, and the AVX2 permutation equals the scalar one.
-#include "crypto/keccak_x4.h"
+#include "crypto/keccak/keccak_x4.h"
 
 #include <array>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/keccak.h"
+#include "crypto/keccak/keccak.h"
 #include "support/pattern.h"
 
 namespace vorl::crypto::detail {

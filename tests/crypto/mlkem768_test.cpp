@@ -1,4 +1,4 @@
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/hex.h"
-#include "crypto/keccak.h"
+#include "crypto/keccak/keccak.h"
 #include "crypto/sha2.h"
 #include "support/vectors.h"
 

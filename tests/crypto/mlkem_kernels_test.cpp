@@ -1,7 +1,7 @@
 // The vectorised kernels against the textbook algorithms of FIPS 203 (NTT,
 // NTT^-1, MultiplyNTTs, Compress, Decompress, SamplePolyCBD), for every
 // kernel set this CPU can run.
-#include "crypto/mlkem_ntt.h"
+#include "crypto/mlkem/mlkem_ntt.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/mlkem_kernels.h"
-#include "crypto/mlkem_ntt_tables.h"
-#include "crypto/mlkem_poly.h"
+#include "crypto/mlkem/mlkem_kernels.h"
+#include "crypto/mlkem/mlkem_ntt_tables.h"
+#include "crypto/mlkem/mlkem_poly.h"
 
 namespace {
 

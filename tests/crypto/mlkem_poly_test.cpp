@@ -1,6 +1,6 @@
 // Rounding, reduction and encodings of ML-KEM coefficients against their
 // definitions, over every input.
-#include "crypto/mlkem_poly.h"
+#include "crypto/mlkem/mlkem_poly.h"
 
 #include <cstdint>
 

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "crypto/aes_gcm.h"
-#include "crypto/dilithium3.h"
-#include "crypto/keccak.h"
-#include "crypto/mlkem768.h"
+#include "crypto/dilithium/dilithium3.h"
+#include "crypto/keccak/keccak.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "crypto/pbkdf2.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "devnet/chain.h"
 #include "ledger/canonical_text.h"

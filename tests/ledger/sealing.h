@@ -7,7 +7,7 @@
 
 #include "crypto/aes_gcm.h"
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "ledger/record_json.h"
 #include "ledger/records.h"

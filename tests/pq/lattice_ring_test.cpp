@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "crypto/blake3.h"
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "pq/commitment.h"
 

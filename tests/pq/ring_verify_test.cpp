@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "ledger/owned_output.h"
 #include "pq/commitment.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "pq/spend.h"
 #include "support/vectors.h"

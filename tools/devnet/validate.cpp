@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "crypto/blake3.h"
-#include "crypto/dilithium3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/canonical_text.h"
 #include "ledger/owned_output.h"

@@ -1,0 +1,29 @@
+// Expansion of seeds into the polynomials of Dilithium3: the matrix A, the secret vectors, the
+// masking vector y and the challenge c. Internal to the Dilithium3 implementation.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "crypto/dilithium/dilithium3_poly.h"
+
+namespace vorl::dilithium3::detail {
+
+// A[i][j] = rejection-sampled uniform polynomial from SHAKE128(rho || j || i), already in the
+// NTT domain (the sampled coefficients are taken as NTT coefficients).
+void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho);
+
+// s1[i] from nonce i and s2[i] from nonce L + i: coefficients in [-eta, eta] drawn from
+// SHAKE256(seed || nonce as 2 bytes little-endian). Rejection is on uniform stream nibbles.
+void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed);
+
+// y[i] with coefficients in (-gamma1, gamma1] from SHAKE256(seed || (L kappa + i) as 2 bytes
+// little-endian). Constant time.
+void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t kappa);
+
+// c = SampleInBall(seed): tau coefficients +-1, the rest 0, from SHAKE256(seed). The writes
+// into c touch every candidate position, so no memory index depends on the seed; only the
+// number of rejected stream bytes varies.
+void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed);
+
+}  // namespace vorl::dilithium3::detail

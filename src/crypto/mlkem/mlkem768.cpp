@@ -1,0 +1,248 @@
+#include "crypto/mlkem/mlkem768.h"
+
+#include <algorithm>
+
+#include "crypto/ct.h"
+#include "crypto/keccak/keccak.h"
+#include "crypto/keccak/keccak_x4.h"
+#include "crypto/mlkem/mlkem_kpke.h"
+#include "crypto/mlkem/mlkem_params.h"
+#include "crypto/mlkem/mlkem_poly.h"
+#include "crypto/random.h"
+
+namespace vorl::mlkem768 {
+
+using detail::kCtBytes;
+using detail::kDkBytes;
+using detail::kEkBytes;
+using detail::kPolyBytes;
+using detail::kPolyVecBytes;
+
+static_assert(kPublicKeyBytes == kEkBytes && kSecretKeyBytes == kDkBytes && kCiphertextBytes == kCtBytes);
+
+struct ExpandedSecretKey::State {
+    detail::PolyVec s_hat;
+    detail::PkePublic pk;
+    std::array<std::uint8_t, 32> h;  // H(ek)
+    std::array<std::uint8_t, 32> z;
+    std::array<std::uint8_t, kEkBytes> ek;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { vorl::secure_wipe(this, sizeof *this); }
+};
+
+namespace {
+
+// Buffers holding secrets, wiped on every path out of the function.
+template <std::size_t N>
+struct SecretBuf {
+    std::array<std::uint8_t, N> b;
+    SecretBuf() = default;
+    SecretBuf(const SecretBuf&) = delete;
+    SecretBuf& operator=(const SecretBuf&) = delete;
+    ~SecretBuf() { vorl::secure_wipe(b.data(), b.size()); }
+    std::uint8_t* data() noexcept { return b.data(); }
+};
+
+// 0xff when a and b are equal, else 0, without a data-dependent branch. The
+// empty asm stops the compiler from turning the mask back into a branch.
+std::uint8_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) noexcept {
+    std::uint32_t diff = 0;
+    for (std::size_t i = 0; i < n; ++i) diff |= static_cast<std::uint32_t>(a[i] ^ b[i]);
+    std::uint32_t is_equal = (diff - 1) >> 31;  // diff < 256, so 1 iff diff == 0
+    __asm__("" : "+r"(is_equal));
+    return static_cast<std::uint8_t>(-is_equal);
+}
+
+bool public_key_passes_modulus_check(std::span<const std::uint8_t> ek) noexcept {
+    for (int i = 0; i < detail::kK; ++i)
+        if (!detail::poly_decode12_is_canonical(ek.data() + i * kPolyBytes)) return false;
+    return true;
+}
+
+Encapsulation encaps_checked(std::span<const std::uint8_t> ek, std::span<const std::uint8_t, 32> m) {
+    auto pk = std::make_unique<detail::PkePublic>();
+    detail::pke_expand_public(*pk, ek.data());
+
+    // (K, r) = G(m || H(ek))
+    SecretBuf<64> g_in;
+    std::copy(m.begin(), m.end(), g_in.b.begin());
+    const auto h = crypto::sha3_256(ek);
+    std::copy(h.begin(), h.end(), g_in.b.begin() + 32);
+    SecretBuf<64> k_r;
+    k_r.b = crypto::sha3_512(g_in.b);
+
+    Encapsulation out;
+    out.ciphertext.resize(kCtBytes);
+    detail::pke_encrypt(out.ciphertext.data(), *pk, m.data(), k_r.data() + 32);
+    std::copy_n(k_r.b.begin(), 32, out.shared_secret.begin());
+    return out;
+}
+
+}  // namespace
+
+KeyPair keygen_derand(std::span<const std::uint8_t, 32> d, std::span<const std::uint8_t, 32> z) {
+    KeyPair kp;
+    kp.public_key.resize(kEkBytes);
+    kp.secret_key = vorl::SecureBytes(kDkBytes);
+    std::uint8_t* dk = kp.secret_key.data();
+    detail::pke_keygen(kp.public_key.data(), dk, d.data());
+    std::copy(kp.public_key.begin(), kp.public_key.end(), dk + kPolyVecBytes);
+    const auto h = crypto::sha3_256(kp.public_key);
+    std::copy(h.begin(), h.end(), dk + kPolyVecBytes + kEkBytes);
+    std::copy(z.begin(), z.end(), dk + kPolyVecBytes + kEkBytes + 32);
+    return kp;
+}
+
+KeyPair keygen() {
+    SecretBuf<64> seeds;
+    vorl::random_bytes(seeds.b);
+    return keygen_derand(std::span<const std::uint8_t, 32>(seeds.data(), 32),
+                         std::span<const std::uint8_t, 32>(seeds.data() + 32, 32));
+}
+
+std::optional<Encapsulation> encaps_derand(std::span<const std::uint8_t> public_key,
+                                           std::span<const std::uint8_t, 32> m) {
+    if (public_key.size() != kEkBytes || !public_key_passes_modulus_check(public_key)) return std::nullopt;
+    return encaps_checked(public_key, m);
+}
+
+std::optional<Encapsulation> encaps(std::span<const std::uint8_t> public_key) {
+    if (public_key.size() != kEkBytes || !public_key_passes_modulus_check(public_key)) return std::nullopt;
+    SecretBuf<32> m;
+    vorl::random_bytes(m.b);
+    return encaps_checked(public_key, std::span<const std::uint8_t, 32>(m.b));
+}
+
+std::optional<ExpandedSecretKey> ExpandedSecretKey::from_secret_key(std::span<const std::uint8_t> secret_key) {
+    if (secret_key.size() != kDkBytes) return std::nullopt;
+    const std::uint8_t* dk = secret_key.data();
+    const std::span<const std::uint8_t> ek(dk + kPolyVecBytes, kEkBytes);
+    const std::span<const std::uint8_t> h(dk + kPolyVecBytes + kEkBytes, 32);
+    const auto h_computed = crypto::sha3_256(ek);
+    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
+
+    auto state = std::make_unique<State>();
+    detail::pke_decode_secret(state->s_hat, dk);
+    detail::pke_expand_public(state->pk, ek.data());
+    std::copy(h.begin(), h.end(), state->h.begin());
+    std::copy_n(dk + kPolyVecBytes + kEkBytes + 32, 32, state->z.begin());
+    std::copy(ek.begin(), ek.end(), state->ek.begin());
+    return ExpandedSecretKey(std::move(state));
+}
+
+ExpandedSecretKey::ExpandedSecretKey(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}
+ExpandedSecretKey::ExpandedSecretKey(ExpandedSecretKey&&) noexcept = default;
+ExpandedSecretKey& ExpandedSecretKey::operator=(ExpandedSecretKey&&) noexcept = default;
+ExpandedSecretKey::~ExpandedSecretKey() = default;
+
+std::span<const std::uint8_t, kPublicKeyBytes> ExpandedSecretKey::public_key() const noexcept {
+    return state_->ek;
+}
+
+namespace {
+
+// Decaps after K_bar: m' = Decrypt(dk, c); (K', r') = G(m' || h); c' = Encrypt(ek, m', r');
+// K' when c' == c, else K_bar.
+void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePublic& pk,
+                               std::span<const std::uint8_t, 32> h, const std::uint8_t* c,
+                               const std::uint8_t* k_bar, std::uint8_t* out) noexcept {
+    SecretBuf<64> g_in;
+    detail::pke_decrypt(g_in.data(), s_hat, c);
+    std::copy(h.begin(), h.end(), g_in.b.begin() + 32);
+    SecretBuf<64> k_r;
+    k_r.b = crypto::sha3_512(g_in.b);
+
+    SecretBuf<kCtBytes> c_prime;
+    detail::pke_encrypt(c_prime.data(), pk, g_in.data(), k_r.data() + 32);
+    const std::uint8_t keep = equal_mask(c, c_prime.data(), kCtBytes);
+
+    for (std::size_t i = 0; i < kSharedSecretBytes; ++i)
+        out[i] = static_cast<std::uint8_t>(k_bar[i] ^ (keep & (k_r.b[i] ^ k_bar[i])));
+}
+
+}  // namespace
+
+// The hash check of the key (H(ek) against the stored h) and K_bar = J(z || c)
+// are both nine SHA3/SHAKE256 blocks: they run side by side, then the rest as
+// with an expanded key, whose parts live on the stack here.
+std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<const std::uint8_t> secret_key,
+                                                                   std::span<const std::uint8_t> ciphertext) {
+    if (ciphertext.size() != kCtBytes || secret_key.size() != kDkBytes) return std::nullopt;
+    const std::uint8_t* dk = secret_key.data();
+    const std::span<const std::uint8_t> ek(dk + kPolyVecBytes, kEkBytes);
+    const std::span<const std::uint8_t, 32> h(dk + kPolyVecBytes + kEkBytes, 32);
+    const std::uint8_t* z = dk + kPolyVecBytes + kEkBytes + 32;
+
+    SecretBuf<32 + kCtBytes> j_in;
+    std::copy_n(z, 32, j_in.b.begin());
+    std::copy(ciphertext.begin(), ciphertext.end(), j_in.b.begin() + 32);
+    std::array<std::uint8_t, 32> h_computed;
+    SecretBuf<32> k_bar;
+    crypto::sponge_x4(136, {crypto::SpongeJob{ek, h_computed, 0x06}, crypto::SpongeJob{j_in.b, k_bar.b, 0x1f},
+                            crypto::SpongeJob{}, crypto::SpongeJob{}});
+    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
+
+    struct Expanded {
+        detail::PolyVec s_hat;
+        detail::PkePublic pk;
+        ~Expanded() { vorl::secure_wipe(&s_hat, sizeof s_hat); }
+    };
+    Expanded key;
+    detail::pke_decode_secret(key.s_hat, dk);
+    detail::pke_expand_public(key.pk, ek.data());
+    std::array<std::uint8_t, kSharedSecretBytes> out;
+    decaps_with_rejection_key(key.s_hat, key.pk, h, ciphertext.data(), k_bar.data(), out.data());
+    return out;
+}
+
+std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
+    std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept {
+    const State& st = *state_;
+
+    // K_bar = J(z || c)
+    SecretBuf<32> k_bar;
+    crypto::Keccak j = crypto::Keccak::shake256();
+    j.absorb(st.z);
+    j.absorb(ciphertext);
+    j.squeeze(k_bar.b);
+
+    std::array<std::uint8_t, kSharedSecretBytes> out;
+    decaps_with_rejection_key(st.s_hat, st.pk, st.h, ciphertext.data(), k_bar.data(), out.data());
+    return out;
+}
+
+void ExpandedSecretKey::decaps4(const std::array<std::span<const std::uint8_t, kCiphertextBytes>, 4>& ciphertexts,
+                                std::array<std::array<std::uint8_t, kSharedSecretBytes>, 4>& secrets) const noexcept {
+    const State& st = *state_;
+    constexpr std::size_t kJInput = 32 + kCtBytes;
+    constexpr std::size_t kShake256Rate = 136;
+
+    // K_bar of each = J(z || c), the four sponges side by side.
+    SecretBuf<4 * kJInput> j_in;
+    for (std::size_t n = 0; n < 4; ++n) {
+        std::uint8_t* in = j_in.data() + n * kJInput;
+        std::copy(st.z.begin(), st.z.end(), in);
+        std::copy(ciphertexts[n].begin(), ciphertexts[n].end(), in + 32);
+    }
+    SecretBuf<4 * kShake256Rate> k_bar;
+    {
+        crypto::ShakeX4 j = crypto::ShakeX4::shake256();
+        j.absorb_once({std::span<const std::uint8_t>(j_in.data(), kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + kJInput, kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + 2 * kJInput, kJInput),
+                       std::span<const std::uint8_t>(j_in.data() + 3 * kJInput, kJInput)});
+        j.squeeze_blocks({std::span(k_bar.data(), kShake256Rate),
+                          std::span(k_bar.data() + kShake256Rate, kShake256Rate),
+                          std::span(k_bar.data() + 2 * kShake256Rate, kShake256Rate),
+                          std::span(k_bar.data() + 3 * kShake256Rate, kShake256Rate)});
+    }
+
+    for (std::size_t n = 0; n < 4; ++n)
+        decaps_with_rejection_key(st.s_hat, st.pk, st.h, ciphertexts[n].data(), k_bar.data() + n * kShake256Rate,
+                                  secrets[n].data());
+}
+
+}  // namespace vorl::mlkem768

@@ -1,0 +1,33 @@
+// Internal: the two samplers of ML-KEM (FIPS 203, 4.2.2): the public matrix
+// from rho by rejection sampling (SampleNTT) and the secret noise from the
+// centred binomial distribution (SamplePolyCBD_2 over PRF_2).
+#ifndef VORL_CRYPTO_MLKEM_SAMPLE_H
+#define VORL_CRYPTO_MLKEM_SAMPLE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/mlkem/mlkem_params.h"
+
+namespace vorl::mlkem768::detail {
+
+// Fills a with the NTT-domain matrix (internal order, coefficients in
+// [0, q)): a[i][j] = SampleNTT(rho || j || i), or its transpose
+// a[i][j] = SampleNTT(rho || i || j) when `transposed`. Rejection depends on
+// public data only.
+void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcept;
+
+// out[t] = SamplePolyCBD_2(PRF_2(seed, nonce0 + t)) for t < count (standard
+// domain, coefficients in [-2, 2]). Constant time in the seed.
+void sample_noise(Poly* out, std::size_t count, const std::uint8_t seed[32], std::uint8_t nonce0) noexcept;
+
+// SamplePolyCBD_2 of one 128-byte PRF output (exposed for tests).
+void cbd2(Poly& p, const std::uint8_t buf[128]) noexcept;
+
+// Appends to out[filled..256) the coefficients accepted from buf (3 bytes
+// give two 12-bit candidates, kept when below q); returns the new count.
+[[nodiscard]] int rej_uniform(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept;
+
+}  // namespace vorl::mlkem768::detail
+
+#endif  // VORL_CRYPTO_MLKEM_SAMPLE_H
