@@ -21,7 +21,7 @@
 #include "base/config.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/hex.h"
-#include "crypto/mlkem768.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "devnet/network.h"
 #include "ledger/balance.h"
