@@ -12,7 +12,7 @@ bool is_immature_coinbase(const TransactionOutput& out, std::uint64_t height, st
 
 bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height) {
   const Transaction& tx = *entry.transaction;
-  if (output == 0 && is_htlc_lock(tx)) return false;
+  if (is_lock_output(tx, output)) return false;
   return !is_immature_coinbase(tx.outputs[output], entry.height, current_height);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -100,6 +101,13 @@ struct Transaction {
 
 [[nodiscard]] inline bool is_htlc_lock(const Transaction& tx) {
   return std::holds_alternative<tx_type::HTLCLock>(tx.tx_type);
+}
+
+// Output 0 of an HTLCLock holds the locked coins: the node lets only a claim or a refund of
+// the lock spend it, so it is never one of the wallet's ordinary coins (neither counted in the
+// balance nor offered to a transfer or a ticket), even though it is sealed to the seller.
+[[nodiscard]] inline bool is_lock_output(const Transaction& tx, std::size_t output) {
+  return output == 0 && is_htlc_lock(tx);
 }
 
 }  // namespace vorl

@@ -10,6 +10,7 @@ CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, s
     if (sel.total >= needed) break;
     if (hit.match.amount == 0) continue;
     const LedgerEntry& e = ledger.entries[hit.entry];
+    if (is_lock_output(*e.transaction, hit.output)) continue;
     const TransactionOutput& out = e.transaction->outputs[hit.output];
     if (spent.contains(out.kyber_capsule)) continue;
     sel.coins.push_back(OwnedCoin{out.kyber_capsule, out.lattice_commitment, hit.match.amount, e.height});
