@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -159,6 +162,25 @@ void mine(const Devnet& net, unsigned blocks, const std::string& address = "") {
   ASSERT_EQ(status, 200) << body;
 }
 
+void mine_btc(const Devnet& net, unsigned blocks) {
+  auto [status, body] = net.post("/dev/btc/mine", {{"blocks", blocks}});
+  ASSERT_EQ(status, 200) << body;
+}
+
+// get_swap_status of the one swap in `swaps` (get_active_swaps' answer) as `w` sees it.
+json swap_status(const Devnet& net, const Wallet& w, const json& swaps) {
+  auto st = net.call(w.home, "get_swap_status",
+                     {{"swaps", swaps}, {"btcPubkeyHex", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()}});
+  EXPECT_TRUE(st.contains("ok") && st["ok"].size() == 1) << st.dump();
+  return st.contains("ok") && st["ok"].size() == 1 ? st["ok"][0] : json::object();
+}
+
+std::int64_t btc_sats(const Devnet& net, const Wallet& w) {
+  auto b = net.call(w.home, "get_btc_balance", {{"masterSeedHex", w.keys["master_seed_hex"]}});
+  EXPECT_TRUE(b.contains("ok")) << b.dump();
+  return std::llround(b.value("ok", -1.0) * 1e8);
+}
+
 class DevnetProgram : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -271,6 +293,21 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_EQ(s["btc_amount_sats"], 20000);
   EXPECT_EQ(net.call(a.home, "get_network_info")["ok"]["last_price_sats"], 10000);
   EXPECT_EQ(net.call(a.home, "get_dark_pool")["ok"], json::array());
+  // Each step's state in turn, as both wallets read it from the two chains.
+  const auto states = [&](const char* buyer_action, const char* seller_action) {
+    const json sa = swap_status(net, a, swaps["ok"]), sb = swap_status(net, b, swaps["ok"]);
+    EXPECT_EQ(sa["role"], "buyer");
+    EXPECT_EQ(sa["next_action"], buyer_action) << sa.dump();
+    EXPECT_EQ(sb["role"], "seller");
+    EXPECT_EQ(sb["next_action"], seller_action) << sb.dump();
+    return std::pair{sa, sb};
+  };
+  json sa, sb;
+  std::tie(sa, sb) = states("lock_btc", "wait");
+  EXPECT_EQ(sa["next"], "Verrouillez vos BTC (étape 1).");
+  EXPECT_EQ(sb["next"], "En attente du verrouillage des BTC par l'acheteur.");
+  EXPECT_EQ(sa["btc"]["funded_sats"], 0);
+  EXPECT_EQ(sa["vorl"]["locked"], false);
 
   // The buyer funds the Bitcoin contract; the seller locks the VORL.
   auto htlc = net.call(a.home, "create_btc_htlc",
@@ -281,6 +318,14 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
                          {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
   ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
+  std::tie(sa, sb) = states("wait", "lock_vorl");
+  EXPECT_EQ(sa["btc"]["address"], htlc["ok"]);
+  EXPECT_EQ(sa["btc"]["funded_sats"], 20000);
+  EXPECT_EQ(sa["btc"]["confirmations"], 1);
+  EXPECT_EQ(sa["btc"]["refund_in_blocks"], 143);
+  EXPECT_EQ(sa["next"], "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
+                        "BTC possible dans 143 blocs (environ 23 h 50 min).");
+  EXPECT_EQ(sb["next"], "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 143 blocs (environ 23 h 50 min).");
   auto locked = net.call(b.home, "send_vorlcoin",
                          {{"recipientKyberHex", b.address()}, {"amount", 2.0},
                           {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
@@ -289,6 +334,11 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
                           {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 144}});
   ASSERT_EQ(locked["ok"], "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.") << locked.dump();
   mine(net, 1);
+  std::tie(sa, sb) = states("claim_vorl", "claim_btc");
+  EXPECT_EQ(sb["vorl"]["locked"], true);
+  EXPECT_EQ(sb["vorl"]["lock_height"], 6);
+  EXPECT_EQ(sb["vorl"]["refund_in_blocks"], 144);  // the node's rule: from the lock's block
+  EXPECT_EQ(sa["next"], "Les VORL du vendeur sont verrouillés : réclamez-les (étape 4).");
 
   // The seller takes the BTC with the secret; the buyer the VORL with the same secret.
   auto btc_claim = net.call(b.home, "claim_btc_swap",
@@ -296,6 +346,9 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
                              {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
                              {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
   ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
+  std::tie(sa, sb) = states("claim_vorl", "done");
+  EXPECT_EQ(sb["btc"]["claimed"], true);
+  EXPECT_EQ(sb["next"], "Swap terminé : vos BTC sont réclamés.");
   const json claim_args = {{"secret", s["htlc_secret"]}, {"hash", s["htlc_hash"]}, {"vorlAddress", a.address()}, {"amount", 2.0}};
   auto vorl_claim = net.call(a.home, "claim_vorlcoin_swap", claim_args);
   ASSERT_EQ(vorl_claim["ok"], "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).")
@@ -305,10 +358,21 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_NE(again["error"].get<std::string>().find("déjà"), std::string::npos) << again.dump();
   mine(net, 1);
   ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
+  std::tie(sa, sb) = states("done", "done");
+  EXPECT_EQ(sa["vorl"]["claimed"], true);
+  EXPECT_EQ(sa["next"], "Swap terminé : vos VORL sont réclamés.");
   EXPECT_DOUBLE_EQ(balance(net, a), 1.999999);
   EXPECT_DOUBLE_EQ(balance(net, b), 47.999999);
   auto btc_b = net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}});
   EXPECT_DOUBLE_EQ(btc_b.value("ok", 0.0), 0.000194) << btc_b.dump();  // 20000 sats less the 600 of the claim
+
+  // The seller's wallet, which sealed the lock's output to itself, pays on as usual: its lock
+  // output is not one of its coins (the node would refuse it in a transfer).
+  auto after_lock = send(net, b, a, 5.0);
+  ASSERT_EQ(after_lock["ok"], "☢️ TX ZKP ENVOYÉE !\nInputs : 1\nOutputs : 2") << after_lock.dump();
+  mine(net, 1);
+  EXPECT_DOUBLE_EQ(balance(net, a), 6.999999);
+  EXPECT_DOUBLE_EQ(balance(net, b), 42.999998);
 
   // A lock taken back: refused until the chain is 144 blocks past the lock's block.
   const std::string hash(64, 'c');
@@ -331,6 +395,87 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
   mine(net, 1);
   EXPECT_DOUBLE_EQ(balance(net, c), 49.999998);
+}
+
+// A swap whose seller never locks: the buyer sees the wait before a refund shrink with every
+// Bitcoin block, an early refund is refused with the blocks left and nothing sent, and once the
+// contract is 144 blocks deep the refund brings the coins back, less its own fee.
+TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
+  Devnet net(data);
+  Wallet a, b;  // a buys with BTC; b sells and never locks
+  generate(net, a);
+  generate(net, b);
+  mine(net, 1, b.address());
+  mine(net, 3);
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
+  for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
+    auto placed = net.call(w->home, "submit_order",
+                           {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w->keys["btc_address"]},
+                            {"btcPubkey", w->keys["btc_pubkey_hex"]}, {"vorlAddress", w->address()}});
+    ASSERT_TRUE(placed.contains("ok")) << placed.dump();
+  }
+  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
+  const json s = swaps["ok"][0];
+  auto htlc = net.call(a.home, "create_btc_htlc",
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+  ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
+  auto funded = net.call(a.home, "send_btc_to_htlc",
+                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  ASSERT_TRUE(funded.contains("ok")) << funded.dump();
+
+  // Unconfirmed, then deeper with each block: the wait shrinks.
+  for (const auto& [blocks, wait] : std::vector<std::pair<unsigned, int>>{{0, 144}, {1, 143}, {100, 43}}) {
+    if (blocks > 0) mine_btc(net, blocks);
+    const json st = swap_status(net, a, swaps["ok"]);
+    EXPECT_EQ(st["btc"]["unspent_sats"], 20000) << st.dump();
+    EXPECT_EQ(st["btc"]["refund_in_blocks"], wait) << st.dump();
+    EXPECT_EQ(st["next_action"], "wait") << st.dump();
+    EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "lock_vorl");
+  }
+  EXPECT_NE(swap_status(net, a, swaps["ok"])["next"].get<std::string>().find("43 blocs (environ 7 h 10 min)"),
+            std::string::npos);
+  const json refund_args = {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
+                            {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                            {"sellerPubkeyHex", s["seller_btc_pubkey"]}};
+  auto early = net.call(a.home, "refund_btc_swap", refund_args);
+  EXPECT_EQ(early["error"], "Remboursement possible dans 43 blocs (environ 7 h 10 min).") << early.dump();
+  // The seller's wallet cannot take the buyer's refund.
+  auto not_buyer = net.call(b.home, "refund_btc_swap",
+                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  EXPECT_EQ(not_buyer["error"], "Ce portefeuille n'est pas l'acheteur de ce swap.") << not_buyer.dump();
+
+  mine_btc(net, 43);
+  json st = swap_status(net, a, swaps["ok"]);
+  EXPECT_EQ(st["btc"]["refund_in_blocks"], 0) << st.dump();
+  EXPECT_EQ(st["next_action"], "refund_btc");
+  EXPECT_EQ(st["next"], "Le délai est passé : remboursez vos BTC.");
+  EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "none");  // too late to lock VORL now
+  const std::int64_t before = btc_sats(net, a);
+  auto refunded = net.call(a.home, "refund_btc_swap", refund_args);
+  ASSERT_TRUE(refunded.contains("ok")) << refunded.dump();
+  const std::string text = refunded["ok"];
+  EXPECT_TRUE(text.starts_with("BTC remboursés. Tx diffusée : ")) << text;
+  const auto got_at = text.find("\nVous avez récupéré ");
+  ASSERT_NE(got_at, std::string::npos) << text;
+  const std::int64_t got = std::stoll(text.substr(got_at + std::string("\nVous avez récupéré ").size()));
+  EXPECT_TRUE(text.ends_with(" sats.")) << text;
+  // One input, one output at 2 sat/vB: a few hundred sats.
+  EXPECT_GT(got, 20000 - 400);
+  EXPECT_LT(got, 20000 - 200);
+  mine_btc(net, 1);
+  EXPECT_EQ(btc_sats(net, a), before + got);
+  st = swap_status(net, a, swaps["ok"]);
+  EXPECT_EQ(st["btc"]["refunded"], true) << st.dump();
+  EXPECT_EQ(st["btc"]["unspent_sats"], 0);
+  EXPECT_EQ(st["next_action"], "done");
+  EXPECT_EQ(st["next"], "BTC remboursés : ce swap est clos.");
+  EXPECT_EQ(swap_status(net, b, swaps["ok"])["next"], "L'acheteur a repris ses BTC : ce swap est clos.");
+  // Nothing is left to refund.
+  EXPECT_EQ(net.call(a.home, "refund_btc_swap", refund_args)["error"], "Aucun BTC à rembourser sur ce contrat.");
 }
 
 TEST_F(DevnetProgram, ATicketWinsTheDrawAndTheJackpotShowsInHistory) {
@@ -464,7 +609,8 @@ TEST_F(DevnetProgram, ListensForSocksOnThePortAskedFor) {
 TEST(DevnetHelp, SaysHowToMineFundAndStop) {
   auto run = vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --help");
   EXPECT_EQ(run.status, 0);
-  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT", "--socks-port"})
+  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT",
+                           "--socks-port", "once the height reaches the lock's own block + its timeout_block"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
   EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status, 2);
 }

@@ -44,6 +44,13 @@ to --miner's address when one is given. Through the SOCKS stand-in, like the nod
   mine Bitcoin blocks:
     curl --socks5-hostname 127.0.0.1:PORT -d '{"blocks":1}' http://HOST:8100/dev/btc/mine
 
+Swap locks (HTLCLock): output 0 is spent only by a claim (HTLCClaim, whose secret hashes with
+BLAKE3 to the lock's hash) or by a refund (HTLCRefund, naming the lock's hash).
+A refund is accepted once the height reaches the lock's own block + its timeout_block
+(the height: the last mined block, "blocks" of /info); a lock still waiting for its block
+cannot be refunded. So a lock mined in block 100 with timeout_block 144 is refunded from
+height 244 on; the wallet's swap status counts the blocks left down to it.
+
 With the mining node's command line (what the wallet's exported miner script runs):
   vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]
 it is a development miner instead: it finds the network running from DIR and asks its node at
