@@ -8,6 +8,8 @@
 #   e2e_begin WORK_PREFIX          the work folder, the teardown, fail
 #   e2e_start_display
 # and then e2e_start_wallet / e2e_wait_window / e2e_settle as it needs.
+# Every call to an X client is bounded (timeout): a display that stops answering fails the test
+# with its message instead of holding it until ctest's own limit.
 
 # Runs the script again as "$0 ARGS..." in a new network namespace (needs root) unless it is
 # already in one; inside, brings loopback up and exits 1 if any other interface is there.
@@ -127,7 +129,7 @@ e2e_wait_window() {
   local what="$1" deadline=$((SECONDS + 60))
   wid=""
   while [ "$SECONDS" -lt "$deadline" ]; do
-    wid="$(xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
+    wid="$(timeout 5 xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
     [ -n "$wid" ] && return 0
     kill -0 "$wallet_pid" 2>/dev/null || fail "${what}the wallet ended before its window appeared"
     sleep 0.1
@@ -145,7 +147,7 @@ e2e_settle() {
   deadline=$((SECONDS + limit))
   while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 1
-    import -window "$wid" "$cur" 2>/dev/null || continue
+    timeout 10 import -window "$wid" "$cur" 2>/dev/null || continue
     if [ -s "$prev" ] && [ "$(compare -metric AE "$prev" "$cur" null: 2>&1 || true)" = 0 ]; then
       same=$((same + 1))
     else

@@ -44,17 +44,17 @@ run_wallet() {
   e2e_start_wallet "$wallet" "$home" "$data" "$work/$name.out"
   e2e_wait_window "$name: "
 
-  geometry="$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
+  geometry="$(timeout 10 xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
   [ "$geometry" = "1200x800" ] || fail "$name: window is $geometry, not 1200x800"
-  hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
+  hints="$(timeout 10 xprop -id "$wid" WM_NORMAL_HINTS || true)"
   echo "$hints" | grep -q "minimum size: 950 by 650" || fail "$name: no 950 x 650 minimum size ($hints)"
 
   echo "window_test: $name: window $wid is 1200x800, minimum 950x650; waiting for the page"
   e2e_settle "$wid" "$shot" 75 "$@" || fail "$name: the page never settled on its screen (last shot: $shot)"
-  import -window root "$artefacts/$name-screen.png" 2>/dev/null || true
+  timeout 10 import -window root "$artefacts/$name-screen.png" 2>/dev/null || true
 
   # As a window manager's close button does.
-  "$close_window" "$wid" || fail "$name: could not ask the window to close"
+  timeout 10 "$close_window" "$wid" || fail "$name: could not ask the window to close"
   for _ in $(seq 100); do
     kill -0 "$wallet_pid" 2>/dev/null || break
     sleep 0.1
