@@ -35,7 +35,10 @@ constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr int kRelayed = 1000;
 constexpr int kIdle = 1000;
 constexpr std::size_t kPayload = 16 * 1024;  // each way, per relayed connection
-constexpr auto kHandshakeLimit = std::chrono::milliseconds(500);
+// Well above what a relayed client needs on a busy machine: a single client thread starts all
+// 2,000 connections, and at 500 ms a loaded machine saw up to a fifth of the relayed handshakes
+// cut by the bound (the client's lag, not the bridge's). The idle ones wait this long.
+constexpr auto kHandshakeLimit = std::chrono::seconds(5);
 
 // The bytes client `i` sends: different for every client and every offset, so a byte crossing
 // to another connection or out of place is seen.
