@@ -20,7 +20,10 @@ e2e_begin vorl-price
 # (sent or dropped: with no reader every packet is dropped). IPv4 only: an interface with IPv6
 # sends packets of its own (address checks, router solicitations), and with no IPv6 route
 # nothing of ours can leave that way either. /proc/net/dev is this namespace's own table.
-ip tuntap add dev outside mode tun
+if ! ip tuntap add dev outside mode tun 2>"$work/tun.out"; then
+  echo "price_window_test: no tun device here ($(cat "$work/tun.out")): skipped" >&2
+  exit 77
+fi
 echo 1 >/proc/sys/net/ipv6/conf/outside/disable_ipv6
 ip addr add 198.18.0.1/15 dev outside
 ip link set outside up
