@@ -11,7 +11,6 @@
 // the scan, the spent file). The exchange's share is GetVorlBalance over Scan.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,7 +18,6 @@
 #include <string>
 
 #include "base/config.h"
-#include "crypto/aes_gcm.h"
 #include "crypto/hex.h"
 #include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
@@ -29,6 +27,7 @@
 #include "ledger/ledger_scan.h"
 #include "ledger/record_json.h"
 #include "net/http_client.h"
+#include "pq/stealth.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tor/tor_client.h"
@@ -46,26 +45,13 @@ constexpr std::size_t kRing = 11;
 constexpr std::size_t kPerBlock = 200;
 constexpr std::uint64_t kAmount = 1'000'000;
 
-TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
-  auto e = *mlkem768::encaps(pk);
-  std::array<std::uint8_t, 32> blinding;
-  random_bytes(blinding);
-  const std::string text = std::to_string(amount) + "|" + hex_encode(blinding);
-  std::array<std::uint8_t, 12> nonce;
-  random_bytes(nonce);
-  auto sealed = *aes256gcm_seal(e.shared_secret, nonce,
-                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  std::vector<std::uint8_t> vault(nonce.size() + sealed.size());
-  std::copy(nonce.begin(), nonce.end(), vault.begin());
-  std::copy(sealed.begin(), sealed.end(), vault.begin() + static_cast<std::ptrdiff_t>(nonce.size()));
-  TransactionOutput o;
-  o.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
-  o.kyber_capsule = hex_encode(e.ciphertext);
-  o.aes_vault = hex_encode(vault);
-  random_bytes(o.lattice_commitment.a_matrix_seed);
-  o.lattice_commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
-                                   random_u32() % 8380417};
-  return o;
+// An output sealed to `pk_hex` as a sender's wallet seals it, under a random commitment.
+TransactionOutput seal(const std::string& pk_hex, std::uint64_t amount) {
+  LWECommitment commitment;
+  random_bytes(commitment.a_matrix_seed);
+  commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
+                         random_u32() % 8380417};
+  return *pq::make_stealth_output(pk_hex, amount, commitment);
 }
 
 // The development network serving the chain, and a wallet whose coins are 1% of its outputs.
@@ -111,6 +97,8 @@ struct World {
     std::vector<std::string> ring;
     for (std::size_t k = 0; k < kRing; ++k) ring.push_back(hex_encode(random_vector(1952)));
     std::uint64_t height = 0;
+    const std::string ours_hex = hex_encode(ours.public_key);
+    const std::string theirs_hex = hex_encode(theirs.public_key);
     for (std::size_t i = 0; i < outputs; ++i) {
       Transaction tx;
       tx.tx_type = tx_type::Standard{};
@@ -125,7 +113,7 @@ struct World {
         in.commitment.t_vector = {1, 2, 3, static_cast<std::uint32_t>(i)};
         tx.inputs = {in};
       }
-      tx.outputs = {seal(i % kOursEvery == 0 ? ours.public_key : theirs.public_key, kAmount)};
+      tx.outputs = {seal(i % kOursEvery == 0 ? ours_hex : theirs_hex, kAmount)};
       tx.fee = 1000;
       tx.dilithium_signature = std::string(2 * 3400, 'a');
       Json line = Json::object();
