@@ -8,6 +8,7 @@
 
 #include "crypto/cpu_features.h"
 #include "crypto/dilithium/dilithium3.h"
+#include "crypto/dilithium/dilithium3_ntt.h"
 
 namespace {
 
@@ -71,6 +72,37 @@ void BM_Verify5KB(benchmark::State& state) {
   state.SetLabel(path());
 }
 BENCHMARK(BM_Verify5KB)->Unit(benchmark::kMicrosecond);
+
+// The transforms alone (signing runs about fifteen inverse and six forward ones per attempt).
+namespace d3d = vorl::dilithium3::detail;
+
+d3d::Poly bench_poly() {
+  d3d::Poly p;
+  for (int i = 0; i < d3d::kN; ++i) p.c[i] = (i * 7919) % d3d::kQ - d3d::kQ / 2;
+  return p;
+}
+
+void BM_Ntt(benchmark::State& state) {
+  d3d::Poly p = bench_poly();
+  for (auto _ : state) {
+    d3d::Poly a = p;
+    d3d::ntt(a);
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetLabel(path());
+}
+BENCHMARK(BM_Ntt)->Unit(benchmark::kNanosecond);
+
+void BM_InvNtt(benchmark::State& state) {
+  d3d::Poly p = bench_poly();
+  for (auto _ : state) {
+    d3d::Poly a = p;
+    d3d::invntt_tomont(a);
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetLabel(path());
+}
+BENCHMARK(BM_InvNtt)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
