@@ -22,43 +22,28 @@ using PolyVecL = PolyVec<kL>;
 using PolyVecK = PolyVec<kK>;
 using Matrix = std::array<PolyVecL, kK>;  // A, row by row, in the NTT domain
 
-// r = a + b, coefficient-wise, no reduction.
-inline void poly_add(Poly& r, const Poly& a, const Poly& b) {
-  for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] + b.c[i];
-}
+// The coefficient-wise operations below run through dilithium3_coeffs.cpp, which picks the
+// AVX2 or the portable build of the same loops.
 
-// r = a - b, coefficient-wise, no reduction.
-inline void poly_sub(Poly& r, const Poly& a, const Poly& b) {
-  for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] - b.c[i];
-}
+// r = a + b, coefficient-wise, no reduction. r may alias a or b.
+void poly_add(Poly& r, const Poly& a, const Poly& b);
+
+// r = a - b, coefficient-wise, no reduction. r may alias a or b.
+void poly_sub(Poly& r, const Poly& a, const Poly& b);
 
 // Each coefficient to reduce32 of itself.
-inline void poly_reduce(Poly& a) {
-  for (int i = 0; i < kN; ++i) a.c[i] = reduce32(a.c[i]);
-}
+void poly_reduce(Poly& a);
 
 // Each negative coefficient gets q added.
-inline void poly_caddq(Poly& a) {
-  for (int i = 0; i < kN; ++i) a.c[i] = caddq(a.c[i]);
-}
+void poly_caddq(Poly& a);
 
 // Multiplies by 2^d; coefficients must be below 2^(31-d).
-inline void poly_shiftl(Poly& a) {
-  for (int i = 0; i < kN; ++i) a.c[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.c[i]) << kD);
-}
+void poly_shiftl(Poly& a);
 
 // Returns true when some coefficient (taken as output of reduce32) has absolute value >= bound.
 // Reveals only that one coefficient is out of range, never which sign it had: the caller's
 // rejection decision is public.
-[[nodiscard]] inline bool poly_exceeds(const Poly& a, std::int32_t bound) {
-  std::int32_t over = 0;
-  for (int i = 0; i < kN; ++i) {
-    const std::int32_t sign = a.c[i] >> 31;
-    const std::int32_t abs = a.c[i] - (sign & (2 * a.c[i]));
-    over |= (bound - 1 - abs);  // negative exactly when abs >= bound
-  }
-  return over < 0;
-}
+[[nodiscard]] bool poly_exceeds(const Poly& a, std::int32_t bound);
 
 template <std::size_t M>
 void vec_reduce(PolyVec<M>& v) {

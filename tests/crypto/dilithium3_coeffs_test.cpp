@@ -1,0 +1,94 @@
+// The coefficient-wise Dilithium3 operations: the dispatched table (AVX2 where the CPU has it)
+// against the portable one bit for bit, on random inputs and on each operation's edge values.
+#include "crypto/dilithium/dilithium3_coeffs.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vorl::dilithium3::detail;
+
+Poly random_poly(std::mt19937& rng, std::int32_t lo, std::int32_t hi) {
+  std::uniform_int_distribution<std::int32_t> dist(lo, hi);
+  Poly p;
+  for (auto& c : p.c) c = dist(rng);
+  return p;
+}
+
+// Coefficients cycling through the given values (boundaries of the rounding maps and bounds).
+Poly cycling(const std::vector<std::int32_t>& values) {
+  Poly p;
+  for (int i = 0; i < kN; ++i) p.c[i] = values[static_cast<std::size_t>(i) % values.size()];
+  return p;
+}
+
+bool same(const Poly& a, const Poly& b) {
+  for (int i = 0; i < kN; ++i) {
+    if (a.c[i] != b.c[i]) return false;
+  }
+  return true;
+}
+
+TEST(Dilithium3Coeffs, DispatchedKernelsMatchPortable) {
+  const CoeffKernels& fast = coeff_kernels();
+  const CoeffKernels& slow = coeff_kernels_portable();
+  std::mt19937 rng(3);
+  constexpr std::int32_t g2 = kGamma2;
+  std::vector<Poly> inputs = {
+      cycling({0, 1, -1, kQ - 1, -(kQ - 1), (kQ - 1) / 2, (kQ + 1) / 2, g2, g2 + 1, -g2, -g2 - 1, 2 * g2,
+               kQ - g2, kQ - g2 - 1, 4096, 4097, -4096, 0x7FBFFFFF, -0x7FC00000}),
+      random_poly(rng, 0, kQ - 1),
+      random_poly(rng, -(kQ - 1), kQ - 1),
+      random_poly(rng, -(1 << 30), (1 << 30))};
+  for (const auto& in : inputs) {
+    Poly a = in, b = in;
+    fast.reduce(a);
+    slow.reduce(b);
+    EXPECT_TRUE(same(a, b)) << "reduce";
+    a = in, b = in;
+    fast.caddq(a);
+    slow.caddq(b);
+    EXPECT_TRUE(same(a, b)) << "caddq";
+    const Poly other = random_poly(rng, -(1 << 29), 1 << 29);
+    fast.add(a, in, other);
+    slow.add(b, in, other);
+    EXPECT_TRUE(same(a, b)) << "add";
+    fast.sub(a, in, other);
+    slow.sub(b, in, other);
+    EXPECT_TRUE(same(a, b)) << "sub";
+    for (const std::int32_t bound : {kGamma1 - kBeta, g2 - kBeta, g2, kQ}) {
+      EXPECT_EQ(fast.over(in, bound) < 0, slow.over(in, bound) < 0) << "over " << bound;
+    }
+  }
+
+  // The rounding maps take standard representatives in [0, q).
+  std::vector<Poly> standard = {
+      cycling({0, 1, 127, 128, g2 - 1, g2, g2 + 1, 2 * g2 - 1, 2 * g2, 2 * g2 + 1, kQ - g2 - 1, kQ - g2,
+               kQ - g2 + 1, kQ - 1, (kQ - 1) / 2, 4095, 4096, 4097, 8191, 8192}),
+      random_poly(rng, 0, kQ - 1)};
+  for (const auto& in : standard) {
+    Poly a1, a0, b1, b0;
+    fast.decompose(a1, a0, in);
+    slow.decompose(b1, b0, in);
+    EXPECT_TRUE(same(a1, b1) && same(a0, b0)) << "decompose";
+    fast.power2round(a1, a0, in);
+    slow.power2round(b1, b0, in);
+    EXPECT_TRUE(same(a1, b1) && same(a0, b0)) << "power2round";
+    const Poly hint = random_poly(rng, 0, 1);
+    Poly a = in, b = in;
+    fast.use_hint(a, hint);
+    slow.use_hint(b, hint);
+    EXPECT_TRUE(same(a, b)) << "use_hint";
+    // make_hint sees low parts around +-gamma2 and high parts in [0, 15].
+    const Poly low = cycling({-g2 - 1, -g2, -g2 + 1, 0, g2 - 1, g2, g2 + 1});
+    const Poly high = random_poly(rng, 0, 15);
+    EXPECT_EQ(fast.make_hint(a, low, high), slow.make_hint(b, low, high));
+    EXPECT_TRUE(same(a, b)) << "make_hint";
+  }
+}
+
+}  // namespace
