@@ -112,8 +112,9 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
   vec_ntt(s.sk.s2);
   vec_ntt(s.sk.t0);
 
-  for (std::uint16_t kappa = 0;; ++kappa) {
-    expand_mask(s.y, s.rho_prime, kappa);
+  MaskSampler mask(s.rho_prime);
+  for (;;) {
+    mask.next(s.y);
     s.z = s.y;
     vec_ntt(s.z);
     matrix_multiply(s.w1, a, s.z);

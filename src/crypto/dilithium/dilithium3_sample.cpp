@@ -135,6 +135,15 @@ void take_eta(Poly& a, Stream& s) {
   }
 }
 
+// Mask coefficients: every candidate is accepted, so 640 bytes (five blocks) hold exactly
+// one polynomial.
+template <class Stream>
+void take_mask(Poly& a, Stream& s) {
+  unpack_z(a, std::span(s.buf).template first<kPolyZBytes>());
+  s.pos = kPolyZBytes;
+  s.count = kN;
+}
+
 // The same for one sponge alone: cheaper than a four-way run with three idle lanes.
 template <std::size_t FirstBlocks, std::size_t Rate, bool Secret, std::size_t SeedBytes, class Take>
 void sample_one(Poly& out, std::uint16_t nonce, std::span<const std::uint8_t, SeedBytes> seed, Take take) {
@@ -212,12 +221,35 @@ void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std
     out[i] = &y[i];
     nonces[i] = static_cast<std::uint16_t>(kL * kappa + i);
   }
-  // Every candidate is accepted: 640 bytes (five blocks) hold exactly one polynomial.
-  sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) {
-    unpack_z(p, std::span(s.buf).template first<kPolyZBytes>());
-    s.pos = kPolyZBytes;
-    s.count = kN;
-  });
+  sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) { take_mask(p, s); });
+}
+
+MaskSampler::MaskSampler(std::span<const std::uint8_t, kCrhBytes> seed) {
+  std::copy(seed.begin(), seed.end(), seed_.begin());
+}
+
+MaskSampler::~MaskSampler() {
+  secure_wipe(seed_.data(), seed_.size());
+  secure_wipe(ready_.data(), sizeof ready_);
+}
+
+void MaskSampler::next(PolyVecL& y) {
+  for (auto& p : y) {
+    if (ready_pos_ == kAhead) {
+      std::array<Poly*, kAhead> out;
+      std::array<std::uint16_t, kAhead> nonces;
+      for (int j = 0; j < kAhead; ++j) {
+        out[j] = &ready_[j];
+        nonces[j] = static_cast<std::uint16_t>(nonce_ + j);
+      }
+      nonce_ = static_cast<std::uint16_t>(nonce_ + kAhead);
+      const std::span<const std::uint8_t, kCrhBytes> seed(seed_);
+      sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kAhead, seed,
+                                             [](Poly& q, auto& s) { take_mask(q, s); });
+      ready_pos_ = 0;
+    }
+    p = ready_[ready_pos_++];
+  }
 }
 
 void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {

@@ -2,6 +2,7 @@
 // masking vector y and the challenge c. Internal to the Dilithium3 implementation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,28 @@ void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kC
 // y[i] with coefficients in (-gamma1, gamma1] from SHAKE256(seed || (L kappa + i) as 2 bytes
 // little-endian). Constant time.
 void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t kappa);
+
+// The mask vectors of successive signing attempts, kappa = 0, 1, 2, ...: next() gives what
+// expand_mask gives for the next kappa. Polynomials are drawn four per four-way run across
+// attempt boundaries (nonces 0-3, 4-7, ...), where expand_mask spends a four-way run and a
+// lone sponge on each attempt; the at most three drawn ahead are discarded unused. Holds
+// secrets: wipes them when destroyed.
+class MaskSampler {
+ public:
+  explicit MaskSampler(std::span<const std::uint8_t, kCrhBytes> seed);
+  ~MaskSampler();
+  MaskSampler(const MaskSampler&) = delete;
+  MaskSampler& operator=(const MaskSampler&) = delete;
+
+  void next(PolyVecL& y);
+
+ private:
+  static constexpr int kAhead = 4;
+  std::array<std::uint8_t, kCrhBytes> seed_;
+  std::array<Poly, kAhead> ready_;
+  int ready_pos_ = kAhead;   // next unread entry of ready_
+  std::uint16_t nonce_ = 0;  // nonce of the next draw into ready_[0]
+};
 
 // c = SampleInBall(seed): tau coefficients +-1, the rest 0, from SHAKE256(seed). The writes
 // into c touch every candidate position, so no memory index depends on the seed; only the

@@ -1,0 +1,29 @@
+// Seed expansion of Dilithium3: the mask vectors drawn four polynomials at a time across
+// signing attempts are those of each attempt's own expansion.
+#include "crypto/dilithium/dilithium3_sample.h"
+
+#include <array>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vorl::dilithium3::detail;
+
+TEST(Dilithium3Sample, MaskSamplerGivesEachAttemptsExpansion) {
+  std::array<std::uint8_t, kCrhBytes> seed;
+  for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(7 * i + 1);
+  MaskSampler sampler(seed);
+  // Nine attempts: every offset of an attempt's five polynomials within the runs of four.
+  for (std::uint16_t kappa = 0; kappa < 9; ++kappa) {
+    PolyVecL want, got;
+    expand_mask(want, seed, kappa);
+    sampler.next(got);
+    for (int i = 0; i < kL; ++i) {
+      for (int j = 0; j < kN; ++j) ASSERT_EQ(got[i].c[j], want[i].c[j]) << "kappa " << kappa << " poly " << i;
+    }
+  }
+}
+
+}  // namespace
