@@ -53,15 +53,21 @@ TEST(Dilithium3Coeffs, DispatchedKernelsMatchPortable) {
     fast.caddq(a);
     slow.caddq(b);
     EXPECT_TRUE(same(a, b)) << "caddq";
+    // Sums of halves and values below 2^29 stay inside 32 bits.
+    Poly half = in;
+    for (auto& c : half.c) c >>= 1;
     const Poly other = random_poly(rng, -(1 << 29), 1 << 29);
-    fast.add(a, in, other);
-    slow.add(b, in, other);
+    fast.add(a, half, other);
+    slow.add(b, half, other);
     EXPECT_TRUE(same(a, b)) << "add";
-    fast.sub(a, in, other);
-    slow.sub(b, in, other);
+    fast.sub(a, half, other);
+    slow.sub(b, half, other);
     EXPECT_TRUE(same(a, b)) << "sub";
+    // The norm check takes outputs of reduce32.
+    Poly reduced = in;
+    slow.reduce(reduced);
     for (const std::int32_t bound : {kGamma1 - kBeta, g2 - kBeta, g2, kQ}) {
-      EXPECT_EQ(fast.over(in, bound) < 0, slow.over(in, bound) < 0) << "over " << bound;
+      EXPECT_EQ(fast.over(reduced, bound) < 0, slow.over(reduced, bound) < 0) << "over " << bound;
     }
   }
 

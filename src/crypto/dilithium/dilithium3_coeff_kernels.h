@@ -12,6 +12,14 @@
 
 #include "crypto/dilithium/dilithium3_poly.h"
 
+// Outputs may be the inputs themselves but never overlap them shifted: each loop may be
+// vectorised without the compiler's run-time overlap checks (which -O2 would not emit).
+#if defined(__clang__)
+#define VORL_D3_NO_ALIAS_LOOP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define VORL_D3_NO_ALIAS_LOOP _Pragma("GCC ivdep")
+#endif
+
 namespace vorl::dilithium3::detail {
 namespace {
 
@@ -34,27 +42,27 @@ namespace {
 }
 
 void kernel_poly_reduce(Poly& a) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = kernel_reduce32(a.c[i]);
 }
 
 void kernel_poly_caddq(Poly& a) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = kernel_caddq(a.c[i]);
 }
 
 void kernel_poly_add(Poly& r, const Poly& a, const Poly& b) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] + b.c[i];
 }
 
 void kernel_poly_sub(Poly& r, const Poly& a, const Poly& b) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] - b.c[i];
 }
 
 void kernel_poly_shiftl(Poly& a) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.c[i]) << kD);
 }
 
@@ -70,7 +78,7 @@ std::int32_t kernel_poly_over(const Poly& a, std::int32_t bound) {
 }
 
 void kernel_poly_power2round(Poly& t1, Poly& t0, const Poly& a) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     const std::int32_t v = a.c[j];
     const std::int32_t hi = (v + (1 << (kD - 1)) - 1) >> kD;
@@ -80,7 +88,7 @@ void kernel_poly_power2round(Poly& t1, Poly& t0, const Poly& a) {
 }
 
 void kernel_poly_decompose(Poly& a1, Poly& a0, const Poly& a) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     std::int32_t low = 0;
     const std::int32_t high = kernel_decompose(low, a.c[j]);
@@ -91,7 +99,7 @@ void kernel_poly_decompose(Poly& a1, Poly& a0, const Poly& a) {
 
 unsigned kernel_poly_make_hint(Poly& h, const Poly& a0, const Poly& a1) {
   std::int32_t count = 0;
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     const std::int32_t lo = a0.c[j];
     const std::int32_t hi = a1.c[j];
@@ -105,7 +113,7 @@ unsigned kernel_poly_make_hint(Poly& h, const Poly& a0, const Poly& a1) {
 
 // h in {0, 1}: the high part moves one step towards the low part's sign where h is set.
 void kernel_poly_use_hint(Poly& a, const Poly& h) {
-#pragma GCC ivdep
+VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     std::int32_t low = 0;
     const std::int32_t high = kernel_decompose(low, a.c[j]);
@@ -116,3 +124,5 @@ void kernel_poly_use_hint(Poly& a, const Poly& h) {
 
 }  // namespace
 }  // namespace vorl::dilithium3::detail
+
+#undef VORL_D3_NO_ALIAS_LOOP
