@@ -2,6 +2,10 @@
 // against the portable one bit for bit, on random inputs and on each operation's edge values.
 #include "crypto/dilithium/dilithium3_coeffs.h"
 
+#include "crypto/dilithium/dilithium3_ntt.h"
+#include "crypto/dilithium/dilithium3_sample.h"
+
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -94,6 +98,48 @@ TEST(Dilithium3Coeffs, DispatchedKernelsMatchPortable) {
     const Poly high = random_poly(rng, 0, 15);
     EXPECT_EQ(fast.make_hint(a, low, high), slow.make_hint(b, low, high));
     EXPECT_TRUE(same(a, b)) << "make_hint";
+  }
+}
+
+// The exact product by the challenge equals the transform route's reduce32 output (what
+// signing used before) for s1, s2 (|s| <= eta) and t0 (|t0| <= 2^12), on both kernels.
+TEST(Dilithium3Coeffs, ChallengeProductMatchesTransformRoute) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 12; ++round) {
+    std::array<std::uint8_t, kSeedBytes> seed;
+    for (auto& b : seed) b = static_cast<std::uint8_t>(rng());
+    Poly c;
+    sample_challenge(c, seed);
+    ChallengeTerms terms;
+    challenge_terms(terms, c);
+
+    const std::int32_t bound = round % 3 == 0 ? 4096 : kEta;  // t0 every third round, else s1/s2
+    Poly s = random_poly(rng, round % 3 == 0 ? -4095 : -kEta, bound);
+    if (round == 1) s = cycling({kEta});
+    if (round == 4) s = cycling({-kEta});
+    if (round == 3) s = cycling({4096});
+    if (round == 6) s = cycling({-4095});
+    Poly fast, slow;
+    if (bound == kEta) {
+      SmallSignedCopies copies;
+      signed_copies(copies, s);
+      challenge_product(fast, terms, copies);
+      coeff_kernels_portable().challenge_product_small(slow, terms.offset.data(), copies.c);
+    } else {
+      WideSignedCopies copies;
+      signed_copies(copies, s);
+      challenge_product(fast, terms, copies);
+      coeff_kernels_portable().challenge_product_wide(slow, terms.offset.data(), copies.c);
+    }
+    ASSERT_TRUE(same(fast, slow)) << "round " << round;
+
+    Poly c_hat = c, s_hat = s, want;
+    ntt(c_hat);
+    ntt(s_hat);
+    pointwise_montgomery(want, c_hat, s_hat);
+    invntt_tomont(want);
+    coeff_kernels_portable().reduce(want);
+    ASSERT_TRUE(same(fast, want)) << "round " << round;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "crypto/ct.h"
+#include "crypto/dilithium/dilithium3_coeffs.h"
 #include "crypto/dilithium/dilithium3_ntt.h"
 #include "crypto/dilithium/dilithium3_packing.h"
 #include "crypto/dilithium/dilithium3_rounding.h"
@@ -42,7 +43,11 @@ struct KeygenSecrets {
 };
 
 struct SignSecrets {
-  SecretKeyParts sk;  // s1, s2, t0 are turned into the NTT domain in place
+  SecretKeyParts sk;
+  // s1, s2, t0 as the signed copies that products by the challenge read.
+  std::array<SmallSignedCopies, kL> s1_copies;
+  std::array<SmallSignedCopies, kK> s2_copies;
+  std::array<WideSignedCopies, kK> t0_copies;
   std::array<std::uint8_t, kCrhBytes> rho_prime;
   PolyVecL y;
   PolyVecL z;
@@ -50,6 +55,7 @@ struct SignSecrets {
   PolyVecK w1;
   PolyVecK h;
   Poly c;
+  ChallengeTerms c_terms;
   std::array<std::uint8_t, kK * kPolyW1Bytes> w1_packed;
   std::array<std::uint8_t, kCTildeBytes> c_tilde;
 };
@@ -108,9 +114,13 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
 
   Matrix a;
   expand_matrix(a, s.sk.rho);
-  vec_ntt(s.sk.s1);
-  vec_ntt(s.sk.s2);
-  vec_ntt(s.sk.t0);
+  // The products by the challenge are computed exactly, without transforms: c has tau
+  // coefficients +-1, so c s is tau shifted copies of s summed. Every such product below is
+  // under tau 2^12 in absolute value, and so is every sum it enters before a check, so these
+  // are the very values the transform route gives after reduce32.
+  for (int i = 0; i < kL; ++i) signed_copies(s.s1_copies[i], s.sk.s1[i]);
+  for (int i = 0; i < kK; ++i) signed_copies(s.s2_copies[i], s.sk.s2[i]);
+  for (int i = 0; i < kK; ++i) signed_copies(s.t0_copies[i], s.sk.t0[i]);
 
   MaskSampler mask(s.rho_prime);
   for (;;) {
@@ -127,26 +137,20 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     // The challenge is published with the signature; sampling it may branch on its bytes.
     ct_declassify(s.c_tilde);
     sample_challenge(s.c, std::span(s.c_tilde).first<kSeedBytes>());
-    ntt(s.c);
+    challenge_terms(s.c_terms, s.c);
 
     // z = y + c s1
-    vec_scale(s.z, s.c, s.sk.s1);
-    vec_invntt_tomont(s.z);
+    for (int i = 0; i < kL; ++i) challenge_product(s.z[i], s.c_terms, s.s1_copies[i]);
     vec_add(s.z, s.z, s.y);
-    vec_reduce(s.z);
     if (rejected(vec_exceeds(s.z, kGamma1 - kBeta))) continue;
 
     // r0 = w0 - c s2 must stay clear of the rounding boundaries.
-    vec_scale(s.h, s.c, s.sk.s2);
-    vec_invntt_tomont(s.h);
+    for (int i = 0; i < kK; ++i) challenge_product(s.h[i], s.c_terms, s.s2_copies[i]);
     vec_sub(s.w0, s.w0, s.h);
-    vec_reduce(s.w0);
     if (rejected(vec_exceeds(s.w0, kGamma2 - kBeta))) continue;
 
     // Hints that let the verifier recover w1 from w - c t0.
-    vec_scale(s.h, s.c, s.sk.t0);
-    vec_invntt_tomont(s.h);
-    vec_reduce(s.h);
+    for (int i = 0; i < kK; ++i) challenge_product(s.h[i], s.c_terms, s.t0_copies[i]);
     if (rejected(vec_exceeds(s.h, kGamma2))) continue;
     vec_add(s.w0, s.w0, s.h);
     if (rejected(vec_make_hint(s.h, s.w0, s.w1) > static_cast<unsigned>(kOmega))) continue;

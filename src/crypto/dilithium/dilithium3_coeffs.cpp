@@ -1,10 +1,39 @@
 #include "crypto/dilithium/dilithium3_coeffs.h"
 
+#include <cassert>
+#include <type_traits>
+
 #include "crypto/cpu_features.h"
 #include "crypto/dilithium/dilithium3_rounding.h"
 #include "crypto/dilithium/dilithium3_coeff_kernels.h"
 
 namespace vorl::dilithium3::detail {
+
+namespace {
+
+// r = c s exactly: the sum of the tau slices copies[offsets[t], offsets[t] + 256) (see
+// challenge_terms). The offsets are public (the challenge), the copies secret.
+template <class Lane>
+void challenge_product_portable(Poly& r, const std::uint16_t* offsets, const Lane* copies) {
+  for (int i = 0; i < kN; ++i) r.c[i] = 0;
+  for (int t = 0; t < kTau; ++t) {
+    const Lane* src = copies + offsets[t];
+    for (int i = 0; i < kN; ++i) r.c[i] += src[i];
+  }
+}
+
+template <class Copies>
+void fill_signed_copies(Copies& out, const Poly& s) {
+  using Lane = std::remove_reference_t<decltype(out.c[0])>;
+  for (int i = 0; i < kN; ++i) {
+    const auto v = static_cast<Lane>(s.c[i]);
+    out.c[i] = static_cast<Lane>(-v);
+    out.c[kN + i] = v;
+    out.c[2 * kN + i] = static_cast<Lane>(-v);
+  }
+}
+
+}  // namespace
 
 #if defined(__x86_64__)
 // Defined in dilithium3_coeffs_avx2.cpp; used only when the CPU has AVX2.
@@ -15,7 +44,8 @@ const CoeffKernels& coeff_kernels_portable() {
   static constexpr CoeffKernels k{kernel_poly_reduce,      kernel_poly_caddq,     kernel_poly_add,
                                   kernel_poly_sub,         kernel_poly_shiftl,    kernel_poly_over,
                                   kernel_poly_power2round, kernel_poly_decompose, kernel_poly_make_hint,
-                                  kernel_poly_use_hint};
+                                  kernel_poly_use_hint,    challenge_product_portable<std::int16_t>,
+                                  challenge_product_portable<std::int32_t>};
   return k;
 }
 
@@ -34,6 +64,27 @@ void poly_reduce(Poly& a) { coeff_kernels().reduce(a); }
 void poly_caddq(Poly& a) { coeff_kernels().caddq(a); }
 void poly_shiftl(Poly& a) { coeff_kernels().shiftl(a); }
 bool poly_exceeds(const Poly& a, std::int32_t bound) { return coeff_kernels().over(a, bound) < 0; }
+
+void signed_copies(SmallSignedCopies& out, const Poly& s) { fill_signed_copies(out, s); }
+void signed_copies(WideSignedCopies& out, const Poly& s) { fill_signed_copies(out, s); }
+
+void challenge_terms(ChallengeTerms& terms, const Poly& c) {
+  std::size_t t = 0;
+  for (int j = 0; j < kN && t < terms.offset.size(); ++j) {
+    if (c.c[j] != 0) terms.offset[t++] = static_cast<std::uint16_t>((c.c[j] > 0 ? kN : 2 * kN) - j);
+  }
+  // SampleInBall gives exactly tau nonzero coefficients; the filler only keeps reads in bounds.
+  assert(t == terms.offset.size());
+  for (; t < terms.offset.size(); ++t) terms.offset[t] = kN;
+}
+
+void challenge_product(Poly& r, const ChallengeTerms& c, const SmallSignedCopies& s) {
+  coeff_kernels().challenge_product_small(r, c.offset.data(), s.c);
+}
+
+void challenge_product(Poly& r, const ChallengeTerms& c, const WideSignedCopies& s) {
+  coeff_kernels().challenge_product_wide(r, c.offset.data(), s.c);
+}
 
 void vec_power2round(PolyVecK& t1, PolyVecK& t0, const PolyVecK& a) {
   const auto& k = coeff_kernels();

@@ -4,7 +4,15 @@
 #include <cstddef>
 #include <numeric>
 
+#include "crypto/cpu_features.h"
+
 namespace vorl::dilithium3::detail {
+
+#if defined(__x86_64__)
+// Defined in dilithium3_packing_avx2.cpp; called only when the CPU has AVX2.
+void unpack_z_avx2(std::int32_t* z, const std::uint8_t* in) noexcept;
+#endif
+
 namespace {
 
 // Coefficients are packed as a little-endian bit string of Bits bits each. Groups of
@@ -150,8 +158,19 @@ void pack_w1(std::span<std::uint8_t, kK * kPolyW1Bytes> out, const PolyVecK& w1)
   for (int i = 0; i < kK; ++i) pack_poly<4>(out.data() + i * kPolyW1Bytes, w1[i], kIdentity);
 }
 
-void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
+void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
   unpack_poly<20>(z, in.data(), kZMap);
+}
+
+void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
+#if defined(__x86_64__)
+  static const bool vector = crypto::cpu_has_avx2();
+  if (vector) {
+    unpack_z_avx2(z.c, in.data());
+    return;
+  }
+#endif
+  unpack_z_portable(z, in);
 }
 
 void pack_signature(std::span<std::uint8_t, kPackedSignatureBytes> sig,
@@ -178,7 +197,7 @@ bool unpack_signature(std::array<std::uint8_t, kCTildeBytes>& c_tilde, PolyVecL&
   std::copy_n(in, kCTildeBytes, c_tilde.begin());
   in += kCTildeBytes;
   for (auto& p : z) {
-    unpack_poly<20>(p, in, kZMap);
+    unpack_z(p, std::span<const std::uint8_t, kPolyZBytes>(in, kPolyZBytes));
     in += kPolyZBytes;
   }
   for (auto& p : h) std::fill(std::begin(p.c), std::end(p.c), 0);

@@ -42,7 +42,9 @@ void pack_secret_key(std::span<std::uint8_t, kPackedSecretKeyBytes> sk, const Se
 void pack_w1(std::span<std::uint8_t, kK * kPolyW1Bytes> out, const PolyVecK& w1);
 
 // Decodes one polynomial with coefficients in (-gamma1, gamma1] from kPolyZBytes bytes.
+// AVX2 where the CPU has it; the portable decoder is exposed for tests to compare against.
 void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in);
+void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in);
 
 // sig = c_tilde || z || hint. z coefficients in (-gamma1, gamma1], h in {0, 1} with at most
 // omega ones. Branches on h, which is public once the signature is released.
