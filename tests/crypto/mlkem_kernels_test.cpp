@@ -153,6 +153,27 @@ TEST(MlKemKernels, CompressKernelMatchesDefinition) {
     }
 }
 
+TEST(MlKemKernels, Encode10MatchesDefinition) {
+    Lcg g{11};
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int round = 0; round < 4; ++round) {
+            std::uint16_t in[kN];
+            for (int i = 0; i < kN; ++i)
+                in[i] = static_cast<std::uint16_t>(round == 0 ? 1023 : round == 1 ? 0 : g.coeff(1024) & 1023);
+            // Canaries past the end: the encoder writes exactly 320 bytes.
+            std::uint8_t out[320 + 16];
+            std::fill(std::begin(out), std::end(out), std::uint8_t{0xA5});
+            k->encode10(out, in);
+            for (int i = 0; i < kN; ++i) {
+                unsigned v = 0;
+                for (int b = 0; b < 10; ++b) v |= ((out[(10 * i + b) / 8] >> ((10 * i + b) % 8)) & 1u) << b;
+                ASSERT_EQ(v, in[i]) << name << " value " << i;
+            }
+            for (int i = 320; i < 336; ++i) ASSERT_EQ(out[i], 0xA5) << name << " wrote past the end";
+        }
+    }
+}
+
 TEST(MlKemKernels, Cbd2MatchesDefinition) {
     std::uint8_t buf[128];
     for (int round = 0; round < 4; ++round) {

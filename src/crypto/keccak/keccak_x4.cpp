@@ -1,7 +1,9 @@
 #include "crypto/keccak/keccak_x4.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "crypto/cpu_features.h"
 #include "crypto/keccak/keccak.h"
@@ -33,14 +35,41 @@ PermuteFn select_permutation() noexcept {
     return keccak_f1600_x4_scalar;
 }
 
+// Lanes are little-endian words: on a little-endian host one plain load or store.
 std::uint64_t load_le64(const std::uint8_t* p) noexcept {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+        return v;
+    }
 }
 
 void store_le64(std::uint8_t* p, std::uint64_t v) noexcept {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+// XORs n bytes into lane words word(0), word(1), ...: whole words at once, then the tail.
+template <class Word>
+void xor_in(Word word, const std::uint8_t* p, std::size_t n) noexcept {
+    std::size_t b = 0;
+    for (; b + 8 <= n; b += 8) word(b / 8) ^= load_le64(p + b);
+    for (; b < n; ++b) word(b / 8) ^= static_cast<std::uint64_t>(p[b]) << (8 * (b % 8));
+}
+
+// Copies the first n bytes of lane words word(0), word(1), ... out to p.
+template <class Word>
+void copy_out(Word word, std::uint8_t* p, std::size_t n) noexcept {
+    std::size_t b = 0;
+    for (; b + 8 <= n; b += 8) store_le64(p + b, word(b / 8));
+    for (; b < n; ++b) p[b] = static_cast<std::uint8_t>(word(b / 8) >> (8 * (b % 8)));
 }
 
 }  // namespace
@@ -66,8 +95,7 @@ void ShakeX4::absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in
     }
     const std::size_t rest = len - off;
     for (int j = 0; j < 4; ++j) {
-        for (std::size_t b = 0; b < rest; ++b)
-            state_.lanes[b / 8][j] ^= static_cast<std::uint64_t>(in[j][off + b]) << (8 * (b % 8));
+        xor_in([this, j](std::size_t i) -> std::uint64_t& { return state_.lanes[i][j]; }, in[j].data() + off, rest);
         state_.lanes[rest / 8][j] ^= std::uint64_t{0x1f} << (8 * (rest % 8));
         state_.lanes[(rate_ - 1) / 8][j] ^= std::uint64_t{0x80} << 56;
     }
@@ -106,15 +134,14 @@ void absorb_block(Word word, const SpongeJob& job, std::size_t rate, std::size_t
         return;
     }
     const std::size_t rest = job.in.size() - t * rate;
-    for (std::size_t b = 0; b < rest; ++b) word(b / 8) ^= static_cast<std::uint64_t>(in[b]) << (8 * (b % 8));
+    xor_in(word, in, rest);
     word(rest / 8) ^= static_cast<std::uint64_t>(job.suffix) << (8 * (rest % 8));
     word((rate - 1) / 8) ^= std::uint64_t{0x80} << 56;
 }
 
 template <class Word>
 void squeeze_block(Word word, const SpongeJob& job, std::size_t rate, std::size_t done) noexcept {
-    const std::size_t n = std::min(rate, job.out.size() - done);
-    for (std::size_t b = 0; b < n; ++b) job.out[done + b] = static_cast<std::uint8_t>(word(b / 8) >> (8 * (b % 8)));
+    copy_out(word, job.out.data() + done, std::min(rate, job.out.size() - done));
 }
 
 void sponge_one(std::size_t rate, const SpongeJob& job) noexcept {

@@ -30,6 +30,8 @@ struct Kernels {
     // Rejection sampling of public matrix entries: appends to out.c[filled..]
     // the 12-bit values of buf below q, in order, until 256; returns the new count.
     int (*rej_uniform)(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept;
+    // ByteEncode_10 of 256 values below 2^10 (the output of compress with d = 10).
+    void (*encode10)(std::uint8_t* out320, const std::uint16_t* in) noexcept;
 };
 
 extern const Kernels kPortableKernels;

@@ -4,6 +4,7 @@
 // kernel templates, and everything defined here has internal linkage apart
 // from the kernel table, so no AVX2 instruction can leak into shared code.
 #include <cstdint>
+#include <cstring>
 
 #include "crypto/mlkem/mlkem_kernels.h"
 #include "crypto/mlkem/mlkem_ntt_tables.h"
@@ -228,10 +229,42 @@ int rej_uniform_avx2(Poly& out, int filled, const std::uint8_t* buf, std::size_t
 
 }  // namespace
 
+// ByteEncode_10: sixteen values give 20 bytes. Pairs are joined into 20-bit values in 32-bit
+// lanes (one multiply-add), pairs of those into 40-bit values in 64-bit lanes, whose five low
+// bytes a shuffle gathers at the front of each 128-bit half: ten bytes per half.
+void encode10_avx2(std::uint8_t* out, const std::uint16_t* t) noexcept {
+    const __m256i join = _mm256_set1_epi32((1 << 26) | 1);  // 16-bit pairs: lo + hi * 2^10
+    const __m256i low32 = _mm256_set1_epi64x(0xffffffff);
+    const __m256i gather = _mm256_setr_epi8(0, 1, 2, 3, 4, 8, 9, 10, 11, 12, -1, -1, -1, -1, -1, -1,  //
+                                            0, 1, 2, 3, 4, 8, 9, 10, 11, 12, -1, -1, -1, -1, -1, -1);
+    for (int i = 0; i < kN / 16; ++i) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 16 * i));
+        const __m256i pairs = _mm256_madd_epi16(v, join);
+        const __m256i quads =
+            _mm256_or_si256(_mm256_and_si256(pairs, low32), _mm256_slli_epi64(_mm256_srli_epi64(pairs, 32), 20));
+        const __m256i bytes = _mm256_shuffle_epi8(quads, gather);
+        const __m128i lo = _mm256_castsi256_si128(bytes);
+        const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+        std::uint8_t* o = out + 20 * i;
+        if (i + 1 < kN / 16) {
+            // Sixteen-byte stores, each one's last six bytes rewritten by the next store.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 10), hi);
+        } else {
+            alignas(16) std::uint8_t tail[32];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail + 16), hi);
+            std::memcpy(o, tail, 10);
+            std::memcpy(o + 10, tail + 16, 10);
+        }
+    }
+}
+
 const Kernels kAvx2Kernels = {ntt_avx2,       invntt_avx2,   basemul_avx2,
                               compress_avx2,  cbd2_avx2,     decompress10_avx2,
                               transpose_avx2, encode12_avx2, decode12_avx2,
-                              decode12_is_canonical_avx2,    rej_uniform_avx2};
+                              decode12_is_canonical_avx2,    rej_uniform_avx2,
+                              encode10_avx2};
 
 }  // namespace vorl::mlkem768::detail
 

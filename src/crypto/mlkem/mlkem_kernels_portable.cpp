@@ -159,9 +159,21 @@ int rej_uniform_portable(Poly& out, int filled, const std::uint8_t* buf, std::si
     return filled;
 }
 
+void encode10_portable(std::uint8_t* out, const std::uint16_t* t) noexcept {
+    for (int i = 0; i < kN / 4; ++i) {
+        const std::uint16_t* y = t + 4 * i;
+        out[5 * i] = static_cast<std::uint8_t>(y[0]);
+        out[5 * i + 1] = static_cast<std::uint8_t>((y[0] >> 8) | (y[1] << 2));
+        out[5 * i + 2] = static_cast<std::uint8_t>((y[1] >> 6) | (y[2] << 4));
+        out[5 * i + 3] = static_cast<std::uint8_t>((y[2] >> 4) | (y[3] << 6));
+        out[5 * i + 4] = static_cast<std::uint8_t>(y[3] >> 2);
+    }
+}
+
 const Kernels kPortableKernels = {ntt_portable,       invntt_portable,      basemul_portable,
                                   compress_portable,  cbd2_portable,        decompress10_portable,
                                   transpose_portable, encode12_portable,    decode12_portable,
-                                  decode12_is_canonical_portable,           rej_uniform_portable};
+                                  decode12_is_canonical_portable,           rej_uniform_portable,
+                                  encode10_portable};
 
 }  // namespace vorl::mlkem768::detail

@@ -40,14 +40,7 @@ bool poly_decode12_is_canonical(const std::uint8_t in[kPolyBytes]) noexcept {
 void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
     std::uint16_t t[kN];
     compress(t, p, 10);
-    for (int i = 0; i < kN / 4; ++i) {
-        const std::uint16_t* y = t + 4 * i;
-        out[5 * i] = static_cast<std::uint8_t>(y[0]);
-        out[5 * i + 1] = static_cast<std::uint8_t>((y[0] >> 8) | (y[1] << 2));
-        out[5 * i + 2] = static_cast<std::uint8_t>((y[1] >> 6) | (y[2] << 4));
-        out[5 * i + 3] = static_cast<std::uint8_t>((y[2] >> 4) | (y[3] << 6));
-        out[5 * i + 4] = static_cast<std::uint8_t>(y[3] >> 2);
-    }
+    active_kernels().encode10(out, t);
     vorl::secure_wipe(t, sizeof t);  // re-encryption in decapsulation depends on secrets
 }
 
