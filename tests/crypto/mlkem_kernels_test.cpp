@@ -174,6 +174,20 @@ TEST(MlKemKernels, Encode10MatchesDefinition) {
     }
 }
 
+TEST(MlKemKernels, TomontMatchesDefinition) {
+    for (const auto& [name, k] : kernel_sets()) {
+        for (int base = -32768; base < 32768; base += kN) {
+            Poly p;
+            for (int i = 0; i < kN; ++i) p.c[i] = static_cast<std::int16_t>(base + i);
+            k->tomont(p);
+            for (int i = 0; i < kN; ++i) {
+                ASSERT_EQ(mod_q(p.c[i]), mod_q(static_cast<long>(base + i) * 65536)) << name << " x=" << base + i;
+                ASSERT_LT(std::abs(p.c[i]), kQ) << name << " x=" << base + i;
+            }
+        }
+    }
+}
+
 TEST(MlKemKernels, Cbd2MatchesDefinition) {
     std::uint8_t buf[128];
     for (int round = 0; round < 4; ++round) {

@@ -32,6 +32,8 @@ struct Kernels {
     int (*rej_uniform)(Poly& out, int filled, const std::uint8_t* buf, std::size_t len) noexcept;
     // ByteEncode_10 of 256 values below 2^10 (the output of compress with d = 10).
     void (*encode10)(std::uint8_t* out320, const std::uint16_t* in) noexcept;
+    // Each coefficient times 2^16 mod q, magnitude below q.
+    void (*tomont)(Poly&) noexcept;
 };
 
 extern const Kernels kPortableKernels;

@@ -75,6 +75,7 @@ void basemul_avx2(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
     kernels::basemul_acc<Avx2>(out, a, b, k);
 }
 void compress_avx2(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Avx2>(out, p, d); }
+void tomont_avx2(Poly& p) noexcept { kernels::tomont<Avx2>(p); }
 
 // SamplePolyCBD_2: 16 bytes give 32 coefficients, byte l giving coefficients
 // 2l (low nibble) and 2l + 1 (high nibble).
@@ -264,7 +265,7 @@ const Kernels kAvx2Kernels = {ntt_avx2,       invntt_avx2,   basemul_avx2,
                               compress_avx2,  cbd2_avx2,     decompress10_avx2,
                               transpose_avx2, encode12_avx2, decode12_avx2,
                               decode12_is_canonical_avx2,    rej_uniform_avx2,
-                              encode10_avx2};
+                              encode10_avx2,  tomont_avx2};
 
 }  // namespace vorl::mlkem768::detail
 

@@ -136,6 +136,15 @@ template <class S>
 // out[i] = Compress_d(p[i] mod q) for d in {1, 4, 10}. The quotient is first
 // estimated with a 16-bit reciprocal (off by at most one), then corrected by
 // comparing the remainder with q/2; no division, no branch.
+// Each coefficient times 2^16 mod q (Montgomery form), as a Montgomery product by 2^32 mod q.
+template <class S>
+[[gnu::always_inline]] inline void tomont(Poly& p) {
+    constexpr std::int16_t kR2 = 1353;  // 2^32 mod q
+    const typename S::V r2 = S::set1(kR2);
+    const typename S::V r2q = S::set1(static_cast<std::int16_t>(static_cast<std::uint16_t>(kR2 * kQInv)));
+    for (int r = 0; r < kN / 16; ++r) S::store(p.c + 16 * r, mont_mul_const<S>(S::load(p.c + 16 * r), r2, r2q));
+}
+
 template <class S>
 [[gnu::always_inline]] inline void compress(std::uint16_t out[kN], const Poly& p, int d) {
     const std::int16_t recip = d == 1 ? 39 : d == 4 ? 315 : 20159;  // round(2^(16+d) / q)

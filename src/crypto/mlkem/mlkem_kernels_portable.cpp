@@ -76,6 +76,7 @@ void basemul_portable(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
     kernels::basemul_acc<Portable>(out, a, b, k);
 }
 void compress_portable(std::uint16_t* out, const Poly& p, int d) noexcept { kernels::compress<Portable>(out, p, d); }
+void tomont_portable(Poly& p) noexcept { kernels::tomont<Portable>(p); }
 
 void cbd2_portable(Poly& p, const std::uint8_t* buf) noexcept {
     for (int i = 0; i < kN / 8; ++i) {
@@ -174,6 +175,6 @@ const Kernels kPortableKernels = {ntt_portable,       invntt_portable,      base
                                   compress_portable,  cbd2_portable,        decompress10_portable,
                                   transpose_portable, encode12_portable,    decode12_portable,
                                   decode12_is_canonical_portable,           rej_uniform_portable,
-                                  encode10_portable};
+                                  encode10_portable,  tomont_portable};
 
 }  // namespace vorl::mlkem768::detail

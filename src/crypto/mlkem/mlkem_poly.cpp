@@ -5,16 +5,6 @@
 #include "crypto/wipe.h"
 
 namespace vorl::mlkem768::detail {
-namespace {
-
-// a * b * 2^-16 mod q, magnitude below q for |a * b| < q * 2^15.
-std::int16_t montgomery_mul(std::int16_t a, std::int16_t b) {
-    const std::int32_t prod = static_cast<std::int32_t>(a) * b;
-    const std::int16_t t = static_cast<std::int16_t>(static_cast<std::uint16_t>(prod) * 62209u);
-    return static_cast<std::int16_t>((prod - static_cast<std::int32_t>(t) * kQ) >> 16);
-}
-
-}  // namespace
 
 void poly_add(Poly& r, const Poly& a, const Poly& b) noexcept {
     for (int i = 0; i < kN; ++i) r.c[i] = static_cast<std::int16_t>(a.c[i] + b.c[i]);
@@ -24,10 +14,7 @@ void poly_sub(Poly& r, const Poly& a, const Poly& b) noexcept {
     for (int i = 0; i < kN; ++i) r.c[i] = static_cast<std::int16_t>(a.c[i] - b.c[i]);
 }
 
-void poly_tomont(Poly& p) noexcept {
-    constexpr std::int16_t kR2 = 1353;  // 2^32 mod q
-    for (auto& c : p.c) c = montgomery_mul(c, kR2);
-}
+void poly_tomont(Poly& p) noexcept { active_kernels().tomont(p); }
 
 void poly_encode12(std::uint8_t out[kPolyBytes], const Poly& p) noexcept { active_kernels().encode12(out, p); }
 
