@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <type_traits>
 
 #include "crypto/cpu_features.h"
 
@@ -17,12 +18,20 @@ namespace {
 
 // Coefficients are packed as a little-endian bit string of Bits bits each. Groups of
 // kGroup coefficients fill a whole number of bytes; when a group fits in one 64-bit word
-// it is moved as one word (the common widths), else bit by bit.
+// it is moved as one word (the common widths), in one 128-bit word where the compiler has
+// one (t0's 13 bytes), else bit by bit.
+#if defined(__SIZEOF_INT128__)
+__extension__ using Wide = unsigned __int128;
+#else
+using Wide = std::uint64_t;
+#endif
+
 template <int Bits>
 struct BitLayout {
   static constexpr int kGroup = 8 / std::gcd(Bits, 8);
   static constexpr int kGroupBytes = kGroup * Bits / 8;
-  static constexpr bool kWordSized = kGroupBytes <= 8;
+  static constexpr bool kWordSized = kGroupBytes <= static_cast<int>(sizeof(Wide));
+  using Word = std::conditional_t<(kGroupBytes <= 8), std::uint64_t, Wide>;
   static constexpr std::uint64_t kMask = (std::uint64_t{1} << Bits) - 1;
 };
 
@@ -31,10 +40,11 @@ template <int Bits, class Map>
 void pack_poly(std::uint8_t* out, const Poly& a, Map map) {
   using Layout = BitLayout<Bits>;
   if constexpr (Layout::kWordSized) {
+    using Word = typename Layout::Word;
     for (int g = 0; g < kN / Layout::kGroup; ++g) {
-      std::uint64_t word = 0;
+      Word word = 0;
       for (int t = 0; t < Layout::kGroup; ++t) {
-        word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(map(a.c[g * Layout::kGroup + t]))) << (t * Bits);
+        word |= static_cast<Word>(static_cast<std::uint32_t>(map(a.c[g * Layout::kGroup + t]))) << (t * Bits);
       }
       for (int k = 0; k < Layout::kGroupBytes; ++k) out[g * Layout::kGroupBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }
@@ -58,9 +68,10 @@ template <int Bits, class Map>
 void unpack_poly(Poly& a, const std::uint8_t* in, Map map) {
   using Layout = BitLayout<Bits>;
   if constexpr (Layout::kWordSized) {
+    using Word = typename Layout::Word;
     for (int g = 0; g < kN / Layout::kGroup; ++g) {
-      std::uint64_t word = 0;
-      for (int k = 0; k < Layout::kGroupBytes; ++k) word |= static_cast<std::uint64_t>(in[g * Layout::kGroupBytes + k]) << (8 * k);
+      Word word = 0;
+      for (int k = 0; k < Layout::kGroupBytes; ++k) word |= static_cast<Word>(in[g * Layout::kGroupBytes + k]) << (8 * k);
       for (int t = 0; t < Layout::kGroup; ++t) {
         a.c[g * Layout::kGroup + t] = map(static_cast<std::int32_t>((word >> (t * Bits)) & Layout::kMask));
       }
