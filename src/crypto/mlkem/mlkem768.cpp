@@ -63,13 +63,15 @@ bool public_key_passes_modulus_check(std::span<const std::uint8_t> ek) noexcept 
 }
 
 Encapsulation encaps_checked(std::span<const std::uint8_t> ek, std::span<const std::uint8_t, 32> m) {
+    // H(ek) runs beside the matrix expansion.
     auto pk = std::make_unique<detail::PkePublic>();
-    detail::pke_expand_public(*pk, ek.data());
+    std::array<std::uint8_t, 32> h;
+    const crypto::SpongeJob hash_ek{ek, h, 0x06};
+    detail::pke_expand_public(*pk, ek.data(), {&hash_ek, 1});
 
     // (K, r) = G(m || H(ek))
     SecretBuf<64> g_in;
     std::copy(m.begin(), m.end(), g_in.b.begin());
-    const auto h = crypto::sha3_256(ek);
     std::copy(h.begin(), h.end(), g_in.b.begin() + 32);
     SecretBuf<64> k_r;
     k_r.b = crypto::sha3_512(g_in.b);
@@ -121,12 +123,13 @@ std::optional<ExpandedSecretKey> ExpandedSecretKey::from_secret_key(std::span<co
     const std::uint8_t* dk = secret_key.data();
     const std::span<const std::uint8_t> ek(dk + kPolyVecBytes, kEkBytes);
     const std::span<const std::uint8_t> h(dk + kPolyVecBytes + kEkBytes, 32);
-    const auto h_computed = crypto::sha3_256(ek);
-    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
-
+    // The hash check runs beside the matrix expansion; the key is refused after both.
     auto state = std::make_unique<State>();
+    std::array<std::uint8_t, 32> h_computed;
+    const crypto::SpongeJob hash_ek{ek, h_computed, 0x06};
+    detail::pke_expand_public(state->pk, ek.data(), {&hash_ek, 1});
+    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
     detail::pke_decode_secret(state->s_hat, dk);
-    detail::pke_expand_public(state->pk, ek.data());
     std::copy(h.begin(), h.end(), state->h.begin());
     std::copy_n(dk + kPolyVecBytes + kEkBytes + 32, 32, state->z.begin());
     std::copy(ek.begin(), ek.end(), state->ek.begin());
@@ -166,8 +169,10 @@ void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePu
 }  // namespace
 
 // The hash check of the key (H(ek) against the stored h) and K_bar = J(z || c)
-// are both nine SHA3/SHAKE256 blocks: they run side by side, then the rest as
-// with an expanded key, whose parts live on the stack here.
+// are both nine SHA3/SHAKE256 blocks: they run in two lanes of the matrix
+// expansion's four-way permutations, then the rest as with an expanded key,
+// whose parts live on the stack here. A key failing the check is refused after
+// the (public) matrix was expanded for nothing.
 std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<const std::uint8_t> secret_key,
                                                                    std::span<const std::uint8_t> ciphertext) {
     if (ciphertext.size() != kCtBytes || secret_key.size() != kDkBytes) return std::nullopt;
@@ -181,18 +186,16 @@ std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<con
     std::copy(ciphertext.begin(), ciphertext.end(), j_in.b.begin() + 32);
     std::array<std::uint8_t, 32> h_computed;
     SecretBuf<32> k_bar;
-    crypto::sponge_x4(136, {crypto::SpongeJob{ek, h_computed, 0x06}, crypto::SpongeJob{j_in.b, k_bar.b, 0x1f},
-                            crypto::SpongeJob{}, crypto::SpongeJob{}});
-    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
-
     struct Expanded {
         detail::PolyVec s_hat;
         detail::PkePublic pk;
         ~Expanded() { vorl::secure_wipe(&s_hat, sizeof s_hat); }
     };
     Expanded key;
+    const crypto::SpongeJob hashes[2] = {{ek, h_computed, 0x06}, {j_in.b, k_bar.b, 0x1f}};
+    detail::pke_expand_public(key.pk, ek.data(), hashes);
+    if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
     detail::pke_decode_secret(key.s_hat, dk);
-    detail::pke_expand_public(key.pk, ek.data());
     std::array<std::uint8_t, kSharedSecretBytes> out;
     decaps_with_rejection_key(key.s_hat, key.pk, h, ciphertext.data(), k_bar.data(), out.data());
     return out;

@@ -24,12 +24,17 @@ struct Wiped {
 
 }  // namespace
 
-void pke_expand_public(PkePublic& out, const std::uint8_t ek[kEkBytes]) noexcept {
+void pke_expand_public(PkePublic& out, const std::uint8_t ek[kEkBytes],
+                       std::span<const crypto::SpongeJob> side) noexcept {
     for (int i = 0; i < kK; ++i) {
         poly_decode12(out.t_hat[i], ek + i * kPolyBytes);
         to_internal_order(out.t_hat[i]);
     }
-    gen_matrix(out.a_transposed, ek + kPolyVecBytes, /*transposed=*/true);
+    if (side.empty()) {
+        gen_matrix(out.a_transposed, ek + kPolyVecBytes, /*transposed=*/true);
+    } else {
+        gen_matrix_with(out.a_transposed, ek + kPolyVecBytes, /*transposed=*/true, side);
+    }
 }
 
 void pke_decode_secret(PolyVec& s_hat, const std::uint8_t dk_pke[kPolyVecBytes]) noexcept {

@@ -5,6 +5,9 @@
 #define VORL_CRYPTO_MLKEM_KPKE_H
 
 #include <cstdint>
+#include <span>
+
+#include "crypto/keccak/keccak_x4.h"
 
 #include "crypto/mlkem/mlkem_params.h"
 
@@ -19,7 +22,10 @@ struct PkePublic {
 
 // Decodes ek (1184 bytes) into `out`. Coefficients are reduced mod q; the
 // FIPS 203 modulus check is the caller's (poly_decode12_is_canonical).
-void pke_expand_public(PkePublic& out, const std::uint8_t ek[kEkBytes]) noexcept;
+// `side` (at most two rate-136 sponges, such as H(ek)) run within the matrix's
+// four-way permutations (gen_matrix_with).
+void pke_expand_public(PkePublic& out, const std::uint8_t ek[kEkBytes],
+                       std::span<const crypto::SpongeJob> side = {}) noexcept;
 
 // The decryption key s_hat from dk_PKE (1152 bytes), coefficients mod q.
 void pke_decode_secret(PolyVec& s_hat, const std::uint8_t dk_pke[kPolyVecBytes]) noexcept;

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "crypto/keccak/keccak_x4.h"
 
 #include "crypto/mlkem/mlkem_params.h"
 
@@ -16,6 +19,14 @@ namespace vorl::mlkem768::detail {
 // a[i][j] = SampleNTT(rho || i || j) when `transposed`. Rejection depends on
 // public data only.
 void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcept;
+
+// gen_matrix, with up to two one-shot sponges of rate 136 (SHA3-256 or SHAKE256: H(ek),
+// J(z || c)) run in the same four-way permutations: the long hashes hold a lane each while
+// the other lanes take the matrix entries one after another, so the hashes cost no scalar
+// permutations and the ninth entry no lone sponge. The same bytes as running them apart.
+// Which work a step does depends on lengths and the public matrix stream only.
+void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
+                     std::span<const crypto::SpongeJob> side) noexcept;
 
 // out[t] = SamplePolyCBD_2(PRF_2(seed, nonce0 + t)) for t < count (standard
 // domain, coefficients in [-2, 2]). Constant time in the seed.
