@@ -66,16 +66,6 @@ std::array<std::uint8_t, kTrBytes> hash_public_key(std::span<const std::uint8_t,
   return tr;
 }
 
-std::array<std::uint8_t, kCrhBytes> message_representative(std::span<const std::uint8_t, kTrBytes> tr,
-                                                           std::span<const std::uint8_t> message) {
-  Keccak h = Keccak::shake256();
-  h.absorb(tr);
-  h.absorb(message);
-  std::array<std::uint8_t, kCrhBytes> mu;
-  h.squeeze(mu);
-  return mu;
-}
-
 std::array<std::uint8_t, kCTildeBytes> commitment_hash(std::span<const std::uint8_t, kCrhBytes> mu,
                                                        std::span<const std::uint8_t> w1_packed) {
   Keccak h = Keccak::shake256();
@@ -102,7 +92,11 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
   ct_declassify(decoded);  // a key that does not decode is refused in the open
   if (!decoded) return false;
 
-  const auto mu = message_representative(s.sk.tr, message);
+  // mu = H(tr || M) runs in a lane of the matrix expansion's four-way permutations.
+  Matrix a;
+  std::array<std::uint8_t, kCrhBytes> mu;
+  const Shake256Job mu_job{s.sk.tr, message, mu};
+  expand_matrix_with(a, s.sk.rho, {&mu_job, 1});
   {
     Keccak h = Keccak::shake256();
     h.absorb(s.sk.key);
@@ -112,8 +106,6 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     h.squeeze(s.rho_prime);
   }
 
-  Matrix a;
-  expand_matrix(a, s.sk.rho);
   // The products by the challenge are computed exactly, without transforms: c has tau
   // coefficients +-1, so c s is tau shifted copies of s summed. Every such product below is
   // under tau 2^12 in absolute value, and so is every sum it enters before a check, so these
@@ -239,14 +231,16 @@ bool verify(std::span<const std::uint8_t> public_key, std::span<const std::uint8
   PolyVecK t1;
   unpack_public_key(rho, t1, pk);
 
-  const auto tr = hash_public_key(pk);
-  const auto mu = message_representative(tr, message);
+  // tr = H(pk), then mu = H(tr || M), run in a lane of the matrix expansion's permutations.
+  Matrix a;
+  std::array<std::uint8_t, kTrBytes> tr;
+  std::array<std::uint8_t, kCrhBytes> mu;
+  const Shake256Job hashes[2] = {{{}, pk, tr}, {tr, message, mu, /*after_previous=*/true}};
+  expand_matrix_with(a, rho, hashes);
   Poly c;
   sample_challenge(c, std::span(c_tilde).first<kSeedBytes>());
 
   // w1' = UseHint(h, A z - c t1 2^d)
-  Matrix a;
-  expand_matrix(a, rho);
   vec_ntt(z);
   PolyVecK w1;
   matrix_multiply(w1, a, z);

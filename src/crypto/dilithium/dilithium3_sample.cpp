@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 
 #include "crypto/cpu_features.h"
 #include "crypto/ct.h"
@@ -201,6 +204,153 @@ void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
   // Five blocks give the 256 coefficients with probability above 99%; more come on demand.
   sample_batched<5, kShake128Rate, false>(out.data(), nonces.data(), kK * kL, rho,
                                    [](Poly& p, auto& s) { take_uniform(p, s); });
+}
+
+namespace {
+
+std::uint64_t load_le64(const std::uint8_t* p) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+  }
+}
+
+// XORs n bytes into lane j from word 0 (whole words, then the tail).
+void xor_into_lane(crypto::KeccakX4State& st, int j, const std::uint8_t* p, std::size_t n) noexcept {
+  std::size_t b = 0;
+  for (; b + 8 <= n; b += 8) st.lanes[b / 8][j] ^= load_le64(p + b);
+  for (; b < n; ++b) st.lanes[b / 8][j] ^= static_cast<std::uint64_t>(p[b]) << (8 * (b % 8));
+}
+
+// The first n bytes of lane j.
+void copy_lane_out(const crypto::KeccakX4State& st, int j, std::uint8_t* out, std::size_t n) noexcept {
+  std::size_t b = 0;
+  for (; b + 8 <= n; b += 8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + b, &st.lanes[b / 8][j], 8);
+    } else {
+      for (int k = 0; k < 8; ++k) out[b + k] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * k));
+    }
+  }
+  for (; b < n; ++b) out[b] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * (b % 8)));
+}
+
+void pad_lane(crypto::KeccakX4State& st, int j, std::size_t n, std::uint8_t suffix, std::size_t rate) noexcept {
+  st.lanes[n / 8][j] ^= static_cast<std::uint64_t>(suffix) << (8 * (n % 8));
+  st.lanes[(rate - 1) / 8][j] ^= std::uint64_t{0x80} << 56;
+}
+
+}  // namespace
+
+void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side) {
+  constexpr int kEntries = kK * kL;
+  assert(side.size() <= 4);
+  const int jobs = static_cast<int>(std::min<std::size_t>(side.size(), 4));
+  struct Lane {
+    int task = -1;  // -1 idle; < jobs a side job; else entry task - jobs
+    std::size_t step = 0;
+    std::size_t in_blocks = 0;
+    std::size_t len = 0;  // side job: prefix + in bytes
+    int count = 0;        // entry: coefficients so far
+  };
+  Lane lanes[kLanes];
+  std::array<bool, 4> started{}, done{};
+  int next_entry = 0;
+  crypto::KeccakX4State st{};
+  alignas(32) std::uint8_t block[kLanes][kShake128Rate];
+
+  auto start = [&](int j) {
+    for (auto& w : st.lanes) w[j] = 0;
+    lanes[j] = Lane{};
+    for (int k = 0; k < jobs; ++k) {
+      if (started[k] || (side[k].after_previous && (k == 0 || !done[k - 1]))) continue;
+      started[k] = true;
+      lanes[j].task = k;
+      lanes[j].len = side[k].prefix.size() + side[k].in.size();
+      lanes[j].in_blocks = lanes[j].len / kShake256Rate + 1;
+      return;
+    }
+    if (next_entry == kEntries) return;
+    const int e = next_entry++;
+    lanes[j].task = jobs + e;
+    std::array<std::uint8_t, kSeedBytes + 2> seed;
+    std::copy(rho.begin(), rho.end(), seed.begin());
+    seed[kSeedBytes] = static_cast<std::uint8_t>(e % kL);      // column
+    seed[kSeedBytes + 1] = static_cast<std::uint8_t>(e / kL);  // row
+    xor_into_lane(st, j, seed.data(), seed.size());
+    pad_lane(st, j, seed.size(), 0x1f, kShake128Rate);
+  };
+  // Block t of a side job's input prefix || in, as up to one rate of bytes.
+  auto side_block = [&](const Shake256Job& job, std::size_t t, std::uint8_t* buf) {
+    const std::size_t begin = t * kShake256Rate;
+    const std::size_t end = std::min(begin + kShake256Rate, job.prefix.size() + job.in.size());
+    for (std::size_t at = begin; at < end;) {
+      if (at < job.prefix.size()) {
+        const std::size_t n = std::min(end, job.prefix.size()) - at;
+        std::memcpy(buf + (at - begin), job.prefix.data() + at, n);
+        at += n;
+      } else {
+        const std::size_t n = end - at;
+        std::memcpy(buf + (at - begin), job.in.data() + (at - job.prefix.size()), n);
+        at += n;
+      }
+    }
+    return end - begin;
+  };
+
+  for (int j = 0; j < kLanes; ++j) start(j);
+  while (true) {
+    bool busy = false;
+    for (int j = 0; j < kLanes; ++j) {
+      Lane& l = lanes[j];
+      if (l.task < 0) continue;
+      busy = true;
+      if (l.task < jobs && l.step < l.in_blocks) {
+        const std::size_t n = side_block(side[l.task], l.step, block[j]);
+        xor_into_lane(st, j, block[j], n);
+        if (l.step + 1 == l.in_blocks) pad_lane(st, j, n, 0x1f, kShake256Rate);
+      }
+    }
+    if (!busy) break;
+    crypto::keccak_f1600_x4(st);
+    // Every entry lane's block out first, then the sampling, so that the sampler's wide loads
+    // find the narrow stores done.
+    for (int j = 0; j < kLanes; ++j) {
+      if (lanes[j].task >= jobs) copy_lane_out(st, j, block[j], kShake128Rate);
+    }
+    for (int j = 0; j < kLanes; ++j) {
+      Lane& l = lanes[j];
+      if (l.task < 0) continue;
+      ++l.step;
+      if (l.task < jobs) {
+        const Shake256Job& job = side[l.task];
+        if (l.step < l.in_blocks) continue;
+        const std::size_t out_done = (l.step - l.in_blocks) * kShake256Rate;
+        const std::size_t n = std::min(kShake256Rate, job.out.size() - out_done);
+        copy_lane_out(st, j, job.out.data() + out_done, n);
+        if (out_done + n == job.out.size()) {
+          done[l.task] = true;
+          start(j);
+        }
+      } else {
+        const int e = l.task - jobs;
+        Poly& p = a[e / kL][e % kL];
+        LaneStream<1, kShake128Rate> s;
+        std::copy(std::begin(block[j]), std::end(block[j]), s.buf.begin());
+        s.count = l.count;
+        take_uniform(p, s);
+        l.count = s.count;
+        if (l.count == kN) start(j);
+      }
+    }
+  }
+  // Every lane that ran a side job is idle now; its words may still hold message bytes.
+  secure_wipe(&st, sizeof st);
 }
 
 void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed) {

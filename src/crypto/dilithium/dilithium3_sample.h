@@ -14,6 +14,22 @@ namespace vorl::dilithium3::detail {
 // NTT domain (the sampled coefficients are taken as NTT coefficients).
 void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho);
 
+// A one-shot SHAKE256 run beside the matrix expansion: absorbs prefix || in, squeezes out.
+// With after_previous its prefix is the previous job's output, and it starts once that job
+// is done (tr = H(pk), then mu = H(tr || M)).
+struct Shake256Job {
+  std::span<const std::uint8_t> prefix;
+  std::span<const std::uint8_t> in;
+  std::span<std::uint8_t> out;
+  bool after_previous = false;
+};
+
+// expand_matrix, with the side jobs run in lanes of the same four-way permutations: a long
+// message hash holds one lane while the other lanes take the matrix entries one after
+// another, so it costs no scalar permutations. The same bytes as running them apart. What a
+// step does depends on lengths and the public matrix stream only. At most four side jobs.
+void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side);
+
 // s1[i] from nonce i and s2[i] from nonce L + i: coefficients in [-eta, eta] drawn from
 // SHAKE256(seed || nonce as 2 bytes little-endian). Rejection is on uniform stream nibbles.
 void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed);
