@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vorl {
 namespace {
 
@@ -34,6 +37,14 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    // Node answers are almost all ASCII: step over it eight bytes at a time.
+    while (s.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080u) break;
+      i += 8;
+    }
+    if (i == s.size()) break;
     std::size_t bad = 0, n = sequence_at(s, i, bad);
     if (n == 0) return false;
     i += n;

@@ -1,7 +1,11 @@
 #include "tor/tor_fetch.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/steady_timer.hpp>
@@ -10,6 +14,7 @@
 #include <asio/write.hpp>
 
 #include "base/config.h"
+#include "base/large_text.h"
 #include "base/log.h"
 #include "net/async_mutex.h"
 #include "net/tcp.h"
@@ -29,7 +34,12 @@ constexpr int kConnectAttempts = 3;
 constexpr std::chrono::seconds kConnectAttemptLimit{30};
 constexpr std::chrono::seconds kPauseAfterConnectFailure{2};
 constexpr std::chrono::seconds kReadSilenceLimit{5};
-constexpr std::size_t kReadBufferSize = 8192;
+// Each read takes what the stream holds, up to this: a ledger list of hundreds of megabytes
+// read 8 KiB at a time costs a system call and a timer reset per 8 KiB, several times the
+// reading itself. A read still waits only for the first byte; small answers are unchanged.
+constexpr std::size_t kReadBufferSize = 256 * 1024;
+// Where the answer's header block may end: a Content-Length seen there sizes the buffer.
+constexpr std::size_t kHeaderSearchLimit = 64 * 1024;
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{60'000};
 std::atomic<std::size_t> response_limit{kMaxNodeResponseBytes};
@@ -77,7 +87,34 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
   co_return std::nullopt;
 }
 
-// One read of up to 8192 bytes: bytes, end of stream (empty), or nullopt on silence.
+// The answer's Content-Length, when its header block (complete in `head`) gives one. Only a
+// hint for the buffer's size: the body is what the stream carries, whatever the header says.
+std::optional<std::size_t> content_length(std::string_view head) {
+  const std::size_t end = head.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  static constexpr std::string_view kName = "\r\ncontent-length:";
+  for (std::size_t at = head.find("\r\n"); at < end; at = head.find("\r\n", at + 2)) {
+    if (head.size() - at < kName.size()) break;
+    bool same = true;
+    for (std::size_t k = 0; k < kName.size() && same; ++k) {
+      char c = head[at + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == kName[k];
+    }
+    if (!same) continue;
+    std::size_t i = at + kName.size(), value = 0;
+    while (i < end && (head[i] == ' ' || head[i] == '\t')) ++i;
+    if (i == end || head[i] < '0' || head[i] > '9') return std::nullopt;
+    for (; i < end && head[i] >= '0' && head[i] <= '9'; ++i) {
+      if (value > (SIZE_MAX - 9) / 10) return std::nullopt;
+      value = value * 10 + static_cast<std::size_t>(head[i] - '0');
+    }
+    return end + 4 + value;
+  }
+  return std::nullopt;
+}
+
+// One read of up to kReadBufferSize bytes: bytes, end of stream (empty), or nullopt on silence.
 struct ReadOutcome {
   std::error_code ec;
   std::size_t n = 0;
@@ -116,6 +153,7 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
   std::string response;
   auto buf = std::make_unique<std::array<char, kReadBufferSize>>();
   const std::size_t limit = response_limit.load();
+  bool sized = false;
   for (;;) {
     auto outcome = co_await net::with_timeout(read_some(*stream, *buf), kReadSilenceLimit);
     if (!outcome) {
@@ -124,7 +162,18 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
       break;
     }
     if (outcome->n > limit - response.size()) co_return fail(too_long_text(limit));
-    response.append(buf->data(), outcome->n);
+    if (!sized && response.size() < kHeaderSearchLimit) {
+      reserve_for_append(response, outcome->n);
+      response.append(buf->data(), outcome->n);
+      if (auto total = content_length(response); total) {
+        sized = true;
+        if (*total > response.size()) reserve_for_append(response, std::min(*total, limit) - std::min(response.size(), limit));
+      }
+    } else {
+      sized = true;
+      reserve_for_append(response, outcome->n);
+      response.append(buf->data(), outcome->n);
+    }
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
       break;

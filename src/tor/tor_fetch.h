@@ -24,15 +24,16 @@ namespace vorl {
 // "❌ [TOR] Abandon de la mission.", "Erreur écriture: …", "Erreur flush: …",
 // "Erreur lecture: …", "Réponse corrompue", or "Erreur HTTP: " followed by the header block.
 // An answer longer than kMaxNodeResponseBytes is not read further: "Erreur lecture: réponse
-// de plus de 256 Mio".
+// de plus de 1024 Mio".
 // Every argument is taken by value: the coroutine owns them.
 [[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
                                                              std::optional<std::string> body = std::nullopt);
 
-// The longest answer read from the node. The ledger list, the largest, is tens of megabytes on
-// a real chain; ten times that leaves room to grow, while an endless answer from a broken or
-// hostile node ends with an error instead of growing memory until the process dies.
-inline constexpr std::size_t kMaxNodeResponseBytes = 256u * 1024 * 1024;
+// The longest answer read from the node. The ledger list, the largest, grows by about 10 KB a
+// transaction and 43 KB a spend (its ring's keys): 20,000 outputs with 5,000 spends are already
+// 410 MB. A gibibyte leaves room to grow, while an endless answer from a broken or hostile node
+// ends with an error instead of growing memory until the process dies.
+inline constexpr std::size_t kMaxNodeResponseBytes = 1024u * 1024 * 1024;
 
 namespace testing {
 // Test seam: how long tor_fetch waits for TOR_LOCK (60 s in the product). Tests only.

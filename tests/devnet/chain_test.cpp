@@ -59,11 +59,11 @@ TEST(DevnetChain, ARestartedChainHasItsBlocksMempoolAndSpentCoins) {
     ASSERT_TRUE((*chain)->mine(1, ""));
     waiting = spend(alice(), {coins[1]}, devnet::kBlockReward, bob().address, 2'000'000'000);
     ASSERT_TRUE((*chain)->submit(waiting));
-    before = (*chain)->all_transactions();
+    before = *(*chain)->all_transactions();
   }
   auto chain = devnet::Chain::open(dir);
   ASSERT_TRUE(chain) << chain.error();
-  EXPECT_EQ((*chain)->all_transactions(), before);
+  EXPECT_EQ(*(*chain)->all_transactions(), before);
   EXPECT_EQ((*chain)->height(), 6u);
   EXPECT_EQ((*chain)->mempool_size(), 1u);
   EXPECT_FALSE((*chain)->submit(paid));

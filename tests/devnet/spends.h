@@ -48,7 +48,7 @@ struct Coin {
 // Every output of the chain with its block's height, in chain order.
 inline std::vector<Coin> outputs_of(const devnet::Chain& chain) {
   std::vector<Coin> out;
-  auto entries = parse_ledger(chain.all_transactions());
+  auto entries = parse_ledger(*chain.all_transactions());
   for (auto& e : *entries) {
     for (auto& o : e.transaction->outputs) out.push_back(Coin{o, e.height, 0});
   }

@@ -37,6 +37,14 @@ std::string hex(std::size_t n) {
 
 HttpReply HttpReply::ok(std::string body) { return status(200, "OK", std::move(body)); }
 
+HttpReply HttpReply::ok(std::shared_ptr<const std::string> body) {
+  HttpReply r;
+  r.parts.push_back(http_head(200, "OK") + "Content-Type: application/json\r\nContent-Length: " +
+                    std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n");
+  r.parts.push_back(std::move(body));
+  return r;
+}
+
 HttpReply HttpReply::status(int code, std::string reason, std::string body) {
   HttpReply r;
   r.parts.push_back(http_head(code, reason) + "Content-Type: application/json\r\nContent-Length: " +
@@ -145,7 +153,7 @@ struct FakeNode::Impl {
         timer.expires_after(reply.gap);
         co_await timer.async_wait(use_tuple);
       }
-      auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(reply.parts[i]), use_tuple);
+      auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(reply.parts[i].bytes()), use_tuple);
       (void)wn;
       if (wec) break;
     }

@@ -15,9 +15,22 @@
 
 namespace vorl::fake {
 
+// Bytes of a reply, shared rather than copied: a large answer (the development network's
+// ledger list) is served to every request without a copy of its own.
+class ReplyPart {
+ public:
+  ReplyPart(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  ReplyPart(const char* bytes) : ReplyPart(std::string(bytes)) {}
+  ReplyPart(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+  [[nodiscard]] const std::string& bytes() const { return *bytes_; }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // What the node writes back on one connection.
 struct HttpReply {
-  std::vector<std::string> parts;                  // written in order, as they are
+  std::vector<ReplyPart> parts;                    // written in order, as they are
   std::chrono::milliseconds delay{0};              // pause before the first part
   std::chrono::milliseconds gap{0};                // pause between parts
   bool close_after = true;                         // false: stay open and silent afterwards
@@ -25,6 +38,8 @@ struct HttpReply {
 
   // "HTTP/1.1 200 OK", a JSON content type, Content-Length, then `body`; closes.
   [[nodiscard]] static HttpReply ok(std::string body);
+  // The same with a body that is shared, not copied.
+  [[nodiscard]] static HttpReply ok(std::shared_ptr<const std::string> body);
   // "HTTP/1.1 <code> <reason>" with Content-Length and `body`; closes.
   [[nodiscard]] static HttpReply status(int code, std::string reason, std::string body = "");
   // "HTTP/1.1 200 OK" and `marker` (default "Transfer-Encoding: chunked") as a header, then

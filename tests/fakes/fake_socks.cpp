@@ -33,7 +33,7 @@ asio::awaitable<bool> read_exact(tcp::socket& s, void* p, std::size_t n) {
 }
 
 asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
-  std::array<char, 16384> buf;
+  std::vector<char> buf(64 * 1024);
   for (;;) {
     auto [ec, n] = co_await from.async_read_some(asio::buffer(buf), use_tuple);
     if (n > 0) {

@@ -56,6 +56,15 @@ std::vector<Case> answer_cases() {
       {"status_line_not_http", HttpReply::raw("XTTP/1.1 200 OK\r\n\r\n{}"), fail("Erreur HTTP: XTTP/1.1 200 OK"), ""},
       {"http_1_0_200_ok", HttpReply::raw("HTTP/1.0 200 OK\r\n\r\n{}"), std::string("{}"), ""},
       {"empty_answer", HttpReply::raw(""), fail("Réponse corrompue"), "❌ [TOR] Réponse inexploitable (0 octets)"},
+      // Content-Length only sizes the buffer: the body is what the stream carries.
+      {"content_length_shorter_than_body", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[1,2,3]"),
+       std::string("[1,2,3]"), ""},
+      {"content_length_longer_than_body", HttpReply::raw("HTTP/1.1 200 OK\r\ncontent-length:  99999999999\r\n\r\n[1]"),
+       std::string("[1]"), ""},
+      {"content_length_beyond_any_size",
+       HttpReply::raw("HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 99999999999999999999999999\r\n\r\n[1]"), std::string("[1]"), ""},
+      {"content_length_not_a_number", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n[1]"),
+       std::string("[1]"), ""},
       {"white_space_body", HttpReply::ok(" \t\r\n \xC2\xA0"), std::string(""), "🎯 [TOR] Extraction réussie (0 octets)"},
   };
 }

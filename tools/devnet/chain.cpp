@@ -1,11 +1,14 @@
 #include "devnet/chain.h"
 
+#include "base/large_text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <variant>
 
 #include "base/durable_file.h"
+#include "base/large_text.h"
 #include "base/json_reader.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
@@ -92,6 +95,7 @@ void Chain::add_entry(const Transaction& tx, std::uint64_t height, std::int64_t 
   entry["timestamp"] = timestamp;
   entry["transaction"] = to_json(tx);
   entries_.push_back(entry.dump());
+  ledger_text_.reset();
 }
 
 void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<Transaction>& coinbase,
@@ -152,19 +156,21 @@ Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
   return state_.height();
 }
 
-std::string Chain::all_transactions() const {
+std::shared_ptr<const std::string> Chain::all_transactions() const {
   std::lock_guard l(mu_);
+  if (ledger_text_) return ledger_text_;
   std::size_t size = 2;
   for (const auto& e : entries_) size += e.size() + 1;
   std::string out;
-  out.reserve(size);
+  reserve_for_append(out, size);
   out += '[';
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (i > 0) out += ',';
     out += entries_[i];
   }
   out += ']';
-  return out;
+  ledger_text_ = std::make_shared<const std::string>(std::move(out));
+  return ledger_text_;
 }
 
 std::uint64_t Chain::height() const {

@@ -46,8 +46,10 @@ class Chain {
   // "JACKPOT_" + the player's address. Returns the new height, or the disk's error text.
   [[nodiscard]] Result<std::uint64_t> mine(unsigned blocks, const std::string& address);
 
-  // GET "/all_transactions": [{"height","timestamp","transaction"}...] in chain order.
-  [[nodiscard]] std::string all_transactions() const;
+  // GET "/all_transactions": [{"height","timestamp","transaction"}...] in chain order. Made
+  // once per change of the chain and shared by every answer until the next change: on a long
+  // chain the text is hundreds of megabytes.
+  [[nodiscard]] std::shared_ptr<const std::string> all_transactions() const;
   [[nodiscard]] std::uint64_t height() const;
   [[nodiscard]] std::uint64_t supply() const;
   [[nodiscard]] std::uint64_t jackpot() const;
@@ -69,6 +71,7 @@ class Chain {
   LedgerState state_;
   std::vector<Transaction> mempool_;
   std::vector<std::string> entries_;  // each ledger entry's JSON text
+  mutable std::shared_ptr<const std::string> ledger_text_;  // entries_ as one list; null after a change
 };
 
 }  // namespace vorl::devnet

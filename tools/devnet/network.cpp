@@ -36,10 +36,14 @@ bool wants_chunked(const ReceivedRequest& r) {
   return lower.find("x-devnet-chunked: 1") != std::string::npos;
 }
 
-HttpReply answer(const ReceivedRequest& r, std::string body) {
+HttpReply answer(const ReceivedRequest& r, std::shared_ptr<const std::string> body) {
   if (!wants_chunked(r)) return HttpReply::ok(std::move(body));
-  const std::size_t half = body.size() / 2;
-  return HttpReply::chunked({body.substr(0, half), body.substr(half)});
+  const std::size_t half = body->size() / 2;
+  return HttpReply::chunked({body->substr(0, half), body->substr(half)});
+}
+
+HttpReply answer(const ReceivedRequest& r, std::string body) {
+  return answer(r, std::make_shared<const std::string>(std::move(body)));
 }
 
 HttpReply refuse(const std::string& prefix, const std::string& reason) {
