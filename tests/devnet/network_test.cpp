@@ -1,0 +1,67 @@
+// The development node as a client meets it: through the SOCKS stand-in, by its onion host.
+#include "devnet/network.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <nlohmann/json.hpp>
+
+#include "net/socks5_client.h"
+#include "support/run_task.h"
+#include "tor/dechunk.h"
+#include "tor/node_response.h"
+
+namespace {
+
+using namespace vorl;
+
+// Every byte of the node's answer to `request`, reached as the wallet reaches it.
+asio::awaitable<std::string> exchange(std::uint16_t socks_port, std::string request) {
+  auto stream = co_await net::socks5_connect("127.0.0.1", socks_port, devnet::kNodeHost, 8100);
+  if (!stream) co_return "SOCKS: " + stream.error();
+  co_await asio::async_write(*stream, asio::buffer(request), asio::use_awaitable);
+  std::string answer;
+  std::error_code ec;
+  co_await asio::async_read(*stream, asio::dynamic_buffer(answer),
+                            asio::redirect_error(asio::use_awaitable, ec));
+  co_return answer;
+}
+
+std::string get(const std::string& path, const std::string& extra_headers = "") {
+  return "GET " + path + " HTTP/1.1\r\nHost: " + devnet::kNodeHost + ":8100\r\nConnection: close\r\n" + extra_headers +
+         "\r\n";
+}
+
+// Tests ask for a chunked answer to check the wallet's de-chunking against a real node: the
+// chunked answer carries the same ledger list as the plain one.
+TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
+  auto network = devnet::Network::start({.block_seconds = 0});
+  ASSERT_TRUE(network) << network.error();
+  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
+  const std::string socks = endpoints["socks"];
+  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
+
+  const std::string mine = R"({"blocks":2,"address":"ab"})";
+  const std::string mined = test::run_task(exchange(
+      port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(mine.size()) + "\r\n\r\n" + mine));
+  ASSERT_NE(mined.find("200 OK"), std::string::npos) << mined;
+
+  const std::string plain = test::run_task(exchange(port, get("/all_transactions")));
+  const std::string chunked = test::run_task(exchange(port, get("/all_transactions", "X-Devnet-Chunked: 1\r\n")));
+  EXPECT_EQ(plain.find("Transfer-Encoding: chunked"), std::string::npos);
+  EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
+  EXPECT_TRUE(chunked.ends_with("0\r\n\r\n"));
+
+  auto plain_body = read_node_response(plain);
+  auto chunked_body = read_node_response(chunked);
+  ASSERT_TRUE(plain_body) << plain_body.error();
+  ASSERT_TRUE(chunked_body) << chunked_body.error();
+  EXPECT_EQ(*chunked_body, *plain_body);
+  EXPECT_EQ(nlohmann::json::parse(*plain_body).size(), 2u);  // the two coinbases
+}
+
+}  // namespace
