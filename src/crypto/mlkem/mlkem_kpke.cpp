@@ -1,6 +1,7 @@
 #include "crypto/ct.h"
 #include "crypto/mlkem/mlkem_kpke.h"
 
+#include <algorithm>
 #include <array>
 
 #include "crypto/keccak/keccak.h"
@@ -55,11 +56,21 @@ void pke_keygen(std::uint8_t ek[kEkBytes], std::uint8_t dk_pke[kPolyVecBytes], c
     ct_declassify(rho, 32);  // published in the encapsulation key
     const std::uint8_t* sigma = rho_sigma.value.data() + 32;
 
+    // The six noise polynomials' PRF streams (SHAKE256(sigma || N), N = 0..5) run in the
+    // lanes of the matrix expansion's four-way permutations.
+    Wiped<std::array<std::array<std::uint8_t, 33>, 2 * kK>> prf_in;
+    Wiped<std::array<std::array<std::uint8_t, 128>, 2 * kK>> prf_out;
+    std::array<crypto::SpongeJob, 2 * kK> prf;
+    for (int n = 0; n < 2 * kK; ++n) {
+        std::copy_n(sigma, 32, prf_in.value[n].begin());
+        prf_in.value[n][32] = static_cast<std::uint8_t>(n);
+        prf[n] = crypto::SpongeJob{prf_in.value[n], prf_out.value[n], 0x1f};
+    }
     PolyMat a;
-    gen_matrix(a, rho, /*transposed=*/false);
+    gen_matrix_with(a, rho, /*transposed=*/false, prf);
 
     Wiped<std::array<Poly, 2 * kK>> noise;  // s then e
-    sample_noise(noise.value.data(), 2 * kK, sigma, 0);
+    for (int n = 0; n < 2 * kK; ++n) cbd2(noise.value[n], prf_out.value[n].data());
     for (auto& p : noise.value) ntt(p);
     const Poly* s_hat = noise.value.data();
     const Poly* e_hat = noise.value.data() + kK;

@@ -22,8 +22,8 @@ struct PkePublic {
 
 // Decodes ek (1184 bytes) into `out`. Coefficients are reduced mod q; the
 // FIPS 203 modulus check is the caller's (poly_decode12_is_canonical).
-// `side` (at most two rate-136 sponges, such as H(ek)) run within the matrix's
-// four-way permutations (gen_matrix_with).
+// `side` (rate-136 sponges, such as H(ek)) run within the matrix's four-way
+// permutations (gen_matrix_with).
 void pke_expand_public(PkePublic& out, const std::uint8_t ek[kEkBytes],
                        std::span<const crypto::SpongeJob> side = {}) noexcept;
 

@@ -20,10 +20,10 @@ namespace vorl::mlkem768::detail {
 // public data only.
 void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcept;
 
-// gen_matrix, with up to two one-shot sponges of rate 136 (SHA3-256 or SHAKE256: H(ek),
-// J(z || c)) run in the same four-way permutations: the long hashes hold a lane each while
-// the other lanes take the matrix entries one after another, so the hashes cost no scalar
-// permutations and the ninth entry no lone sponge. The same bytes as running them apart.
+// gen_matrix, with one-shot sponges of rate 136 (SHA3-256 or SHAKE256: H(ek), J(z || c),
+// the noise PRF) run in the same four-way permutations: lanes take the side jobs first, then
+// the matrix entries one after another, so the hashes cost no scalar permutations and the
+// ninth entry no lone sponge. The same bytes as running them apart.
 // Which work a step does depends on lengths and the public matrix stream only.
 void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
                      std::span<const crypto::SpongeJob> side) noexcept;
