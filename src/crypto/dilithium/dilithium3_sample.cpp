@@ -249,20 +249,26 @@ void pad_lane(crypto::KeccakX4State& st, int j, std::size_t n, std::uint8_t suff
 
 void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side) {
   constexpr int kEntries = kK * kL;
-  assert(side.size() <= 4);
-  const int jobs = static_cast<int>(std::min<std::size_t>(side.size(), 4));
+  constexpr std::size_t kMaxJobs = 4;
+  assert(side.size() <= kMaxJobs);
+  const int jobs = static_cast<int>(std::min(side.size(), kMaxJobs));
   struct Lane {
     int task = -1;  // -1 idle; < jobs a side job; else entry task - jobs
     std::size_t step = 0;
     std::size_t in_blocks = 0;
     std::size_t len = 0;  // side job: prefix + in bytes
-    int count = 0;        // entry: coefficients so far
+    int blocks = 0;       // entry: output blocks taken so far
   };
+  // An entry's stream: its first five blocks are gathered and sampled together, as
+  // expand_matrix does (one run of the vector sampler over 840 bytes), later blocks one by one.
+  constexpr int kFirstBlocks = 5;
+  using EntryStream = LaneStream<kFirstBlocks, kShake128Rate>;
   Lane lanes[kLanes];
-  std::array<bool, 4> started{}, done{};
+  std::array<bool, kMaxJobs> started{}, done{};
   int next_entry = 0;
   crypto::KeccakX4State st{};
   alignas(32) std::uint8_t block[kLanes][kShake128Rate];
+  std::array<EntryStream, kLanes> streams;
 
   auto start = [&](int j) {
     for (auto& w : st.lanes) w[j] = 0;
@@ -321,7 +327,20 @@ void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho
     // Every entry lane's block out first, then the sampling, so that the sampler's wide loads
     // find the narrow stores done.
     for (int j = 0; j < kLanes; ++j) {
-      if (lanes[j].task >= jobs) copy_lane_out(st, j, block[j], kShake128Rate);
+      Lane& l = lanes[j];
+      if (l.task < jobs) continue;
+      EntryStream& es = streams[j];
+      if (l.blocks < kFirstBlocks) {
+        if (l.blocks == 0) {
+          es.pos = 0;
+          es.len = kFirstBlocks * kShake128Rate;
+          es.count = 0;
+        }
+        copy_lane_out(st, j, es.buf.data() + l.blocks * kShake128Rate, kShake128Rate);
+      } else {
+        copy_lane_out(st, j, es.make_room().data(), kShake128Rate);
+      }
+      ++l.blocks;
     }
     for (int j = 0; j < kLanes; ++j) {
       Lane& l = lanes[j];
@@ -338,19 +357,17 @@ void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho
           start(j);
         }
       } else {
+        if (l.blocks < kFirstBlocks) continue;
         const int e = l.task - jobs;
-        Poly& p = a[e / kL][e % kL];
-        LaneStream<1, kShake128Rate> s;
-        std::copy(std::begin(block[j]), std::end(block[j]), s.buf.begin());
-        s.count = l.count;
-        take_uniform(p, s);
-        l.count = s.count;
-        if (l.count == kN) start(j);
+        take_uniform(a[e / kL][e % kL], streams[j]);
+        if (streams[j].count == kN) start(j);
       }
     }
   }
-  // Every lane that ran a side job is idle now; its words may still hold message bytes.
+  // The lanes and the block buffers may still hold side-job bytes (secret seeds in key
+  // generation).
   secure_wipe(&st, sizeof st);
+  secure_wipe(block, sizeof block);
 }
 
 void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed) {
