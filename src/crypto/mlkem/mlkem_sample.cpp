@@ -135,7 +135,9 @@ void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
     };
     Lane lanes[kLanes];
     crypto::KeccakX4State st{};
-    alignas(32) std::uint8_t block[kLanes][kShake128Rate];
+    // An entry's first kMatrixBlocks blocks are gathered and sampled in one run of the
+    // sampler, as gen_matrix does; later blocks one by one.
+    alignas(32) std::uint8_t block[kLanes][kMatrixBlocks * kShake128Rate];
     int next = 0;
     auto start = [&](int j) {
         for (auto& w : st.lanes) w[j] = 0;
@@ -172,7 +174,9 @@ void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
         // Every entry lane's block out first, then the sampling: the sampler's wide loads then
         // find the narrow stores done instead of waiting for them.
         for (int j = 0; j < kLanes; ++j) {
-            if (lanes[j].task >= static_cast<int>(side.size())) copy_lane_out(st, j, block[j], kShake128Rate);
+            if (lanes[j].task < static_cast<int>(side.size())) continue;
+            const std::size_t at = lanes[j].step < kMatrixBlocks ? lanes[j].step * kShake128Rate : 0;
+            copy_lane_out(st, j, block[j] + at, kShake128Rate);
         }
         for (int j = 0; j < kLanes; ++j) {
             Lane& l = lanes[j];
@@ -187,7 +191,9 @@ void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
                 if (done + n == job.out.size()) start(j);
             } else {
                 const Entry e = kEntries[l.task - static_cast<int>(side.size())];
-                l.filled = rej_uniform(a[e.row][e.col], l.filled, block[j], kShake128Rate);
+                if (l.step < kMatrixBlocks) continue;
+                const std::size_t len = l.step == kMatrixBlocks ? kMatrixBlocks * kShake128Rate : kShake128Rate;
+                l.filled = rej_uniform(a[e.row][e.col], l.filled, block[j], len);
                 if (l.filled == kN) {
                     to_internal_order(a[e.row][e.col]);
                     start(j);
