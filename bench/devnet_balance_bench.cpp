@@ -8,7 +8,8 @@
 // by tor_fetch, as the wallet reads it; "DownloadLibcurl" the same read by libcurl),
 // "Parse" (the list read, no key), "Scan" (parse + trial openings on every core, what the
 // ledger scan benchmark measures), and "GetVorlBalance" (the whole command: /info, the download,
-// the scan, the spent file). The exchange's share is GetVorlBalance over Scan.
+// the scan, the spent file). The exchange's share is GetVorlBalance over Scan. CPU is the whole
+// process's (the stand-ins' threads, which do the serving and relaying, included).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -176,7 +177,8 @@ void BM_GetVorlBalance(benchmark::State& state) {
   per_output(state, w.body().size());
 }
 // 20,000 outputs as asked for, and half of that.
-#define VORL_CHAIN_SIZES ->ArgName("outputs")->Arg(20'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define VORL_CHAIN_SIZES \
+  ->ArgName("outputs")->Arg(20'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 BENCHMARK(BM_GetVorlBalance) VORL_CHAIN_SIZES;
 
 void BM_Download(benchmark::State& state) {
