@@ -90,9 +90,11 @@ e2e_end_group() {
 
 # Starts Xvfb and exports DISPLAY for it, and the web engine's switches for WebKit as root in
 # a container: no bubblewrap sandbox, software rendering (for these tests only).
+# -noreset: by default the server resets when its last client leaves, and a wallet started
+# while it resets (the next step after one was stopped) is refused: "cannot open the display".
 e2e_start_display() {
   exec 3>"$work/display"
-  e2e_spawn Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.out" 2>&1
+  e2e_spawn Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$work/xvfb.out" 2>&1
   exec 3>&-
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
