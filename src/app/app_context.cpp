@@ -1,5 +1,9 @@
 #include "app/app_context.h"
 
+#include <pthread.h>
+
+#include <exception>
+
 #include "app/app_origin.h"
 #include "app/embedded_assets.h"
 
@@ -14,6 +18,32 @@ Result<AppContext> build_app_context() {
     ++ctx.asset_count;
   }
   return ctx;
+}
+
+namespace {
+
+void* build_on_this_thread(void* arg) {
+  auto* out = static_cast<Result<AppContext>*>(arg);
+  try {
+    *out = build_app_context();
+  } catch (const std::exception& e) {
+    *out = fail(e.what());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<AppContext> build_app_context_on_big_stack() {
+  Result<AppContext> result = fail("cannot create the start-up thread");
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return result;
+  pthread_attr_setstacksize(&attr, kContextStackBytes);
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attr, build_on_this_thread, &result);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || pthread_join(thread, nullptr) != 0) return fail("cannot create the start-up thread");
+  return result;
 }
 
 }  // namespace vorl::app

@@ -1,6 +1,5 @@
 // vorlcoin-wallet: the desktop wallet. One window, one embedded page, the command registry
 // behind it; closing the window ends the process.
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +19,6 @@
 namespace {
 
 constexpr int kFatalStatus = 101;
-constexpr size_t kContextStackBytes = 8u << 20;
 
 // The web view keeps the page's storage (its list of swaps among it) in a folder named after the
 // program, $XDG_DATA_HOME/vorlcoin-wallet: a build with a wallet folder of its own (the
@@ -37,37 +35,15 @@ std::string program_name() {
   std::_Exit(kFatalStatus);
 }
 
-struct ContextJob {
-  vorl::Result<vorl::app::AppContext> result = vorl::fail("not built");
-};
-
-void* build_context(void* arg) {
-  auto* job = static_cast<ContextJob*>(arg);
-  try {
-    job->result = vorl::app::build_app_context();
-  } catch (const std::exception& e) {
-    job->result = vorl::fail(e.what());
-  }
-  return nullptr;
-}
-
 // The context is built on a thread of its own with a large stack, as the shell's start-up
 // asks, and waited for.
 vorl::app::AppContext build_context_on_big_stack() {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) fatal("cannot create the start-up thread");
-  pthread_attr_setstacksize(&attr, kContextStackBytes);
-  ContextJob job;
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, build_context, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) fatal("cannot create the start-up thread");
-  if (pthread_join(thread, nullptr) != 0) fatal("cannot wait for the start-up thread");
-  if (!job.result) {
-    std::string text = "cannot build the application context: " + job.result.error();
+  auto ctx = vorl::app::build_app_context_on_big_stack();
+  if (!ctx) {
+    std::string text = "cannot build the application context: " + ctx.error();
     fatal(text.c_str());
   }
-  return std::move(*job.result);
+  return std::move(*ctx);
 }
 
 }  // namespace

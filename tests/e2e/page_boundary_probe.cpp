@@ -14,7 +14,6 @@
 // The report lists every load the view started, the view's address at the end, the windows
 // that exist, and the bridge's two answers. Where the desktop's browser was asked to open a
 // link is seen by the test through the browser it installs.
-#include <pthread.h>
 
 #include <cstdio>
 #include <string>
@@ -144,22 +143,12 @@ gboolean next_step(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-void* build_context(void* arg) {
-  auto* out = static_cast<vorl::Result<vorl::app::AppContext>*>(arg);
-  *out = vorl::app::build_app_context();
-  return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The asset table is decoded on a large stack, as the wallet does.
-  vorl::Result<vorl::app::AppContext> ctx = vorl::fail("not built");
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u << 20);
-  pthread_t thread;
-  if (pthread_create(&thread, &attr, build_context, &ctx) != 0 || pthread_join(thread, nullptr) != 0 || !ctx) {
+  const auto ctx = vorl::app::build_app_context_on_big_stack();
+  if (!ctx) {
     std::fprintf(stderr, "page_boundary_probe: no application context\n");
     return 1;
   }

@@ -7,7 +7,6 @@
 // (the page's own start-up request has gone by then) and prints one JSON report: what the
 // page read, and every target the Tor stand-in was asked for. Exits 1 when the page never
 // loads, 77 when the page was built with a price host that is not HTTPS.
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +78,6 @@ gboolean next_step(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void* build_context(void* arg) {
-  auto* out = static_cast<vorl::Result<vorl::app::AppContext>*>(arg);
-  *out = vorl::app::build_app_context();
-  return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,12 +92,8 @@ int main(int argc, char** argv) {
   while (!host.empty() && host.back() == '/') host.pop_back();
   if (host.empty() || host.find_first_of(":/") != std::string::npos || tls_port <= 0 || tls_port > 65535) return 77;
 
-  vorl::Result<vorl::app::AppContext> ctx = vorl::fail("not built");
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u << 20);
-  pthread_t thread;
-  if (pthread_create(&thread, &attr, build_context, &ctx) != 0 || pthread_join(thread, nullptr) != 0 || !ctx) {
+  const auto ctx = vorl::app::build_app_context_on_big_stack();
+  if (!ctx) {
     std::fprintf(stderr, "price_window_probe: no application context\n");
     return 1;
   }
