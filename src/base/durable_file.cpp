@@ -157,7 +157,9 @@ std::error_code cut_unfinished_line(int fd, off_t size) {
 }  // namespace
 
 std::string temp_prefix(std::string_view name) {
-  std::string prefix = name.starts_with('.') ? std::string(name) : "." + std::string(name);
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) about "." + std::string.
+  std::string prefix = name.starts_with('.') ? "" : ".";
+  prefix += name;
   prefix += kTempInfix;
   return prefix;
 }
