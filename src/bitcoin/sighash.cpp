@@ -51,6 +51,7 @@ Result<std::vector<std::uint8_t>> bip143_preimage(const Transaction& tx, std::si
 
   const TxIn& in = tx.inputs[index];
   std::vector<std::uint8_t> pre;
+  pre.reserve(4 + 32 + 32 + 36 + 9 + script_code.size() + 8 + 4 + 32 + 4 + 4);
   put32(pre, static_cast<std::uint32_t>(tx.version));
   pre.insert(pre.end(), hash_prevouts.begin(), hash_prevouts.end());
   pre.insert(pre.end(), hash_sequence.begin(), hash_sequence.end());

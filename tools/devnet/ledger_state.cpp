@@ -19,7 +19,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 std::string commitment_key(const LWECommitment& c) {
   std::string key = hex_encode(c.a_matrix_seed);
-  for (auto v : c.t_vector) key += ":" + std::to_string(v);
+  for (auto v : c.t_vector) {
+    key += ':';
+    key += std::to_string(v);
+  }
   return key;
 }
 

@@ -77,7 +77,10 @@ Status OrderBook::store(const std::string& line) {
 }
 
 Status OrderBook::place(std::string_view body, std::int64_t now) {
-  auto read = swap::read_orders("[" + std::string(body) + "]");
+  std::string list = "[";
+  list += body;
+  list += ']';
+  auto read = swap::read_orders(list);
   if (!read || read->size() != 1) return fail("ordre illisible" + (read ? std::string() : " : " + read.error()));
   swap::Order order = std::move(read->front());
   if (order.order_type != "buy" && order.order_type != "sell") return fail("le type d'ordre doit être \"buy\" ou \"sell\"");
