@@ -88,7 +88,10 @@ TEST(VaultFiles, KilledAtRandomPointsOfEncryptLeavesOldOrNewVault) {
   std::string verified = read_all(vault);
   int unlocked = 0, temps_left = 0;
   const auto stats = test::kill_at_random_points(
-      test::kKillRounds, one + one / 4, 16,
+      // Up to two and a half writes as the parent measured one: a child that gets less of the
+      // processor than the parent had (a loaded machine) still finishes writes inside the window,
+      // and since it writes over and over, every instant is still inside some write.
+      test::kKillRounds, one * 5 / 2, 16,
       [&, i = 0](int round) mutable {
         return static_cast<bool>(encrypt_vault("pw", record("r" + std::to_string(round) + "-" + std::to_string(i++))));
       },
