@@ -16,7 +16,11 @@ namespace d3 = vorl::dilithium3;
 
 constexpr std::size_t kMessageBytes = 5000;
 
-const char* path() { return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable"; }
+// The four-way Keccak runs on AVX-512VL where there is one, the rest on AVX2.
+const char* path() {
+  if (vorl::crypto::cpu_has_avx512vl()) return "avx2+avx512vl-keccak";
+  return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable";
+}
 
 std::array<std::uint8_t, 32> seed_for(std::uint64_t n) {
   std::array<std::uint8_t, 32> seed{};

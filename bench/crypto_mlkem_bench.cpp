@@ -21,7 +21,11 @@ namespace kem = vorl::mlkem768;
 
 // The label names the kernels in use: AVX2 where the CPU has it, the plain
 // C++ path with VORL_CRYPTO_PORTABLE=1 in the environment.
-const char* path() { return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable"; }
+// The four-way Keccak runs on AVX-512VL where there is one, the rest on AVX2.
+const char* path() {
+  if (vorl::crypto::cpu_has_avx512vl()) return "avx2+avx512vl-keccak";
+  return vorl::crypto::cpu_has_avx2() ? "avx2" : "portable";
+}
 
 // Run with --benchmark_repetitions=N: the minimum is the figure least
 // disturbed by other load on the machine.

@@ -11,6 +11,11 @@ namespace vorl::crypto {
 // True when the processor has AVX2 and the portable paths are not forced.
 [[nodiscard]] bool cpu_has_avx2() noexcept;
 
+// True when the processor has AVX-512F and AVX-512VL, the system saves their registers, and
+// neither the portable paths nor the AVX2 paths (VORL_CRYPTO_NO_AVX512, non-empty and not "0":
+// tests run the AVX2 kernels this way on a machine that has more) are forced.
+[[nodiscard]] bool cpu_has_avx512vl() noexcept;
+
 // True when the processor has BMI1 and BMI2 and the portable paths are not forced.
 [[nodiscard]] bool cpu_has_bmi2() noexcept;
 

@@ -18,10 +18,27 @@ TEST(CpuFeatures, PortableSwitchTurnsEveryExtensionOff) {
     if (want_forced) {
         EXPECT_FALSE(vorl::crypto::cpu_has_avx2());
         EXPECT_FALSE(vorl::crypto::cpu_has_bmi2());
+        EXPECT_FALSE(vorl::crypto::cpu_has_avx512vl());
         EXPECT_FALSE(vorl::mlkem768::detail::ntt_uses_avx2());
     } else {
         EXPECT_EQ(vorl::mlkem768::detail::ntt_uses_avx2(), vorl::crypto::cpu_has_avx2());
     }
+}
+
+// The "avx2/" copies run with VORL_CRYPTO_NO_AVX512=1 and rely on it keeping AVX2 only.
+TEST(CpuFeatures, NoAvx512SwitchKeepsAvx2Only) {
+#if defined(__x86_64__)
+    const char* v = std::getenv("VORL_CRYPTO_NO_AVX512");
+    if (v != nullptr && v[0] != '\0' && std::string_view(v) != "0") {
+        EXPECT_FALSE(vorl::crypto::cpu_has_avx512vl());
+        EXPECT_EQ(vorl::crypto::cpu_has_avx2(), !vorl::crypto::portable_forced() && __builtin_cpu_supports("avx2"));
+    } else if (!vorl::crypto::portable_forced()) {
+        EXPECT_EQ(vorl::crypto::cpu_has_avx512vl(),
+                  __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"));
+    }
+#else
+    EXPECT_FALSE(vorl::crypto::cpu_has_avx512vl());
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The four-way sponge equals four scalar sponges, on whichever permutation
-// this CPU selects, and the AVX2 permutation equals the scalar one.
+// this CPU selects, and the AVX2 and AVX-512VL permutations equal the scalar one.
 #include "crypto/keccak/keccak_x4.h"
 
 #include <array>
@@ -13,6 +13,7 @@
 
 namespace vorl::crypto::detail {
 void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept;
+void keccak_f1600_x4_avx512vl(KeccakX4State& state) noexcept;
 }
 
 namespace {
@@ -27,6 +28,7 @@ TEST(KeccakX4, PermutationMatchesScalar) {
         for (int i = 0; i < 25; ++i) one[j][i] = x4.lanes[i][j] = 0x9e3779b97f4a7c15ULL * (i + 1) * (j + 3);
 #if defined(__x86_64__) || defined(__i386__)
     vorl::crypto::KeccakX4State avx = x4;
+    vorl::crypto::KeccakX4State avx512 = x4;
 #endif
     vorl::crypto::keccak_f1600_x4(x4);
     for (int j = 0; j < 4; ++j) vorl::crypto::keccak_f1600(one[j]);
@@ -37,6 +39,13 @@ TEST(KeccakX4, PermutationMatchesScalar) {
         vorl::crypto::detail::keccak_f1600_x4_avx2(avx);
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 25; ++i) ASSERT_EQ(avx.lanes[i][j], one[j][i]) << i << "," << j;
+    }
+#endif
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+        vorl::crypto::detail::keccak_f1600_x4_avx512vl(avx512);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 25; ++i) ASSERT_EQ(avx512.lanes[i][j], one[j][i]) << i << "," << j;
     }
 #endif
 }

@@ -13,6 +13,8 @@ namespace vorl::crypto {
 namespace detail {
 // Defined in keccak_x4_avx2.cpp; only called when the CPU has AVX2.
 void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept;
+// Defined in keccak_x4_avx512.cpp; only called when the CPU has AVX-512F and VL.
+void keccak_f1600_x4_avx512vl(KeccakX4State& state) noexcept;
 }  // namespace detail
 
 namespace {
@@ -29,6 +31,9 @@ void keccak_f1600_x4_scalar(KeccakX4State& state) noexcept {
 using PermuteFn = void (*)(KeccakX4State&) noexcept;
 
 PermuteFn select_permutation() noexcept {
+#if defined(__x86_64__)
+    if (cpu_has_avx512vl()) return detail::keccak_f1600_x4_avx512vl;
+#endif
 #if defined(__x86_64__) || defined(__i386__)
     if (cpu_has_avx2()) return detail::keccak_f1600_x4_avx2;
 #endif
