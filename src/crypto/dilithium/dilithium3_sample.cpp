@@ -12,6 +12,7 @@
 #include "crypto/dilithium/dilithium3_packing.h"
 #include "crypto/keccak/keccak.h"
 #include "crypto/keccak/keccak_x4.h"
+#include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
 
 namespace vorl::dilithium3::detail {
@@ -208,17 +209,7 @@ void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
 
 namespace {
 
-std::uint64_t load_le64(const std::uint8_t* p) noexcept {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-  } else {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-  }
-}
+using crypto::detail::load_le64;
 
 // XORs n bytes into lane j from word 0 (whole words, then the tail).
 void xor_into_lane(crypto::KeccakX4State& st, int j, const std::uint8_t* p, std::size_t n) noexcept {

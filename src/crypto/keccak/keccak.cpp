@@ -7,6 +7,7 @@
 
 #include "crypto/cpu_features.h"
 #include "crypto/keccak/keccak_rounds.h"
+#include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
 
 namespace vorl::crypto {
@@ -19,27 +20,8 @@ void keccak_f1600_bmi(std::uint64_t state[25]) noexcept;
 
 namespace {
 
-// Lanes are little-endian words; on a little-endian host the byte view of
-// the state is the FIPS 202 byte order, elsewhere we convert per lane.
-inline std::uint64_t load_le64(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        return v;
-    }
-}
-
-inline void store_le64(std::uint8_t* p, std::uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
+using crypto::detail::load_le64;
+using crypto::detail::store_le64;
 
 // XORs len bytes into the state from byte offset `offset`; whole aligned
 // words go in at once.

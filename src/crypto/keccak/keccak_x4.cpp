@@ -7,6 +7,7 @@
 
 #include "crypto/cpu_features.h"
 #include "crypto/keccak/keccak.h"
+#include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
 
 namespace vorl::crypto {
@@ -40,26 +41,8 @@ PermuteFn select_permutation() noexcept {
     return keccak_f1600_x4_scalar;
 }
 
-// Lanes are little-endian words: on a little-endian host one plain load or store.
-std::uint64_t load_le64(const std::uint8_t* p) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        return v;
-    }
-}
-
-void store_le64(std::uint8_t* p, std::uint64_t v) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
+using detail::load_le64;
+using detail::store_le64;
 
 // XORs n bytes into lane words word(0), word(1), ...: whole words at once, then the tail.
 template <class Word>

@@ -10,6 +10,7 @@
 #include "crypto/keccak/keccak_x4.h"
 #include "crypto/mlkem/mlkem_kernels.h"
 #include "crypto/mlkem/mlkem_ntt.h"
+#include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
 
 namespace vorl::mlkem768::detail {
@@ -81,17 +82,7 @@ void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcep
 
 namespace {
 
-std::uint64_t load_le64(const std::uint8_t* p) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        std::uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-        return v;
-    }
-}
+using crypto::detail::load_le64;
 
 // XORs n bytes into lane j's words from word 0, then the padding (suffix after the bytes,
 // 0x80 in the rate's last byte).
