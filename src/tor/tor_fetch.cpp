@@ -162,17 +162,14 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
       break;
     }
     if (outcome->n > limit - response.size()) co_return fail(too_long_text(limit));
-    if (!sized && response.size() < kHeaderSearchLimit) {
-      reserve_for_append(response, outcome->n);
-      response.append(buf->data(), outcome->n);
+    const bool header_open = !sized && response.size() < kHeaderSearchLimit;
+    reserve_for_append(response, outcome->n);
+    response.append(buf->data(), outcome->n);
+    if (header_open) {
       if (auto total = content_length(response); total) {
         sized = true;
-        if (*total > response.size()) reserve_for_append(response, std::min(*total, limit) - std::min(response.size(), limit));
+        if (*total > response.size()) reserve_for_append(response, std::min(*total, limit) - response.size());
       }
-    } else {
-      sized = true;
-      reserve_for_append(response, outcome->n);
-      response.append(buf->data(), outcome->n);
     }
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");

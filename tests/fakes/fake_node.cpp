@@ -27,6 +27,12 @@ std::string http_head(int code, const std::string& reason) {
   return "HTTP/1.1 " + std::to_string(code) + (reason.empty() ? "" : " " + reason) + "\r\n";
 }
 
+// The status line and headers of a JSON answer of `size` bytes after which the node closes.
+std::string json_head(int code, const std::string& reason, std::size_t size) {
+  return http_head(code, reason) + "Content-Type: application/json\r\nContent-Length: " + std::to_string(size) +
+         "\r\nConnection: close\r\n\r\n";
+}
+
 std::string hex(std::size_t n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%zx", n);
@@ -39,16 +45,14 @@ HttpReply HttpReply::ok(std::string body) { return status(200, "OK", std::move(b
 
 HttpReply HttpReply::ok(std::shared_ptr<const std::string> body) {
   HttpReply r;
-  r.parts.push_back(http_head(200, "OK") + "Content-Type: application/json\r\nContent-Length: " +
-                    std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n");
+  r.parts.push_back(json_head(200, "OK", body->size()));
   r.parts.push_back(std::move(body));
   return r;
 }
 
 HttpReply HttpReply::status(int code, std::string reason, std::string body) {
   HttpReply r;
-  r.parts.push_back(http_head(code, reason) + "Content-Type: application/json\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  r.parts.push_back(json_head(code, reason, body.size()) + body);
   return r;
 }
 
