@@ -81,20 +81,22 @@ void BM_MlKem768_DecapsExpanded(benchmark::State& state) {
 }
 VORL_BENCHMARK(BM_MlKem768_DecapsExpanded);
 
-// Four capsules per call (the ledger scan's form); reported per capsule.
-void BM_MlKem768_Decaps4Expanded(benchmark::State& state) {
+// Four capsules per trial decapsulation (the ledger scan's form), all made for the key; reported
+// per capsule.
+void BM_MlKem768_TrialDecaps4(benchmark::State& state) {
     const auto& f = fixture();
     const auto key = kem::ExpandedSecretKey::from_secret_key(f.sk);
     const std::span<const std::uint8_t, kem::kCiphertextBytes> ct(f.enc.ciphertext.data(), kem::kCiphertextBytes);
     std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
     for (auto _ : state) {
-        key->decaps4({ct, ct, ct, ct}, secrets);
+        const std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{ct, ct, ct, ct};
+        benchmark::DoNotOptimize(key->trial_decaps(four, secrets));
         benchmark::DoNotOptimize(secrets);
     }
     state.counters["per_capsule"] = benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
 }
-VORL_BENCHMARK(BM_MlKem768_Decaps4Expanded);
+VORL_BENCHMARK(BM_MlKem768_TrialDecaps4);
 
 void BM_KeccakF1600(benchmark::State& state) {
     std::uint64_t s[25] = {};

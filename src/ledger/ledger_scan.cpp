@@ -113,7 +113,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
       const std::uint64_t state = published.load(std::memory_order_acquire);
       const std::size_t available = static_cast<std::size_t>(state & ~kDone);
       std::size_t begin = next.load(std::memory_order_relaxed);
-      // Until the read ends, wait for at least four jobs (a group for decaps4) rather than take
+      // Until the read ends, wait for at least four jobs (a group for one trial decapsulation) rather than take
       // them one by one as they come: with many cores the workers outrun the reader.
       if (begin >= available || (available - begin < kGroup && !(state & kDone))) {
         if (state & kDone) return;

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "crypto/aes_gcm.h"
+#include "crypto/ct.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 
@@ -16,26 +17,14 @@ bool has_prefix_then(std::string_view s, std::string_view prefix, std::string_vi
   return s.size() == prefix.size() + rest.size() && s.starts_with(prefix) && s.substr(prefix.size()) == rest;
 }
 
-// A sealed output whose shape is right, ready for its decapsulation.
-struct SealedParts {
-  std::array<std::uint8_t, mlkem768::kCiphertextBytes> capsule;
-  std::vector<std::uint8_t> vault;  // nonce, then ciphertext and tag
-};
-
-bool read_sealed(const TransactionOutput& out, SealedParts* parts) {
-  if (out.kyber_capsule.size() != 2 * parts->capsule.size() || !hex_decode_into(out.kyber_capsule, parts->capsule)) {
-    return false;
-  }
-  auto vault = hex_decode(out.aes_vault);
-  if (!vault || vault->size() < kGcmNonceBytes + 1) return false;
-  parts->vault = std::move(*vault);
-  return true;
-}
-
-std::optional<OwnedMatch> open_sealed(const SealedParts& parts, std::span<const std::uint8_t, 32> secret,
-                                      bool accept_zero) {
-  const std::span<const std::uint8_t> vault(parts.vault);
-  auto plain = aes256gcm_open(secret, vault.first(kGcmNonceBytes), vault.subspan(kGcmNonceBytes));
+// The vault of a sealed output opened with its capsule's shared secret (rule 2 after the
+// decapsulation).
+std::optional<OwnedMatch> open_vault(const TransactionOutput& out, std::span<const std::uint8_t, 32> secret,
+                                     bool accept_zero) {
+  const auto vault = hex_decode(out.aes_vault);
+  if (!vault || vault->size() < kGcmNonceBytes + 1) return std::nullopt;
+  const std::span<const std::uint8_t> sealed(*vault);
+  auto plain = aes256gcm_open(secret, sealed.first(kGcmNonceBytes), sealed.subspan(kGcmNonceBytes));
   if (!plain) return std::nullopt;
 
   std::optional<OwnedMatch> result;
@@ -46,14 +35,6 @@ std::optional<OwnedMatch> open_sealed(const SealedParts& parts, std::span<const 
     if (amount && (*amount != 0 || accept_zero)) result = OwnedMatch{*amount, OwnedKind::Sealed};
   }
   secure_wipe(*plain);
-  return result;
-}
-
-std::optional<OwnedMatch> open_sealed(const SealedParts& parts, const mlkem768::ExpandedSecretKey& key,
-                                      bool accept_zero) {
-  auto secret = key.decaps(parts.capsule);
-  auto result = open_sealed(parts, secret, accept_zero);
-  secure_wipe(secret.data(), secret.size());
   return result;
 }
 
@@ -86,31 +67,33 @@ std::optional<std::uint64_t> parse_flames(std::string_view text) {
 
 std::optional<OwnedMatch> recognise_output(const TransactionOutput& out, const mlkem768::ExpandedSecretKey& key,
                                            std::string_view own_public_hex, bool accept_zero) {
-  if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) return *reward;
-  SealedParts parts;
-  if (!out.stealth_address.starts_with("pq_vorl_") || !read_sealed(out, &parts)) return std::nullopt;
-  return open_sealed(parts, key, accept_zero);
+  std::optional<OwnedMatch> result;
+  const TransactionOutput* const one[1] = {&out};
+  recognise_outputs(one, key, own_public_hex, accept_zero, std::span(&result, 1));
+  return result;
 }
 
 void recognise_outputs(std::span<const TransactionOutput* const> outputs, const mlkem768::ExpandedSecretKey& key,
                        std::string_view own_public_hex, bool accept_zero,
                        std::span<std::optional<OwnedMatch>> results) {
-  std::array<SealedParts, 4> pending;
+  // Capsules are decapsulated four at a time, and only those that pass the re-encryption check
+  // (made for this key) go on to the vault: on a chain of other people's coins that skips the
+  // implicit-rejection hash and an AES-GCM opening per output, about a fifth of the work.
+  std::array<std::array<std::uint8_t, mlkem768::kCiphertextBytes>, 4> capsules;
   std::array<std::size_t, 4> pending_at{};
   std::size_t count = 0;
   const auto open_pending = [&] {
-    if (count == 1) {
-      results[pending_at[0]] = open_sealed(pending[0], key, accept_zero);
-    } else if (count > 1) {
-      // Unused lanes repeat the first capsule: four at once cost little more than two.
-      const auto lane = [&](std::size_t n) -> const auto& { return pending[n < count ? n : 0].capsule; };
-      const std::array<std::span<const std::uint8_t, mlkem768::kCiphertextBytes>, 4> capsules{lane(0), lane(1), lane(2),
-                                                                                               lane(3)};
-      std::array<std::array<std::uint8_t, mlkem768::kSharedSecretBytes>, 4> secrets;
-      key.decaps4(capsules, secrets);
-      for (std::size_t n = 0; n < count; ++n) results[pending_at[n]] = open_sealed(pending[n], secrets[n], accept_zero);
-      secure_wipe(secrets.data(), sizeof secrets);
-    }
+    if (count == 0) return;
+    std::array<std::span<const std::uint8_t, mlkem768::kCiphertextBytes>, 4> spans{capsules[0], capsules[1],
+                                                                                   capsules[2], capsules[3]};
+    std::array<std::array<std::uint8_t, mlkem768::kSharedSecretBytes>, 4> secrets;
+    unsigned found = key.trial_decaps(std::span(spans).first(count), secrets);
+    // Which outputs are ours is what this function reports; a capsule failing the check would
+    // open no vault either (its rejection secret is unknown to anyone without our key).
+    ct_declassify(found);
+    for (std::size_t n = 0; n < count; ++n)
+      if ((found >> n & 1u) != 0) results[pending_at[n]] = open_vault(*outputs[pending_at[n]], secrets[n], accept_zero);
+    secure_wipe(secrets.data(), sizeof secrets);
     count = 0;
   };
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -118,9 +101,10 @@ void recognise_outputs(std::span<const TransactionOutput* const> outputs, const 
     results[i].reset();
     if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) {
       results[i] = *reward;
-    } else if (out.stealth_address.starts_with("pq_vorl_") && read_sealed(out, &pending[count])) {
+    } else if (out.stealth_address.starts_with("pq_vorl_") && out.kyber_capsule.size() == 2 * mlkem768::kCiphertextBytes &&
+               hex_decode_into(out.kyber_capsule, capsules[count])) {
       pending_at[count++] = i;
-      if (count == pending.size()) open_pending();
+      if (count == capsules.size()) open_pending();
     }
   }
   open_pending();

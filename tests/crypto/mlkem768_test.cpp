@@ -87,17 +87,23 @@ TEST(MlKem768, ReferenceVectors) {
         EXPECT_EQ(hex(expanded->decaps(fixed<kem::kCiphertextBytes>(ct))), c["ss"].get<std::string>());
         EXPECT_EQ(hex(expanded->decaps(fixed<kem::kCiphertextBytes>(ct_tampered))),
                   c["ss_tampered"].get<std::string>());
-        // Four at once, accepted and rejected mixed in every lane.
+        // Trial decapsulation, one to four at once, accepted and rejected mixed in every lane:
+        // the real secret and a set bit, or zero and a clear bit (no rejection value).
         const auto good = fixed<kem::kCiphertextBytes>(ct), bad = fixed<kem::kCiphertextBytes>(ct_tampered);
-        for (unsigned pattern = 0; pattern < 16; ++pattern) {
-            std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{good, good, good, good};
-            for (unsigned lane = 0; lane < 4; ++lane)
-                if (pattern >> lane & 1) four[lane] = bad;
-            std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
-            expanded->decaps4(four, secrets);
-            for (unsigned lane = 0; lane < 4; ++lane)
-                EXPECT_EQ(hex(secrets[lane]), c[pattern >> lane & 1 ? "ss_tampered" : "ss"].get<std::string>())
-                    << "pattern " << pattern << " lane " << lane;
+        const std::string zero(2 * kem::kSharedSecretBytes, '0');
+        for (std::size_t count = 1; count <= 4; ++count) {
+            for (unsigned pattern = 0; pattern < (1u << count); ++pattern) {
+                std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{good, good, good, good};
+                for (unsigned lane = 0; lane < count; ++lane)
+                    if (pattern >> lane & 1) four[lane] = bad;
+                std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
+                for (auto& s : secrets) s.fill(0xAA);
+                const unsigned found = expanded->trial_decaps(std::span(four).first(count), secrets);
+                EXPECT_EQ(found, ~pattern & ((1u << count) - 1)) << "count " << count << " pattern " << pattern;
+                for (unsigned lane = 0; lane < 4; ++lane)
+                    EXPECT_EQ(hex(secrets[lane]), lane < count && !(pattern >> lane & 1) ? c["ss"].get<std::string>() : zero)
+                        << "count " << count << " pattern " << pattern << " lane " << lane;
+            }
         }
         ++index;
     }

@@ -64,6 +64,14 @@ TEST_F(ConstantTime, MlKemEncapsulationAndDecapsulation) {
   auto rejected = key->decaps(std::span<const std::uint8_t, kem::kCiphertextBytes>(ct.data(), kem::kCiphertextBytes));
   auto plain = kem::decaps(sk, ct);
   ASSERT_TRUE(plain.has_value());
+  // The trial form (the ledger scan's): the found mask is revealed by its caller, not inside.
+  const std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 2> two{
+      std::span<const std::uint8_t, kem::kCiphertextBytes>(enc->ciphertext.data(), kem::kCiphertextBytes),
+      std::span<const std::uint8_t, kem::kCiphertextBytes>(ct.data(), kem::kCiphertextBytes)};
+  std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> trial;
+  std::array<unsigned, 1> found{key->trial_decaps(two, trial)};
+  reveal(found);
+  reveal(trial);
   reveal(good);
   reveal(rejected);
   reveal(*plain);
@@ -72,6 +80,8 @@ TEST_F(ConstantTime, MlKemEncapsulationAndDecapsulation) {
   EXPECT_EQ(good, enc->shared_secret);
   EXPECT_EQ(rejected, *plain);
   EXPECT_NE(rejected, good);
+  EXPECT_EQ(found[0], 1u);
+  EXPECT_EQ(trial[0], enc->shared_secret);
 }
 
 TEST_F(ConstantTime, MlKemKeyGeneration) {

@@ -132,8 +132,9 @@ TEST_F(OwnedOutput, RewardOutputs) {
   EXPECT_EQ(m->kind, OwnedKind::Reward);
 }
 
-// The batched form decapsulates four at a time: whatever the mix and however many sealed
-// outputs are left over for the last group, each result is the one-by-one result.
+// The batched form decapsulates four at a time and opens only the vaults of capsules made for
+// the key: whatever the mix and however many sealed outputs are left over for the last group,
+// each result is the output's own.
 TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
   const auto good = sealed_output(keys_->public_key, "5|x");
   auto short_capsule = good, odd_vault = good, tampered = good;
@@ -154,7 +155,15 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
       good,
       sealed_output(keys_->public_key, "9|x|y"),
   };
+  using Expected = std::optional<std::pair<std::uint64_t, OwnedKind>>;
+  const auto sealed = [](std::uint64_t a) { return Expected({a, OwnedKind::Sealed}); };
   for (const bool accept_zero : {false, true}) {
+    const Expected zero_sealed = accept_zero ? sealed(0) : std::nullopt;
+    const Expected zero_reward = accept_zero ? Expected({0, OwnedKind::Reward}) : std::nullopt;
+    const std::vector<Expected> expected = {sealed(5), zero_sealed, std::nullopt, std::nullopt,
+                                            sealed(7), Expected({1500, OwnedKind::Reward}), std::nullopt, std::nullopt,
+                                            sealed(8), zero_reward, sealed(5), std::nullopt};
+    ASSERT_EQ(expected.size(), outputs.size());
     for (std::size_t begin = 0; begin < outputs.size(); ++begin) {
       for (std::size_t end = begin + 1; end <= outputs.size(); ++end) {
         std::vector<const TransactionOutput*> batch;
@@ -162,11 +171,10 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
         std::vector<std::optional<OwnedMatch>> results(batch.size(), OwnedMatch{99, OwnedKind::Reward});
         recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
         for (std::size_t i = begin; i < end; ++i) {
-          const auto one = recognise_output(outputs[i], *expanded_, *address_, accept_zero);
           const auto& got = results[i - begin];
-          ASSERT_EQ(got.has_value(), one.has_value()) << begin << ".." << end << " at " << i;
-          if (one) {
-            EXPECT_TRUE(got->amount == one->amount && got->kind == one->kind) << i;
+          ASSERT_EQ(got.has_value(), expected[i].has_value()) << begin << ".." << end << " at " << i;
+          if (got) {
+            EXPECT_TRUE(got->amount == expected[i]->first && got->kind == expected[i]->second) << i;
           }
         }
       }

@@ -147,6 +147,14 @@ std::span<const std::uint8_t, kPublicKeyBytes> ExpandedSecretKey::public_key() c
 
 namespace {
 
+// 0xff when c' = Encrypt(ek, m', r') equals c (the capsule was made for this key), else 0.
+std::uint8_t reencryption_mask(const detail::PkePublic& pk, const std::uint8_t* m, const std::uint8_t* r,
+                               const std::uint8_t* c) noexcept {
+    SecretBuf<kCtBytes> c_prime;
+    detail::pke_encrypt(c_prime.data(), pk, m, r);
+    return equal_mask(c, c_prime.data(), kCtBytes);
+}
+
 // Decaps after K_bar: m' = Decrypt(dk, c); (K', r') = G(m' || h); c' = Encrypt(ek, m', r');
 // K' when c' == c, else K_bar.
 void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePublic& pk,
@@ -157,11 +165,7 @@ void decaps_with_rejection_key(const detail::PolyVec& s_hat, const detail::PkePu
     std::copy(h.begin(), h.end(), g_in.b.begin() + 32);
     SecretBuf<64> k_r;
     k_r.b = crypto::sha3_512(g_in.b);
-
-    SecretBuf<kCtBytes> c_prime;
-    detail::pke_encrypt(c_prime.data(), pk, g_in.data(), k_r.data() + 32);
-    const std::uint8_t keep = equal_mask(c, c_prime.data(), kCtBytes);
-
+    const std::uint8_t keep = reencryption_mask(pk, g_in.data(), k_r.data() + 32, c);
     for (std::size_t i = 0; i < kSharedSecretBytes; ++i)
         out[i] = static_cast<std::uint8_t>(k_bar[i] ^ (keep & (k_r.b[i] ^ k_bar[i])));
 }
@@ -217,35 +221,35 @@ std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
     return out;
 }
 
-void ExpandedSecretKey::decaps4(const std::array<std::span<const std::uint8_t, kCiphertextBytes>, 4>& ciphertexts,
-                                std::array<std::array<std::uint8_t, kSharedSecretBytes>, 4>& secrets) const noexcept {
+unsigned ExpandedSecretKey::trial_decaps(std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
+                                         std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept {
     const State& st = *state_;
-    constexpr std::size_t kJInput = 32 + kCtBytes;
-    constexpr std::size_t kShake256Rate = 136;
+    const std::size_t count = std::min<std::size_t>(ciphertexts.size(), 4);
+    // m' = Decrypt(dk, c) for each, then the four G(m' || h) side by side (idle lanes cost nothing
+    // more: the four-way permutation runs once either way).
+    SecretBuf<4 * 64> g_in;
+    SecretBuf<4 * 64> k_r;
+    std::array<crypto::SpongeJob, 4> g{};
+    for (std::size_t n = 0; n < count; ++n) {
+        std::uint8_t* in = g_in.data() + 64 * n;
+        detail::pke_decrypt(in, st.s_hat, ciphertexts[n].data());
+        std::copy(st.h.begin(), st.h.end(), in + 32);
+        g[n] = {std::span<const std::uint8_t>(in, 64), std::span(k_r.data() + 64 * n, 64), 0x06};
+    }
+    crypto::sponge_x4(72, g);
 
-    // K_bar of each = J(z || c), the four sponges side by side.
-    SecretBuf<4 * kJInput> j_in;
+    unsigned found = 0;
     for (std::size_t n = 0; n < 4; ++n) {
-        std::uint8_t* in = j_in.data() + n * kJInput;
-        std::copy(st.z.begin(), st.z.end(), in);
-        std::copy(ciphertexts[n].begin(), ciphertexts[n].end(), in + 32);
+        if (n >= count) {
+            secrets[n].fill(0);
+            continue;
+        }
+        const std::uint8_t* k = k_r.data() + 64 * n;
+        const std::uint8_t keep = reencryption_mask(st.pk, g_in.data() + 64 * n, k + 32, ciphertexts[n].data());
+        for (std::size_t i = 0; i < kSharedSecretBytes; ++i) secrets[n][i] = static_cast<std::uint8_t>(keep & k[i]);
+        found |= (keep & 1u) << n;
     }
-    SecretBuf<4 * kShake256Rate> k_bar;
-    {
-        crypto::ShakeX4 j = crypto::ShakeX4::shake256();
-        j.absorb_once({std::span<const std::uint8_t>(j_in.data(), kJInput),
-                       std::span<const std::uint8_t>(j_in.data() + kJInput, kJInput),
-                       std::span<const std::uint8_t>(j_in.data() + 2 * kJInput, kJInput),
-                       std::span<const std::uint8_t>(j_in.data() + 3 * kJInput, kJInput)});
-        j.squeeze_blocks({std::span(k_bar.data(), kShake256Rate),
-                          std::span(k_bar.data() + kShake256Rate, kShake256Rate),
-                          std::span(k_bar.data() + 2 * kShake256Rate, kShake256Rate),
-                          std::span(k_bar.data() + 3 * kShake256Rate, kShake256Rate)});
-    }
-
-    for (std::size_t n = 0; n < 4; ++n)
-        decaps_with_rejection_key(st.s_hat, st.pk, st.h, ciphertexts[n].data(), k_bar.data() + n * kShake256Rate,
-                                  secrets[n].data());
+    return found;
 }
 
 }  // namespace vorl::mlkem768

@@ -91,11 +91,19 @@ public:
     [[nodiscard]] std::array<std::uint8_t, kSharedSecretBytes> decaps(
         std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept;
 
-    // The shared secrets of four ciphertexts, each exactly as decaps(): the
-    // four implicit-rejection hashes SHAKE256(z || c) run side by side (they
-    // are a fifth of a decapsulation). The same ciphertext may appear twice.
-    void decaps4(const std::array<std::span<const std::uint8_t, kCiphertextBytes>, 4>& ciphertexts,
-                 std::array<std::array<std::uint8_t, kSharedSecretBytes>, 4>& secrets) const noexcept;
+    // Trial decapsulation, for finding which of many capsules were made for this
+    // key: up to four ciphertexts (more are ignored) at once. Bit n of the
+    // result is set when ciphertexts[n] passes the re-encryption check, and
+    // secrets[n] is then its shared secret, exactly as decaps() gives it. For a
+    // capsule failing the check the bit is clear and secrets[n] is zero: the
+    // implicit-rejection value is not computed (a fifth of a decapsulation),
+    // and secrets beyond the ciphertexts given are zero too.
+    // The result is as secret as the shared secrets are to the constant-time
+    // discipline: only a caller that reveals anyway which capsules were for
+    // this key (a wallet finding its coins: a wrong secret would open nothing
+    // either) may branch on it. Others use decaps().
+    [[nodiscard]] unsigned trial_decaps(std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
+                                        std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept;
 
     // The 1184-byte public key embedded in the secret key.
     [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
