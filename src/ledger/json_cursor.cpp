@@ -171,21 +171,26 @@ bool Cursor::string(std::string* out) {
   }
 }
 
-bool Cursor::key(std::string_view* name, std::string* scratch) {
+bool Cursor::string_text(std::string_view* text, std::string* held) {
   ws();
   if (p_ == end_ || *p_ != '"') return false;
-  // Fast path: a name without escapes is viewed in place.
+  // Fast path: a text without escapes is viewed in place.
   const char* start = p_ + 1;
   bool high = false;
   const std::size_t n = plain_run(start, end_, &high);
-  if (start + n < end_ && start[n] == '"' && !high) {
-    *name = std::string_view(start, n);
+  if (start + n < end_ && start[n] == '"') {
+    if (high && !is_valid_utf8(std::string_view(start, n))) return false;
+    *text = std::string_view(start, n);
     p_ = start + n + 1;
-  } else {
-    if (!string(scratch)) return false;
-    *name = *scratch;
+    return true;
   }
-  return eat(':');
+  if (!string(held)) return false;
+  *text = *held;
+  return true;
+}
+
+bool Cursor::key(std::string_view* name, std::string* scratch) {
+  return string_text(name, scratch) && eat(':');
 }
 
 bool Cursor::number(Number* out) {

@@ -64,8 +64,11 @@ class Cursor {
 
   // Reads a string value into `out` (nullptr: validate only). False on any syntax error.
   [[nodiscard]] bool string(std::string* out);
-  // Reads a member name; `scratch` holds it when it had escapes. The view stays valid until the
-  // next call with the same scratch.
+  // Reads a string value without copying it: `*text` views it in the text when it has no
+  // escape; otherwise it is decoded into `*held` and `*text` views that. `*held` is left as it
+  // is when not needed (so an empty `*held` afterwards means a view into the text).
+  [[nodiscard]] bool string_text(std::string_view* text, std::string* held);
+  // Reads a member name (string_text, then the colon).
   [[nodiscard]] bool key(std::string_view* name, std::string* scratch);
   [[nodiscard]] bool number(Number* out);
   // Reads and discards any value, checking its syntax completely.

@@ -9,8 +9,11 @@ namespace {
 using ledger_json::Cursor;
 using ledger_json::Number;
 
-// Reads one element; false only when the JSON itself is broken.
-bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
+// Reads one element's height and timestamp into `e`; `read_tx()` reads the value of each
+// "transaction" member (the last one counts) and tells whether it was a readable transaction.
+// False only when the JSON itself is broken.
+template <class ReadTransaction>
+bool read_entry_with(Cursor& c, LedgerEntry* e, ReadTransaction&& read_tx) {
   if (c.peek() != '{') return c.skip_value(1);
   (void)c.eat('{');
   if (c.eat('}')) return true;
@@ -36,11 +39,7 @@ bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
       }
     } else if (k == "transaction") {
       const char* start = c.mark();
-      Transaction tx;
-      if (ledger_json::read_transaction(c, &tx, keep_spending)) {
-        e->transaction = std::move(tx);
-      } else {
-        e->transaction.reset();
+      if (!read_tx()) {
         c.rewind(start);
         if (!c.skip_value(2)) return false;
       }
@@ -52,22 +51,69 @@ bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
   }
 }
 
-}  // namespace
+bool read_entry(Cursor& c, LedgerEntry* e, bool keep_spending) {
+  return read_entry_with(c, e, [&] {
+    Transaction tx;
+    if (ledger_json::read_transaction(c, &tx, keep_spending)) {
+      e->transaction = std::move(tx);
+      return true;
+    }
+    e->transaction.reset();
+    return false;
+  });
+}
 
-bool parse_ledger_into(std::string_view body, LedgerDetail detail, const std::function<void(LedgerEntry&&)>& sink) {
+// Reads the list's elements one by one with `read_element`; false when the body is not JSON
+// or not an array.
+template <class ReadElement>
+bool read_list(std::string_view body, ReadElement&& read_element) {
   Cursor c(body);
   if (!c.eat('[')) return false;
   if (!c.eat(']')) {
     for (;;) {
-      LedgerEntry e;
-      if (!read_entry(c, &e, detail == LedgerDetail::Full)) return false;
-      sink(std::move(e));
+      if (!read_element(c)) return false;
       if (c.eat(',')) continue;
       if (!c.eat(']')) return false;
       break;
     }
   }
   return c.at_end();
+}
+
+}  // namespace
+
+bool parse_ledger_into(std::string_view body, LedgerDetail detail, const std::function<void(LedgerEntry&&)>& sink) {
+  return read_list(body, [&](Cursor& c) {
+    LedgerEntry e;
+    if (!read_entry(c, &e, detail == LedgerDetail::Full)) return false;
+    sink(std::move(e));
+    return true;
+  });
+}
+
+bool scan_ledger_outputs(std::string_view body, std::deque<std::string>* held,
+                         const std::function<void(std::string_view, std::span<const OutputText>)>& sink) {
+  std::vector<OutputText> outputs;  // reused: no allocation per element
+  return read_list(body, [&](Cursor& c) {
+    const char* start = c.mark();
+    LedgerEntry ignored;
+    bool readable = false;
+    if (!read_entry_with(c, &ignored, [&] {
+          readable = ledger_json::read_transaction_outputs(c, &outputs, held);
+          return readable;
+        })) {
+      return false;
+    }
+    if (readable) sink(c.slice(start), outputs);
+    return true;
+  });
+}
+
+LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail) {
+  Cursor c(element);
+  LedgerEntry e;
+  if (!read_entry(c, &e, detail == LedgerDetail::Full)) e = LedgerEntry{};
+  return e;
 }
 
 std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, LedgerDetail detail) {

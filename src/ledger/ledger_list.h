@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,5 +41,16 @@ enum class LedgerDetail { Full, Outputs };
 // the body is not JSON or not an array; `sink` may then have seen some elements.
 [[nodiscard]] bool parse_ledger_into(std::string_view body, LedgerDetail detail,
                                      const std::function<void(LedgerEntry&&)>& sink);
+
+// The same reading for the ledger scan, keeping nothing of what it reads: for each element that
+// holds a readable transaction (the last "transaction" member counts, as above), `sink` gets the
+// element's own JSON text and its outputs' texts, viewed in `body` without a copy (or in `held`
+// for texts written with escapes; see ledger_json::read_transaction_outputs). Both views are
+// valid while `body` and `held` are; the span only during the call. False as parse_ledger_into.
+[[nodiscard]] bool scan_ledger_outputs(std::string_view body, std::deque<std::string>* held,
+                                       const std::function<void(std::string_view, std::span<const OutputText>)>& sink);
+
+// One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
+[[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);
 
 }  // namespace vorl

@@ -4,11 +4,12 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <deque>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -49,9 +50,9 @@ unsigned default_scan_threads() {
 namespace {
 
 struct Job {
-  std::size_t entry = 0;
+  std::size_t element = 0;  // index among the elements holding a readable transaction
   std::size_t output = 0;
-  const TransactionOutput* out = nullptr;
+  OutputText out;
   std::optional<OwnedMatch> result;
 };
 
@@ -99,7 +100,10 @@ constexpr std::size_t kGroup = 4;
 
 std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::ExpandedSecretKey& key,
                                          std::string_view own_public_hex, unsigned threads) {
-  std::deque<LedgerEntry> entries;  // a deque: published outputs must not move as it grows
+  // The texts of the elements holding a readable transaction, and of their outputs, are viewed
+  // in the body: only the elements holding one of our outputs are read in full, at the end.
+  std::vector<std::string_view> elements;
+  std::deque<std::string> held;  // texts written with escapes, decoded
   JobStore jobs;
   // Published job count, with kDone set once no more will come.
   constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
@@ -113,8 +117,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
       const std::uint64_t state = published.load(std::memory_order_acquire);
       const std::size_t available = static_cast<std::size_t>(state & ~kDone);
       std::size_t begin = next.load(std::memory_order_relaxed);
-      // Until the read ends, wait for at least four jobs (a group for one trial decapsulation) rather than take
-      // them one by one as they come: with many cores the workers outrun the reader.
+      // Until the read ends, wait for at least four jobs (a group for one trial decapsulation)
+      // rather than take them one by one as they come: with many cores the workers outrun the
+      // reader.
       if (begin >= available || (available - begin < kGroup && !(state & kDone))) {
         if (state & kDone) return;
         published.wait(state, std::memory_order_acquire);
@@ -122,7 +127,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
       }
       const std::size_t end = std::min(available, begin + kBatch);
       if (!next.compare_exchange_weak(begin, end, std::memory_order_relaxed)) continue;
-      std::array<const TransactionOutput*, kBatch> outs;
+      std::array<OutputText, kBatch> outs;
       std::array<std::optional<OwnedMatch>, kBatch> results;
       const std::size_t n = end - begin;
       for (std::size_t j = 0; j < n; ++j) outs[j] = jobs[begin + j].out;
@@ -162,12 +167,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
     }
   }
 
-  const bool read = parse_ledger_into(body, LedgerDetail::Outputs, [&](LedgerEntry&& e) {
-    if (!e.transaction) return;
-    entries.push_back(std::move(e));
-    const LedgerEntry& stored = entries.back();
-    const auto& outs = stored.transaction->outputs;
-    for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{entries.size() - 1, i, &outs[i], std::nullopt});
+  const bool read = scan_ledger_outputs(body, &held, [&](std::string_view element, std::span<const OutputText> outs) {
+    elements.push_back(element);
+    for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{elements.size() - 1, i, outs[i], std::nullopt});
     if (!outs.empty()) {
       published.store(jobs.size(), std::memory_order_release);
       published.notify_all();
@@ -181,15 +183,20 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
 
   ScannedLedger scanned;
   std::unordered_set<std::string> seen;
+  std::size_t last_element = SIZE_MAX;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     Job& job = jobs[j];
     if (!job.result) continue;
-    const std::string& capsule = job.out->kyber_capsule;
+    const std::string_view capsule = job.out.kyber_capsule;
     if (!seen.insert(capsule_identity(capsule)).second || !spent_file_can_hold(capsule)) continue;
-    scanned.hits.push_back(ScanHit{job.entry, job.output, *job.result});
+    if (job.element != last_element) {
+      // Read again in full: the same text, so the same transaction, with the outputs in the
+      // order the scan numbered them.
+      scanned.entries.push_back(read_ledger_element(elements[job.element], LedgerDetail::Outputs));
+      last_element = job.element;
+    }
+    scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
   }
-  scanned.entries.reserve(entries.size());
-  std::move(entries.begin(), entries.end(), std::back_inserter(scanned.entries));
   return scanned;
 }
 

@@ -23,17 +23,16 @@ namespace vorl {
                                                                       std::string_view error_text);
 
 struct ScanHit {
-  std::size_t entry = 0;   // index in the ledger list
+  std::size_t entry = 0;   // index in ScannedLedger::entries
   std::size_t output = 0;  // index in that entry's transaction outputs
   OwnedMatch match;
 };
 
 // The ledger list with every output of ours found in it.
 struct ScannedLedger {
-  // The elements of the list that hold a readable transaction, as parse_ledger(body,
-  // LedgerDetail::Outputs) reads them, in the node's order. The others carry nothing the
-  // wallet uses and are not kept: a list of tiny elements must not cost more memory than the
-  // transactions it holds.
+  // The elements of the list that hold a readable transaction with at least one of the hits
+  // below, as parse_ledger(body, LedgerDetail::Outputs) reads them, in the node's order. The
+  // others are not kept: a chain of other people's coins costs neither their copy nor memory.
   std::vector<LedgerEntry> entries;
   // Every output of every readable transaction that recognise_output() accepts with zero
   // amounts allowed, in ledger order (entry, then output), except two kinds that are left out:
@@ -41,6 +40,7 @@ struct ScannedLedger {
   // outputs byte for byte; only the first occurrence is the coin), and one whose capsule the
   // spent file cannot hold (spent_file_can_hold: once spent it would be offered again). Which
   // of the rest count (spent, too young, amount 0, the lock of an HTLC) is for each caller.
+  // `entry` indexes `entries`, `output` that transaction's outputs.
   std::vector<ScanHit> hits;
 };
 

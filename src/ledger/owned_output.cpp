@@ -19,7 +19,7 @@ bool has_prefix_then(std::string_view s, std::string_view prefix, std::string_vi
 
 // The vault of a sealed output opened with its capsule's shared secret (rule 2 after the
 // decapsulation).
-std::optional<OwnedMatch> open_vault(const TransactionOutput& out, std::span<const std::uint8_t, 32> secret,
+std::optional<OwnedMatch> open_vault(const OutputText& out, std::span<const std::uint8_t, 32> secret,
                                      bool accept_zero) {
   const auto vault = hex_decode(out.aes_vault);
   if (!vault || vault->size() < kGcmNonceBytes + 1) return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<OwnedMatch> open_vault(const TransactionOutput& out, std::span<con
 }
 
 // Rule 1 of recognise_output: nullopt when the address is not a reward address of ours.
-std::optional<std::optional<OwnedMatch>> recognise_reward(const TransactionOutput& out,
+std::optional<std::optional<OwnedMatch>> recognise_reward(const OutputText& out,
                                                           std::string_view own_public_hex, bool accept_zero) {
   const std::string_view addr = out.stealth_address;
   if (!has_prefix_then(addr, "COINBASE_", own_public_hex) && !has_prefix_then(addr, "JACKPOT_", own_public_hex)) {
@@ -68,12 +68,12 @@ std::optional<std::uint64_t> parse_flames(std::string_view text) {
 std::optional<OwnedMatch> recognise_output(const TransactionOutput& out, const mlkem768::ExpandedSecretKey& key,
                                            std::string_view own_public_hex, bool accept_zero) {
   std::optional<OwnedMatch> result;
-  const TransactionOutput* const one[1] = {&out};
+  const OutputText one[1] = {text_of(out)};
   recognise_outputs(one, key, own_public_hex, accept_zero, std::span(&result, 1));
   return result;
 }
 
-void recognise_outputs(std::span<const TransactionOutput* const> outputs, const mlkem768::ExpandedSecretKey& key,
+void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::ExpandedSecretKey& key,
                        std::string_view own_public_hex, bool accept_zero,
                        std::span<std::optional<OwnedMatch>> results) {
   // Capsules are decapsulated four at a time, and only those that pass the re-encryption check
@@ -92,12 +92,12 @@ void recognise_outputs(std::span<const TransactionOutput* const> outputs, const 
     // open no vault either (its rejection secret is unknown to anyone without our key).
     ct_declassify(found);
     for (std::size_t n = 0; n < count; ++n)
-      if ((found >> n & 1u) != 0) results[pending_at[n]] = open_vault(*outputs[pending_at[n]], secrets[n], accept_zero);
+      if ((found >> n & 1u) != 0) results[pending_at[n]] = open_vault(outputs[pending_at[n]], secrets[n], accept_zero);
     secure_wipe(secrets.data(), sizeof secrets);
     count = 0;
   };
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const TransactionOutput& out = *outputs[i];
+    const OutputText& out = outputs[i];
     results[i].reset();
     if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) {
       results[i] = *reward;

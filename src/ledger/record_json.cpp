@@ -1,6 +1,7 @@
 #include "ledger/record_json.h"
 
 #include <array>
+#include <deque>
 #include <type_traits>
 
 #include "base/json_reader.h"
@@ -94,23 +95,37 @@ bool read_seed(Cursor& c, std::array<std::uint8_t, 32>* seed) {
          n == 32;
 }
 
+// The commitment into `out`, or checked only when `out` is null.
 bool read_commitment(Cursor& c, LWECommitment* out) {
   static constexpr std::array<std::string_view, 2> kNames = {"a_matrix_seed", "t_vector"};
+  std::array<std::uint8_t, 32> seed{};
   return read_record(c, kNames, [&](std::size_t i) {
-    return i == 0 ? read_seed(c, &out->a_matrix_seed) : read_u32_list(c, &out->t_vector);
+    if (i == 0) return read_seed(c, out != nullptr ? &out->a_matrix_seed : &seed);
+    return read_u32_list(c, out != nullptr ? &out->t_vector : nullptr);
   });
 }
 
-bool read_output(Cursor& c, TransactionOutput* out) {
+// An output's record; `text(i)` reads its string member i (0 stealth_address, 1 kyber_capsule,
+// 2 aes_vault), and the commitment goes into `commitment` (checked only when null).
+template <class ReadText>
+bool read_output_record(Cursor& c, LWECommitment* commitment, ReadText&& text) {
   static constexpr std::array<std::string_view, 4> kNames = {"stealth_address", "kyber_capsule", "aes_vault",
                                                              "lattice_commitment"};
-  return read_record(c, kNames, [&](std::size_t i) {
-    switch (i) {
-      case 0: return read_str(c, &out->stealth_address);
-      case 1: return read_str(c, &out->kyber_capsule);
-      case 2: return read_str(c, &out->aes_vault);
-      default: return read_commitment(c, &out->lattice_commitment);
-    }
+  return read_record(c, kNames, [&](std::size_t i) { return i < 3 ? text(i) : read_commitment(c, commitment); });
+}
+
+bool read_output(Cursor& c, TransactionOutput* out) {
+  std::string* const texts[3] = {&out->stealth_address, &out->kyber_capsule, &out->aes_vault};
+  return read_output_record(c, &out->lattice_commitment, [&](std::size_t i) { return read_str(c, texts[i]); });
+}
+
+bool read_output_text(Cursor& c, OutputText* out, std::deque<std::string>* held) {
+  std::string_view* const texts[3] = {&out->stealth_address, &out->kyber_capsule, &out->aes_vault};
+  return read_output_record(c, nullptr, [&](std::size_t i) {
+    std::string decoded;
+    if (!c.string_text(texts[i], &decoded)) return false;
+    if (!decoded.empty()) *texts[i] = held->emplace_back(std::move(decoded));
+    return true;
   });
 }
 
@@ -258,30 +273,48 @@ bool read_tx_type(Cursor& c, TransactionType* out) {
 
 }  // namespace
 
-bool read_transaction(Cursor& c, Transaction* out, bool keep_spending) {
+namespace {
+
+// A transaction's record into `out` (inputs and signature kept only with `keep_spending`);
+// `output()` reads each element of its "outputs" list, in order.
+template <class ReadOutput>
+bool read_transaction_record(Cursor& c, Transaction* out, bool keep_spending, ReadOutput&& output) {
   static constexpr std::array<std::string_view, 5> kNames = {"tx_type", "inputs", "outputs", "fee",
                                                              "dilithium_signature"};
+  out->inputs.clear();
+  out->outputs.clear();
+  out->dilithium_signature.clear();
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
       case 0: return read_tx_type(c, &out->tx_type);
       case 1:
-        out->inputs.clear();
         return read_array(c, [&] {
           if (!keep_spending) return read_input(c, nullptr);
           out->inputs.emplace_back();
           return read_input(c, &out->inputs.back());
         });
-      case 2:
-        out->outputs.clear();
-        return read_array(c, [&] {
-          out->outputs.emplace_back();
-          return read_output(c, &out->outputs.back());
-        });
+      case 2: return read_array(c, output);
       case 3: return read_u64(c, &out->fee);
-      default:
-        if (!keep_spending) out->dilithium_signature.clear();
-        return read_str(c, keep_spending ? &out->dilithium_signature : nullptr);
+      default: return read_str(c, keep_spending ? &out->dilithium_signature : nullptr);
     }
+  });
+}
+
+}  // namespace
+
+bool read_transaction(Cursor& c, Transaction* out, bool keep_spending) {
+  return read_transaction_record(c, out, keep_spending, [&] {
+    out->outputs.emplace_back();
+    return read_output(c, &out->outputs.back());
+  });
+}
+
+bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held) {
+  outputs->clear();
+  Transaction rest;
+  return read_transaction_record(c, &rest, false, [&] {
+    outputs->emplace_back();
+    return read_output_text(c, &outputs->back(), held);
   });
 }
 

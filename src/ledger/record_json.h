@@ -11,6 +11,7 @@
 // 32 numbers 0..255 makes the whole transaction unreadable.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ namespace ledger_json {
 // `dilithium_signature` come back empty): they are most of a transaction's text and no scan
 // of the wallet's own coins reads them.
 [[nodiscard]] bool read_transaction(Cursor& c, Transaction* out, bool keep_spending = true);
+
+// Reads a transaction at the cursor as read_transaction(c, &tx, false) does (every part checked:
+// the same transactions are readable) but keeps only its outputs' texts, into `outputs`, viewing
+// the cursor's text without a copy. A text written with escapes is decoded into a string added to
+// `held`, whose strings never move (a deque), so the views stay valid while the text and `held` do.
+[[nodiscard]] bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held);
 }  // namespace ledger_json
 
 }  // namespace vorl

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,19 @@ struct TransactionOutput {
   LWECommitment lattice_commitment;
   bool operator==(const TransactionOutput&) const = default;
 };
+
+// The three texts of an output that finding the wallet's coins reads, as views (of a
+// TransactionOutput, or of the ledger list's body while it is scanned): the owner of the text
+// keeps it alive.
+struct OutputText {
+  std::string_view stealth_address;
+  std::string_view kyber_capsule;
+  std::string_view aes_vault;
+};
+
+[[nodiscard]] inline OutputText text_of(const TransactionOutput& o) {
+  return {o.stealth_address, o.kyber_capsule, o.aes_vault};
+}
 
 struct PQLatticeRingSignature {
   std::string key_image;

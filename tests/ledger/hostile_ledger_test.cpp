@@ -95,12 +95,16 @@ TEST(HostileLedger, ElementsWithoutATransactionAreNotKept) {
   const Keys k;
   std::string body = "[";
   for (int i = 0; i < 200000; ++i) body += i ? ",0" : "0";
-  body += ",{\"height\":3},{\"transaction\":7}," + test::entry_json(5, 0, test::tx_of({})).dump() + "]";
+  const TransactionOutput reward = test::plain_output("COINBASE_" + k.address, "100");
+  body += ",{\"height\":3},{\"transaction\":7}," + test::entry_json(4, 0, test::tx_of({})).dump() + "," +
+          test::entry_json(5, 0, test::tx_of({reward}, tx_type::Coinbase{})).dump() + "]";
   const auto scanned = scan_ledger(body, k.key, k.address, 2);
   ASSERT_TRUE(scanned.has_value());
-  EXPECT_EQ(scanned->entries.size(), 1u);
+  // Only the transaction holding a coin of ours is kept.
+  ASSERT_EQ(scanned->entries.size(), 1u);
   EXPECT_EQ(scanned->entries[0].height, 5u);
-  EXPECT_TRUE(scanned->hits.empty());
+  ASSERT_EQ(scanned->hits.size(), 1u);
+  EXPECT_EQ(scanned->hits[0].entry, 0u);
 }
 
 class SpentFilePath : public ::testing::Test {

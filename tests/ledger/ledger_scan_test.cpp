@@ -2,6 +2,8 @@
 // must find exactly what reading the whole list and then opening each output finds, in order.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ledger/ledger_scan.h"
 #include "sealing.h"
 
@@ -44,7 +46,7 @@ const Fixture& fixture() {
   return f;
 }
 
-// The elements of the list that hold a readable transaction: the ones a scan keeps.
+// The elements of the list that hold a readable transaction.
 std::vector<LedgerEntry> transaction_entries(std::string_view body) {
   std::vector<LedgerEntry> kept;
   auto all = parse_ledger(body, LedgerDetail::Outputs);
@@ -53,10 +55,10 @@ std::vector<LedgerEntry> transaction_entries(std::string_view body) {
   return kept;
 }
 
-// What the scan must equal: the whole list read first, then every output opened in order.
-std::vector<ScanHit> sequential_hits(std::string_view body, const Fixture& f) {
+// What the scan must find: the whole list read first, then every output opened in order. A hit
+// is named by its transaction's position among those above.
+std::vector<ScanHit> sequential_hits(const std::vector<LedgerEntry>& entries, const Fixture& f) {
   std::vector<ScanHit> hits;
-  const auto entries = transaction_entries(body);
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const auto& tx = entries[e].transaction;
     for (std::size_t i = 0; i < tx->outputs.size(); ++i) {
@@ -68,21 +70,30 @@ std::vector<ScanHit> sequential_hits(std::string_view body, const Fixture& f) {
 
 TEST(LedgerScan, SameHitsInLedgerOrderOnAnyThreadCount) {
   const Fixture& f = fixture();
-  const auto expected = sequential_hits(f.body, f);
-  ASSERT_GT(expected.size(), 150u);
   const auto entries = transaction_entries(f.body);
+  const auto expected = sequential_hits(entries, f);
+  ASSERT_GT(expected.size(), 150u);
   ASSERT_LT(entries.size(), parse_ledger(f.body, LedgerDetail::Outputs)->size());  // some are left out
   for (unsigned threads : {1u, 2u, 4u, 0u}) {
     const auto scanned = scan_ledger(f.body, f.key, f.address, threads);
     ASSERT_TRUE(scanned.has_value()) << threads;
-    EXPECT_EQ(scanned->entries.size(), entries.size());
     ASSERT_EQ(scanned->hits.size(), expected.size()) << threads;
+    // The scan keeps the transactions holding a hit, each once, read in full as the list reads.
+    std::size_t kept = 0;
     for (std::size_t j = 0; j < expected.size(); ++j) {
       const ScanHit &got = scanned->hits[j], &want = expected[j];
-      ASSERT_EQ(std::tie(got.entry, got.output, got.match.amount, got.match.kind),
-                std::tie(want.entry, want.output, want.match.amount, want.match.kind))
+      const bool new_entry = j == 0 || want.entry != expected[j - 1].entry;
+      if (new_entry) ++kept;
+      ASSERT_EQ(got.entry, kept - 1) << "threads " << threads << ", hit " << j;
+      ASSERT_EQ(std::tie(got.output, got.match.amount, got.match.kind),
+                std::tie(want.output, want.match.amount, want.match.kind))
+          << "threads " << threads << ", hit " << j;
+      const LedgerEntry &got_entry = scanned->entries[got.entry], &want_entry = entries[want.entry];
+      ASSERT_EQ(std::tie(got_entry.height, got_entry.timestamp, got_entry.transaction),
+                std::tie(want_entry.height, want_entry.timestamp, want_entry.transaction))
           << "threads " << threads << ", hit " << j;
     }
+    EXPECT_EQ(scanned->entries.size(), kept) << threads;
   }
 }
 

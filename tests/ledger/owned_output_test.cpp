@@ -166,8 +166,8 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
     ASSERT_EQ(expected.size(), outputs.size());
     for (std::size_t begin = 0; begin < outputs.size(); ++begin) {
       for (std::size_t end = begin + 1; end <= outputs.size(); ++end) {
-        std::vector<const TransactionOutput*> batch;
-        for (std::size_t i = begin; i < end; ++i) batch.push_back(&outputs[i]);
+        std::vector<OutputText> batch;
+        for (std::size_t i = begin; i < end; ++i) batch.push_back(text_of(outputs[i]));
         std::vector<std::optional<OwnedMatch>> results(batch.size(), OwnedMatch{99, OwnedKind::Reward});
         recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
         for (std::size_t i = begin; i < end; ++i) {

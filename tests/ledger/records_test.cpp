@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <tuple>
 
 #include "ledger/canonical_text.h"
 #include "ledger/json_cursor.h"
@@ -77,6 +79,8 @@ TEST(Records, ReadingEdgeCases) {
       {"ring response above u32", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[[4294967296]],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
       {"ring key that is not text", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[1],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
       {"signature that is not text", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":7)"), false},
+      {"texts with escapes", tx_text(R"("Standard")", R"([{"stealth_address":"pq_vorl_\u0030","kyber_capsule":"a\u0061","aes_vault":"\"\\","lattice_commitment":)" + commitment_text() + "}]"), true},
+      {"capsule that is not text", tx_text(R"("Standard")", R"([{"stealth_address":"pq_vorl_","kyber_capsule":7,"aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
@@ -88,6 +92,22 @@ TEST(Records, ReadingEdgeCases) {
       EXPECT_TRUE((*scanned)[0].transaction->inputs.empty()) << c.name;
       EXPECT_TRUE((*scanned)[0].transaction->dilithium_signature.empty()) << c.name;
       EXPECT_EQ((*scanned)[0].transaction->outputs, read_transaction(std::string_view(c.text))->outputs) << c.name;
+    }
+    // So does the scan's first reading, which only views the outputs' texts.
+    ledger_json::Cursor cursor(c.text);
+    std::vector<OutputText> texts;
+    std::deque<std::string> held;
+    const bool viewed = ledger_json::read_transaction_outputs(cursor, &texts, &held) && cursor.at_end();
+    EXPECT_EQ(viewed, c.readable) << c.name;
+    if (viewed && c.readable) {
+      const auto full = read_transaction(std::string_view(c.text));
+      ASSERT_EQ(texts.size(), full->outputs.size()) << c.name;
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const OutputText want = text_of(full->outputs[i]);
+        EXPECT_EQ(std::tie(texts[i].stealth_address, texts[i].kyber_capsule, texts[i].aes_vault),
+                  std::tie(want.stealth_address, want.kyber_capsule, want.aes_vault))
+            << c.name;
+      }
     }
   }
 }
@@ -219,6 +239,15 @@ TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
         ASSERT_EQ(ok, c.readable) << length << " " << at << " " << c.decoded;
         if (ok) {
           ASSERT_EQ(out, before + c.decoded + after) << length << " " << at;
+        }
+        // Read without a copy: the same verdict and text, held apart only when it had an escape.
+        ledger_json::Cursor viewing(text);
+        std::string_view view;
+        std::string held;
+        ASSERT_EQ(viewing.string_text(&view, &held) && viewing.at_end(), c.readable) << length << " " << at;
+        if (ok) {
+          ASSERT_EQ(view, out) << length << " " << at;
+          EXPECT_EQ(held.empty(), c.inserted[0] != '\\') << length << " " << at;
         }
       }
       // A quote ends the string there.
