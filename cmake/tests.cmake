@@ -57,13 +57,18 @@ foreach(dir ${test_dirs})
       # The vectors and the scheme tests once more with the vector kernels switched off, so the
       # plain C++ path is checked on machines that have AVX2 too.
       gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 TEST_PREFIX "portable/"
-        TEST_FILTER "MlKem768.*:MlKemPoly.*:MlKemSample.*:Dilithium3*:Keccak*:CpuFeatures.*"
+        TEST_FILTER "MlKem768.*:MlKemPoly.*:MlKemSample.*:Dilithium3*:Keccak*:CpuFeatures.*:Hex.*"
         PROPERTIES LABELS ${mod} ENVIRONMENT VORL_CRYPTO_PORTABLE=1)
       # And with AVX2 but not AVX-512 (the four-way permutation has a build for each), so the
       # AVX2 path is checked on machines that have AVX-512 too.
       gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 TEST_PREFIX "avx2/"
         TEST_FILTER "MlKem768.*:MlKemSample.*:Dilithium3*:Keccak*:CpuFeatures.*"
         PROPERTIES LABELS ${mod} ENVIRONMENT VORL_CRYPTO_NO_AVX512=1)
+    elseif(mod STREQUAL "ledger")
+      # The JSON reader's strings and the list without its AVX2 loop.
+      gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 TEST_PREFIX "portable/"
+        TEST_FILTER "JsonCursor.*:Records.*:LedgerList.*"
+        PROPERTIES LABELS ${mod} ENVIRONMENT VORL_CRYPTO_PORTABLE=1)
     endif()
   endif()
 endforeach()

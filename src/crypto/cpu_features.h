@@ -1,5 +1,5 @@
-// Internal: which instruction-set extensions the crypto kernels may use,
-// decided once per process. Setting VORL_CRYPTO_PORTABLE to a non-empty value
+// Internal: which instruction-set extensions the crypto kernels (and the
+// ledger list's JSON reader) may use, decided once per process. Setting VORL_CRYPTO_PORTABLE to a non-empty value
 // other than "0" makes every answer false, so the plain C++ paths run on any
 // machine (tests run every vector through both paths this way; benchmarks
 // compare them).

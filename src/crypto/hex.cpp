@@ -1,7 +1,12 @@
 #include "crypto/hex.h"
 
+#include "crypto/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace vorl {
@@ -23,9 +28,9 @@ inline unsigned nibble(char ch) {
 }
 
 // Decodes `pairs` pairs from `text` into `out`; the number decoded before the first pair that
-// is not two hex digits (all of them when they all are).
-std::size_t decode_pairs(const char* text, std::uint8_t* out, std::size_t pairs) {
-  std::size_t i = 0;
+// is not two hex digits (all of them when they all are). Starts at pair `i` (the ones before
+// are done).
+std::size_t decode_pairs_sse2(const char* text, std::uint8_t* out, std::size_t pairs, std::size_t i = 0) {
 #if defined(__SSE2__)
   const __m128i below_zero = _mm_set1_epi8('0' - 1);
   const __m128i above_nine = _mm_set1_epi8('9' + 1);
@@ -56,6 +61,46 @@ std::size_t decode_pairs(const char* text, std::uint8_t* out, std::size_t pairs)
     out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
   return i;
+}
+
+#if defined(__x86_64__)
+// decode_pairs sixteen pairs at a time (the capsules of the ledger scan: 1088 pairs each); the
+// rest, and the block holding a pair that is not hex, go to the SSE2 loop.
+__attribute__((target("avx2"))) std::size_t decode_pairs_avx2(const char* text, std::uint8_t* out, std::size_t pairs) {
+  const __m256i below_zero = _mm256_set1_epi8('0' - 1);
+  const __m256i above_nine = _mm256_set1_epi8('9' + 1);
+  const __m256i below_a = _mm256_set1_epi8('a' - 1);
+  const __m256i above_f = _mm256_set1_epi8('f' + 1);
+  const __m256i case_bit = _mm256_set1_epi8(0x20);
+  const __m256i zero = _mm256_set1_epi8('0');
+  const __m256i a_less_ten = _mm256_set1_epi8('a' - 10);
+  const __m256i weights = _mm256_set1_epi16(0x0110);  // first * 16 + second, per pair
+  std::size_t i = 0;
+  for (; i + 16 <= pairs; i += 16) {
+    // Bytes of 0x80 and above are negative for the signed compares, so never digits.
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 2 * i));
+    const __m256i lower = _mm256_or_si256(v, case_bit);
+    const __m256i is_digit = _mm256_and_si256(_mm256_cmpgt_epi8(v, below_zero), _mm256_cmpgt_epi8(above_nine, v));
+    const __m256i is_letter =
+        _mm256_and_si256(_mm256_cmpgt_epi8(lower, below_a), _mm256_cmpgt_epi8(above_f, lower));
+    if (_mm256_movemask_epi8(_mm256_or_si256(is_digit, is_letter)) != -1) break;
+    const __m256i nibbles = _mm256_or_si256(_mm256_and_si256(is_digit, _mm256_sub_epi8(v, zero)),
+                                            _mm256_and_si256(is_letter, _mm256_sub_epi8(lower, a_less_ten)));
+    const __m256i bytes = _mm256_maddubs_epi16(nibbles, weights);  // 16-bit lanes, each below 256
+    const __m256i packed = _mm256_packus_epi16(bytes, bytes);      // 8 bytes per 128-bit half
+    const __m128i both = _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), both);
+  }
+  return decode_pairs_sse2(text, out, pairs, i);
+}
+#endif
+
+std::size_t decode_pairs(const char* text, std::uint8_t* out, std::size_t pairs) {
+#if defined(__x86_64__)
+  static const bool avx2 = crypto::cpu_has_avx2();
+  if (avx2) return decode_pairs_avx2(text, out, pairs);
+#endif
+  return decode_pairs_sse2(text, out, pairs);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "crypto/cpu_features.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace vorl::ledger_json {
@@ -39,7 +43,7 @@ void append_utf8(std::string* out, std::uint32_t cp) {
 
 // Length of the run from p of plain string bytes: not '"', not '\\', not below 0x20. Sets
 // *high when a byte of the run is 0x80 or above.
-std::size_t plain_run(const char* p, const char* end, bool* high) {
+std::size_t plain_run_sse2(const char* p, const char* end, bool* high) {
   const char* s = p;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
@@ -84,6 +88,44 @@ std::size_t plain_run(const char* p, const char* end, bool* high) {
     ++p;
   }
   return static_cast<std::size_t>(p - s);
+}
+
+#if defined(__x86_64__)
+// The bytes of v that end a plain run, as 0xFF.
+__attribute__((target("avx2"))) inline __m256i run_stops(__m256i v) {
+  // Bytes below 0x20 as unsigned: min(v, 0x1F) == v.
+  const __m256i ctrl = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
+  return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
+                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))),
+                         ctrl);
+}
+
+// plain_run over 64 bytes at a time in two AVX2 registers; the block holding the end of the
+// run is left to the SSE2 loops.
+__attribute__((target("avx2"))) std::size_t plain_run_avx2(const char* p, const char* end, bool* high) {
+  const char* s = p;
+  __m256i high_bits = _mm256_setzero_si256();
+  while (end - p >= 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i any = _mm256_or_si256(run_stops(a), run_stops(b));
+    if (!_mm256_testz_si256(any, any)) break;
+    high_bits = _mm256_or_si256(high_bits, _mm256_or_si256(a, b));
+    p += 64;
+  }
+  if (_mm256_movemask_epi8(high_bits) != 0) *high = true;
+  return static_cast<std::size_t>(p - s) + plain_run_sse2(p, end, high);
+}
+#endif
+
+// The run through the widest registers the processor has (the strings of the ledger list are
+// mostly long hex texts: ring keys, capsules, signatures).
+std::size_t plain_run(const char* p, const char* end, bool* high) {
+#if defined(__x86_64__)
+  static const bool avx2 = crypto::cpu_has_avx2();
+  if (avx2) return plain_run_avx2(p, end, high);
+#endif
+  return plain_run_sse2(p, end, high);
 }
 
 }  // namespace

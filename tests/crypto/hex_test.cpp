@@ -29,10 +29,11 @@ TEST(Hex, RoundTripInBothCases) {
   EXPECT_EQ(hex_decode(""), std::vector<std::uint8_t>{});
 }
 
-// Every byte value at every position of a text that spans a vector block and a scalar tail:
-// the strict readers refuse exactly the non-digits, the lenient one stops at their pair.
+// Every byte value at every position of a text that spans a block of each vector width and a
+// scalar tail (27 pairs: 16 + 8 + 3 with AVX2, 8 + 8 + 8 + 3 without): the strict readers refuse
+// exactly the non-digits, the lenient one stops at their pair.
 TEST(Hex, EveryCharacterAtEveryPosition) {
-  const std::string base = "0123456789abcdefABCDEF0123456789abcdef0a";  // 40 digits: 20 bytes
+  const std::string base = "0123456789abcdefABCDEF0123456789abcdef0a9f8e7dA6B5c4D3";  // 54 digits: 27 bytes
   const auto expected = hex_decode(base);
   ASSERT_TRUE(expected);
   for (std::size_t pos = 0; pos < base.size(); ++pos) {
@@ -41,7 +42,7 @@ TEST(Hex, EveryCharacterAtEveryPosition) {
       text[pos] = static_cast<char>(v);
       const int n = reference_nibble(static_cast<unsigned char>(v));
       const auto strict = hex_decode(text);
-      std::array<std::uint8_t, 20> into{};
+      std::array<std::uint8_t, 27> into{};
       const bool into_ok = hex_decode_into(text, into);
       const auto prefix = hex_decode_prefix(text);
       if (n < 0) {
