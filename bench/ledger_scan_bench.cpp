@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <deque>
+#include <span>
 #include <string>
 
 #include "crypto/aes_gcm.h"
@@ -130,12 +132,27 @@ BENCHMARK(BM_History)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMill
 void BM_BalanceWithInputs(benchmark::State& state) { run_balance(state, spending_chain()); }
 BENCHMARK(BM_BalanceWithInputs)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The parts: parsing the body alone, and one expanded-key decapsulation.
+// The parts: parsing the body alone (every transaction kept, as parse_ledger does), the scan's
+// own reading alone (outputs' texts viewed, nothing kept: the scan's serial part), and one
+// expanded-key decapsulation.
 void BM_ParseOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(chain().body, LedgerDetail::Outputs));
   per_output(state);
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ScanReadOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    std::deque<std::string> held;
+    std::size_t outputs = 0;
+    const bool read = scan_ledger_outputs(chain().body, &held, [&outputs](std::string_view, std::span<const OutputText> outs) {
+      outputs += outs.size();
+    });
+    if (!read || outputs != kOutputs) state.SkipWithError("wrong reading");
+  }
+  per_output(state);
+}
+BENCHMARK(BM_ScanReadOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandedDecaps(benchmark::State& state) {
   const auto& c = chain();
