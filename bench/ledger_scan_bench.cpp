@@ -141,18 +141,22 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
-void BM_ScanReadOnly(benchmark::State& state) {
+void scan_read_only(benchmark::State& state, const Chain& c) {
   for (auto _ : state) {
     std::deque<std::string> held;
     std::size_t outputs = 0;
-    const bool read = scan_ledger_outputs(chain().body, &held, [&outputs](std::string_view, std::span<const OutputText> outs) {
+    const bool read = scan_ledger_outputs(c.body, &held, [&outputs](std::string_view, std::span<const OutputText> outs) {
       outputs += outs.size();
     });
-    if (!read || outputs != kOutputs) state.SkipWithError("wrong reading");
+    if (!read || outputs != c.outputs) state.SkipWithError("wrong reading");
   }
-  per_output(state);
+  per_output(state, c);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.body.size()));
 }
+void BM_ScanReadOnly(benchmark::State& state) { scan_read_only(state, chain()); }
 BENCHMARK(BM_ScanReadOnly)->Unit(benchmark::kMillisecond);
+void BM_ScanReadOnlyWithInputs(benchmark::State& state) { scan_read_only(state, spending_chain()); }
+BENCHMARK(BM_ScanReadOnlyWithInputs)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandedDecaps(benchmark::State& state) {
   const auto& c = chain();

@@ -101,8 +101,7 @@ void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::Expa
     results[i].reset();
     if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) {
       results[i] = *reward;
-    } else if (out.stealth_address.starts_with("pq_vorl_") && out.kyber_capsule.size() == 2 * mlkem768::kCiphertextBytes &&
-               hex_decode_into(out.kyber_capsule, capsules[count])) {
+    } else if (out.stealth_address.starts_with("pq_vorl_") && hex_decode_into(out.kyber_capsule, capsules[count])) {
       pending_at[count++] = i;
       if (count == capsules.size()) open_pending();
     }

@@ -221,8 +221,9 @@ std::array<std::uint8_t, kSharedSecretBytes> ExpandedSecretKey::decaps(
     return out;
 }
 
-unsigned ExpandedSecretKey::trial_decaps(std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
-                                         std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept {
+unsigned ExpandedSecretKey::trial_decaps(
+    std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
+    std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept {
     const State& st = *state_;
     const std::size_t count = std::min<std::size_t>(ciphertexts.size(), 4);
     // m' = Decrypt(dk, c) for each, then the four G(m' || h) side by side (idle lanes cost nothing

@@ -102,8 +102,9 @@ public:
     // discipline: only a caller that reveals anyway which capsules were for
     // this key (a wallet finding its coins: a wrong secret would open nothing
     // either) may branch on it. Others use decaps().
-    [[nodiscard]] unsigned trial_decaps(std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
-                                        std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept;
+    [[nodiscard]] unsigned trial_decaps(
+        std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
+        std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept;
 
     // The 1184-byte public key embedded in the secret key.
     [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
