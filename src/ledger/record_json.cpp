@@ -146,7 +146,6 @@ bool read_signature(Cursor& c, PQLatticeRingSignature* out) {
 bool read_input(Cursor& c, TransactionInput* out) {
   static constexpr std::array<std::string_view, 4> kNames = {"pq_ring_inputs", "pq_ring_signature", "commitment",
                                                              "source_height"};
-  LWECommitment commitment;
   std::uint64_t height = 0;
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
@@ -158,7 +157,7 @@ bool read_input(Cursor& c, TransactionInput* out) {
           return read_str(c, &out->pq_ring_inputs.back());
         });
       case 1: return read_signature(c, out != nullptr ? &out->pq_ring_signature : nullptr);
-      case 2: return read_commitment(c, out != nullptr ? &out->commitment : &commitment);
+      case 2: return read_commitment(c, out != nullptr ? &out->commitment : nullptr);
       default: return read_u64(c, out != nullptr ? &out->source_height : &height);
     }
   });
