@@ -419,7 +419,18 @@ describe('wallet screens', () => {
     await h.untilText('Poste de Commandement');
     await h.screenshot('13-settings');
     await h.page.click('text=Déchiffrer la Phrase Secrète');
+    // the password first, checked on the stored vault: a wrong one shows its text and nothing else
+    await h.set('unlock_vault', { error: '🏦 Erreur Coffre-Fort : Mot de passe incorrect ou coffre altéré.' });
+    await h.answerConfirm(true, { password: 'faux' });
+    await h.untilText('🏦 Erreur Coffre-Fort : Mot de passe incorrect ou coffre altéré.');
+    assert.equal(await h.page.$('[data-testid=mnemonic]'), null);
+    assert.equal(await h.page.inputValue('[data-testid=confirm-password]'), '');
+    await h.screenshot('13b-reveal-wrong-password');
+    await h.set('unlock_vault', { ok: KEYS });
+    await h.answerConfirm(true, { password: 'hunter2' });
+    await h.confirmGone();
     assert.equal(await h.text('[data-testid=mnemonic]'), KEYS.mnemonic);
+    assert.deepEqual((await h.callsOf('unlock_vault')).slice(-2).map((c) => c.args), [{ password: 'faux' }, { password: 'hunter2' }]);
     await h.page.click('text=🐧 Générer start_miner.sh (Linux)');
     await h.untilNotice('✅ Script sauvegardé dans Téléchargements', 'success');
     await h.set('save_miner_script', { error: '💾 Erreur Disque/Fichier : refusé' });
@@ -431,20 +442,37 @@ describe('wallet screens', () => {
     ]);
     await h.screenshot('14-settings-revealed');
 
-    h.answerDialogs(false);
     await h.page.click('text=Dynamiter le Coffre-Fort');
+    assert.ok((await h.answerConfirm(false)).startsWith('⚠️ Êtes-vous ABSOLUMENT certain de vouloir détruire ce coffre ?'));
+    await h.confirmGone();
+    // a wrong password destroys nothing
+    await h.clearCalls();
+    await h.set('unlock_vault', { error: '🏦 Erreur Coffre-Fort : Mot de passe incorrect ou coffre altéré.' });
+    await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.answerConfirm(true, { password: 'faux', word: 'DÉTRUIRE' });
+    await h.untilText('🏦 Erreur Coffre-Fort : Mot de passe incorrect ou coffre altéré.');
+    // without the typed word "Confirmer" does nothing
+    await h.page.fill('[data-testid=confirm-word]', 'oui');
+    await h.page.fill('[data-testid=confirm-password]', 'hunter2');
+    assert.equal(await h.page.getAttribute('[data-confirm]', 'aria-disabled'), 'true');
+    await h.page.click('[data-confirm]', { force: true });
     await h.settle();
-    assert.equal(h.dialogs.at(-1).message, '⚠️ Êtes-vous ABSOLUMENT certain de vouloir détruire ce coffre ?');
+    assert.deepEqual((await h.calls()).map((c) => c.cmd), ['vault_exists', 'unlock_vault']);
+    await h.screenshot('14b-destroy-dialog');
+    await h.page.keyboard.press('Escape');
+    await h.confirmGone();
     assert.equal((await h.callsOf('destroy_vault')).length, 0);
 
+    await h.set('unlock_vault', { ok: KEYS });
     await h.set('destroy_vault', { error: '🏦 Erreur Coffre-Fort : verrou' });
-    h.answerDialogs(true);
     await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.answerConfirm(true, { password: 'hunter2', word: 'detruire' });
     await h.untilNotice('Erreur : 🏦 Erreur Coffre-Fort : verrou', 'error');
     assert.equal(await h.view(), 'settings');
 
     await h.set('destroy_vault', { ok: 'Le coffre est détruit' });
     await h.page.click('text=Dynamiter le Coffre-Fort');
+    await h.answerConfirm(true, { password: 'hunter2', word: 'DÉTRUIRE' });
     await h.untilText('Nouveau Sanctuaire');
     await h.untilNotice('Coffre détruit.', 'success');
     assert.ok(!(await h.notices()).some((n) => n.text === 'Le coffre est détruit'));
@@ -610,18 +638,17 @@ describe('swaps', () => {
     await h.page.click(`[data-hide="${hashOf(0)}"]`);
     await h.untilNotice("🚨 Action requise ! Effectuez une transaction (Réclamation ou Refund) avant d'effacer ce contrat.", 'error');
 
-    h.answerDialogs(false);
     await h.page.click(`${row} >> text=1. Verrouiller BTC (L1)`);
-    await h.untilNotice('Échange annulé.', 'error');
     assert.equal(
-      h.dialogs.at(-1).message,
+      await h.answerConfirm(false),
       "🚨 VÉRIFICATION DE SÉCURITÉ 🚨\n\nLe Nœud Relais propose l'échange suivant :\n- Vous envoyez : 0.00100000 BTC\n- Vous recevrez : 2 VORL\nPrix unitaire : 0.00050000 BTC/VORL\n\nEst-ce bien le prix que vous aviez demandé ?",
     );
+    await h.untilNotice('Échange annulé.', 'error');
     assert.equal((await h.callsOf('create_btc_htlc')).length, 0);
 
-    h.answerDialogs(true);
     await h.hold('send_btc_to_htlc');
     await h.page.click(`${row} >> text=1. Verrouiller BTC (L1)`);
+    await h.answerConfirm(true);
     await h.untilNotice('Création & Envoi au contrat BTC...', 'progress');
     await h.until(async () => (await h.pendingCount('send_btc_to_htlc')) === 1, 'send pending');
     // busy: every step button is disabled
@@ -714,25 +741,64 @@ describe('swaps', () => {
     await h.close();
   });
 
+  it('the confirmation is an in-page dialog: Escape cancels, Enter confirms, Tab stays inside it', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=swaps]');
+    const row = `tr[data-swap="${hashOf(1)}"]`;
+    await h.until(() => h.page.$(row), 'row');
+    const inside = () => h.page.evaluate(() => !!document.activeElement?.closest('[data-testid=confirm-dialog]'));
+    const focused = () => h.page.evaluate(() => document.activeElement?.textContent ?? '');
+
+    await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.confirmDialog();
+    assert.deepEqual(await h.texts('[data-testid=confirm-dialog] button'), ['Annuler', 'Confirmer']);
+    assert.equal(await h.page.getAttribute('[data-testid=confirm-dialog]', 'aria-modal'), 'true');
+    assert.equal(await focused(), 'Confirmer');
+    for (let i = 0; i < 5; i++) {
+      await h.page.keyboard.press(i % 2 ? 'Shift+Tab' : 'Tab');
+      assert.ok(await inside(), 'focus left the dialog');
+    }
+    await h.screenshot('18b-swap-confirmation');
+    await h.page.keyboard.press('Escape');
+    await h.confirmGone();
+    // Enter on "Annuler" cancels too
+    await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.confirmDialog();
+    await h.page.keyboard.press('Tab');
+    assert.equal(await focused(), 'Annuler');
+    await h.page.keyboard.press('Enter');
+    await h.confirmGone();
+    await h.settle();
+    assert.equal((await h.callsOf('send_vorlcoin')).length, 0);
+
+    await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.confirmDialog();
+    await h.page.keyboard.press('Enter');
+    await h.confirmGone();
+    await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
+    assert.equal((await h.callsOf('send_vorlcoin')).length, 1);
+    await h.close();
+  });
+
   it('seller: lock VORL (confirmation, busy label, balance drop), claim BTC, refund with its second notice', async () => {
     const h = await unlocked();
     await h.page.click('[data-nav=swaps]');
     const row = `tr[data-swap="${hashOf(1)}"]`;
     await h.until(() => h.page.$(row), 'row');
 
-    h.answerDialogs(false);
     await h.page.click(`${row} >> text=2. Verrouiller VORL`);
-    await h.settle();
     assert.equal(
-      h.dialogs.at(-1).message,
+      await h.answerConfirm(false),
       "🚨 VÉRIFICATION DE SÉCURITÉ 🚨\n\nLe Nœud Relais propose l'échange suivant :\n- Vous bloquez : 2 VORL\n- Vous recevrez : 0.00100000 BTC\nPrix unitaire : 0.00050000 BTC/VORL\n\nSi ce prix ne correspond pas à votre ordre initial, ANNULEZ.",
     );
+    await h.confirmGone();
+    await h.settle();
     assert.equal((await h.callsOf('send_vorlcoin')).length, 0);
     assert.deepEqual(await h.notices().then((n) => n.filter((x) => x.kind !== 'success')), []);
 
-    h.answerDialogs(true);
     await h.hold('send_vorlcoin');
     await h.page.click(`${row} >> text=2. Verrouiller VORL`);
+    await h.answerConfirm(true);
     await h.untilNotice('Verrouillage Post-Quantique en cours...', 'progress');
     await h.until(async () => (await h.texts(`${row} button`)).includes('⏳ Attente...'), 'busy label');
     await h.release('send_vorlcoin');
@@ -775,6 +841,7 @@ describe('swaps', () => {
     await h.page.click('[data-nav=swaps]');
     await h.until(() => h.page.$(`tr[data-swap="${hashOf(1)}"]`), 'row');
     await h.page.click(`tr[data-swap="${hashOf(1)}"] >> text=2. Verrouiller VORL`);
+    await h.answerConfirm(true);
     await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
     await h.page.click('[data-nav=dashboard]');
     assert.equal(await h.text('[data-testid=vorl-balance]'), '40.500000000 VORL');

@@ -255,11 +255,11 @@ export async function openPage(browser, baseUrl, opts = {}) {
   page.on('console', (m) => logs.push({ type: m.type(), text: m.text() }));
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
+  // the page never opens a browser dialog; one seen here fails the test at close()
   const dialogs = [];
-  let dialogAnswer = true;
   page.on('dialog', (d) => {
     dialogs.push({ type: d.type(), message: d.message() });
-    void (dialogAnswer ? d.accept() : d.dismiss());
+    void d.dismiss();
   });
   await page.goto(baseUrl + '/index.html');
 
@@ -271,8 +271,21 @@ export async function openPage(browser, baseUrl, opts = {}) {
     pageErrors,
     outside,
     priceRequests,
-    answerDialogs(v) {
-      dialogAnswer = v;
+    // the page's own confirmation dialog: waits for it, returns its text
+    async confirmDialog() {
+      await h.until(() => h.page.$('[data-testid=confirm-dialog]'), 'confirmation dialog');
+      return h.text('#confirm-text');
+    },
+    // answers it: fills the password and the typed word when given, then "Confirmer" or "Annuler"
+    async answerConfirm(yes, fill = {}) {
+      const text = await h.confirmDialog();
+      if (fill.password !== undefined) await h.page.fill('[data-testid=confirm-password]', fill.password);
+      if (fill.word !== undefined) await h.page.fill('[data-testid=confirm-word]', fill.word);
+      await h.page.click(`[data-testid=confirm-dialog] button[${yes ? 'data-confirm' : 'data-cancel'}]`);
+      return text;
+    },
+    async confirmGone() {
+      return h.until(async () => (await h.page.$('[data-testid=confirm-dialog]')) === null, 'dialog closed');
     },
     calls: () => page.evaluate(() => window.__mock.calls.map((c) => JSON.parse(JSON.stringify(c)))),
     async callsOf(cmd) {
@@ -318,7 +331,10 @@ export async function openPage(browser, baseUrl, opts = {}) {
       fs.mkdirSync(ARTIFACTS, { recursive: true });
       await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
     },
-    close: () => context.close(),
+    async close() {
+      await context.close();
+      if (dialogs.length > 0) throw new Error('a browser dialog was shown: ' + JSON.stringify(dialogs));
+    },
   };
   return h;
 }

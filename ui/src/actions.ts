@@ -2,6 +2,7 @@
 // the user operations. Views only call these and read the store.
 import { invoke, listen } from './bridge';
 import * as notice from './notices';
+import { ask, confirmText } from './confirm';
 import { getState, setState, LIVE_VIEWS, type View } from './store';
 import {
   canBuyTicket,
@@ -415,8 +416,48 @@ export async function saveMinerScript(os: 'linux' | 'windows'): Promise<void> {
   }
 }
 
+// The password is checked by opening the stored vault itself; the record it gives is not kept.
+async function passwordRefusal(password: string, keys: WalletKeys): Promise<string | null> {
+  try {
+    const stored = await invoke<WalletKeys>('unlock_vault', { password });
+    return stored?.mnemonic === keys.mnemonic ? null : "Ce mot de passe ouvre un autre coffre que celui-ci.";
+  } catch (e) {
+    return errText(e);
+  }
+}
+
+export async function revealPhrase(): Promise<void> {
+  const keys = keysOrNull();
+  if (!keys) return;
+  const answer = await ask({
+    title: 'Afficher la phrase de récupération',
+    text: "Saisissez le mot de passe du coffre pour afficher la phrase. Vérifiez que personne ne voit votre écran : quiconque la lit peut prendre tous vos fonds.",
+    password: true,
+    check: (a) => passwordRefusal(a.password, keys),
+  });
+  if (answer && getState().keys === keys) setState({ phraseRevealed: true });
+}
+
+export const DESTROY_WORD = 'DÉTRUIRE';
+
 export async function destroyVault(): Promise<void> {
-  if (!window.confirm('⚠️ Êtes-vous ABSOLUMENT certain de vouloir détruire ce coffre ?')) return;
+  const keys = keysOrNull();
+  if (!keys) return;
+  const answer = await ask({
+    title: 'Destruction du coffre',
+    text:
+      '⚠️ Êtes-vous ABSOLUMENT certain de vouloir détruire ce coffre ?\n\n' +
+      'Sans votre phrase de récupération notée sur papier, les fonds de ce coffre seront perdus pour toujours.',
+    danger: true,
+    password: true,
+    word: DESTROY_WORD,
+    check: async (a) => {
+      // a vault already gone has no password to ask: destroying only clears what is left
+      if (!(await invoke<boolean>('vault_exists').catch(() => true))) return null;
+      return passwordRefusal(a.password, keys);
+    },
+  });
+  if (!answer) return;
   try {
     await invoke('destroy_vault');
   } catch (e) {
@@ -483,7 +524,7 @@ function contractArgs(swap: SwapContract) {
 export async function buyerLockBtc(swap: SwapContract): Promise<void> {
   const keys = keysOrNull();
   if (!keys || getState().busy) return;
-  if (!window.confirm(confirmationText('buyer', swap))) {
+  if (!(await confirmText(confirmationText('buyer', swap)))) {
     notice.error('Échange annulé.');
     return;
   }
@@ -534,7 +575,7 @@ export async function buyerRefundBtc(swap: SwapContract): Promise<void> {
 export async function sellerLockVorl(swap: SwapContract): Promise<void> {
   const keys = keysOrNull();
   if (!keys || getState().busy) return;
-  if (!window.confirm(confirmationText('seller', swap))) return;
+  if (!(await confirmText(confirmationText('seller', swap)))) return;
   if (getState().busy) return;
   const amount = flamesToVorl(swap.vorl_amount_flames);
   await busyOp('Verrouillage Post-Quantique en cours...', async (p) => {

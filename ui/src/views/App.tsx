@@ -10,6 +10,7 @@ import { Dex } from './Dex';
 import { Swaps } from './Swaps';
 import { Casino } from './Casino';
 import { Notices } from './Notices';
+import { ConfirmDialog } from './ConfirmDialog';
 
 export function App() {
   const s = useStore();
@@ -48,6 +49,7 @@ export function App() {
   return (
     <>
       {body}
+      <ConfirmDialog />
       <Notices notices={s.notices} />
     </>
   );

@@ -1,6 +1,6 @@
 import { Bomb, KeyRound, Terminal } from 'lucide-preact';
-import { setState, type State } from '../store';
-import { destroyVault, saveMinerScript } from '../actions';
+import { type State } from '../store';
+import { destroyVault, revealPhrase, saveMinerScript } from '../actions';
 
 export function SettingsView({ s }: { s: State }) {
   return (
@@ -17,7 +17,7 @@ export function SettingsView({ s }: { s: State }) {
           {s.phraseRevealed ? (
             <div class="mono phrase" data-testid="mnemonic">{s.keys?.mnemonic}</div>
           ) : (
-            <button class="btn btn-outline" onClick={() => setState({ phraseRevealed: true })}>
+            <button class="btn btn-outline" onClick={() => void revealPhrase()}>
               Déchiffrer la Phrase Secrète
             </button>
           )}
