@@ -1,10 +1,14 @@
 // vorl-call: runs one command of the wallet's registry without a window.
-//   vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND [JSON-ARGS]
+//   vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND [JSON-ARGS | -]
 //   vorl-call --list-commands
+// JSON-ARGS given as "-" is read from standard input: a command line is readable by every local
+// user (/proc/PID/cmdline), standard input is not, so seeds and passwords belong there.
 // The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
 // success, 1 on a command error, 2 on a usage error.
 #include <cstdio>
 #include <future>
+#include <cerrno>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -15,15 +19,45 @@
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "base/runtime.h"
+#include "crypto/wipe.h"
 
 namespace {
 
 int usage(const std::string& why) {
   std::cerr << "vorl-call: " << why << "\n"
             << "usage: vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND "
-               "[JSON-ARGS]\n"
-            << "       vorl-call --list-commands\n";
+               "[JSON-ARGS | -]\n"
+            << "       vorl-call --list-commands\n"
+            << "JSON-ARGS \"-\" reads the arguments from standard input; use it for seeds and passwords,\n"
+            << "which any local user can read on a command line.\n";
   return 2;
+}
+
+// Arguments larger than this are no command's: a runaway pipe is refused rather than read whole.
+constexpr std::size_t kMaxStdinArgs = 16u << 20;
+
+// All of standard input, or an error text. The buffer is wiped by the caller (it may hold secrets).
+[[nodiscard]] bool read_stdin_args(std::string& out, std::string& why) {
+  char buf[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = "cannot read JSON-ARGS from standard input";
+      ok = false;
+      break;
+    }
+    if (out.size() + static_cast<std::size_t>(n) > kMaxStdinArgs) {
+      why = "JSON-ARGS on standard input is larger than 16 MiB";
+      ok = false;
+      break;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  vorl::secure_wipe(buf, sizeof buf);
+  return ok;
 }
 
 // The registry's table as one JSON array: [{"name":…,"inline":…,"args":[{"name":…,"type":…}]}].
@@ -69,8 +103,18 @@ int main(int argc, char** argv) {
   std::string name = argv[i++];
   nlohmann::json args = nlohmann::json::object();
   if (i < argc) {
+    std::string text = argv[i++];
+    if (text == "-") {
+      text.clear();
+      std::string why;
+      if (!read_stdin_args(text, why)) {
+        vorl::secure_wipe(text.data(), text.size());
+        return usage(why);
+      }
+    }
     // Arguments may hold secrets: a syntax error names only where it is.
-    auto parsed = vorl::json_reader::parse(argv[i++], vorl::json_reader::Errors::PositionOnly);
+    auto parsed = vorl::json_reader::parse(text, vorl::json_reader::Errors::PositionOnly);
+    vorl::secure_wipe(text.data(), text.size());
     if (!parsed) return usage("JSON-ARGS is not JSON: " + parsed.error());
     args = std::move(*parsed);
   }
