@@ -66,6 +66,9 @@ std::vector<Command> build() {
   t.push_back(task_cmd("generate_pro_wallet", {{"phraseOption", OptString}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     co_return answer(generate_pro_wallet(a.opt_str("phraseOption")));
   }));
+  t.push_back(task_cmd("phrase_restores_keys", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
+    co_return answer(phrase_restores_keys(a.keys("keys")));
+  }));
   t.push_back(task_cmd("get_network_info", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
     co_return co_await get_network_info();
   }));

@@ -1,10 +1,14 @@
 // generate_pro_wallet and the other Bitcoin-key commands, called through the registry as the page
 // calls them.
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "app/registry.h"
+#include "crypto/dilithium/dilithium3.h"
+#include "crypto/hex.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
 #include "support/vectors.h"
@@ -54,10 +58,27 @@ TEST(GenerateWallet, NewWalletsShareNothing) {
   EXPECT_EQ(std::count(phrase.begin(), phrase.end(), ' '), 23);
   for (const auto& [name, value] : a->items()) EXPECT_NE(value, (*b)[name]) << name;
 
-  // A new phrase restores to the same Bitcoin members.
+  // A new wallet's phrase gives back the whole record, its VORL keys included.
   auto again = call_command("generate_pro_wallet", json{{"phraseOption", phrase}});
   ASSERT_TRUE(again);
-  for (const char* m : {"mnemonic", "btc_address", "btc_pubkey_hex", "master_seed_hex"}) EXPECT_EQ((*again)[m], (*a)[m]);
+  EXPECT_EQ(*again, *a);
+}
+
+// Our own vectors: fixed phrases and the whole records they restore (checked once against an
+// independent ML-KEM / Dilithium implementation by tests/crosscheck/seed_keys.mjs).
+TEST(GenerateWallet, FixedPhrasesGiveTheirWholeRecord) {
+  std::ifstream in(std::string(VORL_SOURCE_DIR) + "/tests/app/seed_keys_vectors.json");
+  ASSERT_TRUE(in) << "tests/app/seed_keys_vectors.json is missing";
+  const json file = json::parse(in);
+  ASSERT_GE(file["cases"].size(), 2u);
+  for (const auto& c : file["cases"]) {
+    SCOPED_TRACE(c["phrase"].get<std::string>());
+    auto r = call_command("generate_pro_wallet", json{{"phraseOption", c["phrase"]}});
+    ASSERT_TRUE(r) << r.error();
+    expect_record_shape(*r);
+    EXPECT_EQ(json(*r), c["record"]);
+    EXPECT_EQ(call_command("phrase_restores_keys", json{{"keys", c["record"]}}).value(), Json(true));
+  }
 }
 
 TEST(GenerateWallet, RestoresEveryVectorPhrase) {
@@ -76,9 +97,9 @@ TEST(GenerateWallet, RestoresEveryVectorPhrase) {
       EXPECT_EQ((*r)["master_seed_hex"], c["seed_hex"]);
       EXPECT_EQ((*r)["btc_pubkey_hex"], c["pubkey_hex"]);
       EXPECT_EQ((*r)["btc_address"], c["address"]);
-      // The post-quantum keys are fresh on every restore.
+      // However it is typed, the phrase restores one record, the post-quantum keys included.
       if (!first.is_null()) {
-        EXPECT_NE((*r)["vorl_address"], first["vorl_address"]);
+        EXPECT_EQ(*r, first);
       }
       first = *r;
     }
@@ -97,6 +118,69 @@ TEST(GenerateWallet, InvalidPhrasesGivePhraseInvalide) {
   auto wrong_type = call_command("generate_pro_wallet", json{{"phraseOption", 12}});
   ASSERT_FALSE(wrong_type);
   EXPECT_TRUE(wrong_type.error().starts_with("invalid args `phraseOption` for command `generate_pro_wallet`: "));
+}
+
+json with_member(json keys, const char* member, std::string value) {
+  keys[member] = std::move(value);
+  return keys;
+}
+
+std::string flip_last_digit(std::string hex) {
+  hex.back() = hex.back() == '0' ? '1' : '0';
+  return hex;
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+TEST(PhraseRestoresKeys, TellsRecordsWhosePhraseRestoresThemFromOthers) {
+  auto made = call_command("generate_pro_wallet", json::object());
+  ASSERT_TRUE(made) << made.error();
+  const json record = *made;
+
+  // A record written before the key pairs came from the seed: the same phrase and Bitcoin key,
+  // post-quantum keys drawn at random.
+  const auto kyber = mlkem768::keygen();
+  const auto dilithium = dilithium3::keygen();
+  json old_style = record;
+  old_style["vorl_address"] = hex_encode(kyber.public_key);
+  old_style["kyber_secret_hex"] = hex_encode({kyber.secret_key.data(), kyber.secret_key.size()});
+  old_style["dilithium_public_hex"] = hex_encode(dilithium.public_key);
+  old_style["dilithium_secret_hex"] = hex_encode({dilithium.secret_key.data(), dilithium.secret_key.size()});
+
+  const std::string huge(4 * 1024 * 1024, 'a');
+  const struct {
+    const char* what;
+    json keys;
+    bool restores;
+  } cases[] = {
+      {"a new record", record, true},
+      {"its hex in upper case", with_member(record, "dilithium_secret_hex", upper(record["dilithium_secret_hex"])), true},
+      {"its phrase typed with double spaces",
+       with_member(record, "mnemonic", std::string(record["mnemonic"]).replace(std::string(record["mnemonic"]).find(' '), 1, "  ")),
+       true},
+      {"an old-style record", old_style, false},
+      {"only the Dilithium3 pair random", with_member(with_member(record, "dilithium_public_hex", old_style["dilithium_public_hex"]),
+                                                      "dilithium_secret_hex", old_style["dilithium_secret_hex"]),
+       false},
+      {"one digit of the Kyber secret changed", with_member(record, "kyber_secret_hex", flip_last_digit(record["kyber_secret_hex"])), false},
+      {"one digit of the address changed", with_member(record, "vorl_address", flip_last_digit(record["vorl_address"])), false},
+      {"another seed", with_member(record, "master_seed_hex", flip_last_digit(record["master_seed_hex"])), false},
+      {"a phrase that does not read", with_member(record, "mnemonic", "abaisser abaisser"), false},
+      {"an English phrase", with_member(record, "mnemonic", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"), false},
+      {"members not hex", with_member(record, "vorl_address", std::string(2368, 'z')), false},
+      {"members too short", with_member(record, "dilithium_public_hex", "ab"), false},
+      {"members of megabytes", with_member(record, "kyber_secret_hex", huge), false},
+      {"the seed of odd length", with_member(record, "master_seed_hex", std::string(record["master_seed_hex"]) + "0"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = call_command("phrase_restores_keys", json{{"keys", c.keys}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, Json(c.restores));
+  }
 }
 
 TEST(BtcHtlcCommand, AddressAndErrors) {

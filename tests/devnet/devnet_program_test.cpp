@@ -232,6 +232,40 @@ TEST_F(DevnetProgram, PrintsItsLineAndKeepsTheChainAcrossARestart) {
   EXPECT_EQ(balance(again, b), 50.0);
 }
 
+// The phrase is the user's only backup: restored in another home, through a vault as the page
+// does it, it finds the coins and Bitcoin of the wallet it was written down from, and spends them.
+TEST_F(DevnetProgram, ThePhraseAloneRestoresTheWalletsCoinsInAnotherHome) {
+  Devnet net(data);
+  Wallet made, restored, other;
+  generate(net, made);
+  generate(net, other);
+  mine(net, 1, made.address());
+  mine(net, 3);
+  auto [status, funded] = net.post("/dev/btc/fund", {{"address", made.keys["btc_address"]}, {"sats", 150000}});
+  ASSERT_EQ(status, 200) << funded;
+  ASSERT_EQ(balance(net, made), 50.0);
+
+  auto again = net.call(restored.home, "generate_pro_wallet", {{"phraseOption", made.keys["mnemonic"]}});
+  ASSERT_TRUE(again.contains("ok")) << again.dump();
+  auto written = net.call(restored.home, "encrypt_vault", {{"password", "pw"}, {"keysJsonString", again["ok"].dump()}});
+  ASSERT_TRUE(written.contains("ok")) << written.dump();
+  auto opened = net.call(restored.home, "unlock_vault", {{"password", "pw"}});
+  ASSERT_TRUE(opened.contains("ok")) << opened.dump();
+  restored.keys = opened["ok"];
+  EXPECT_EQ(restored.keys, made.keys);
+  EXPECT_EQ(net.call(restored.home, "phrase_restores_keys", {{"keys", restored.keys}})["ok"], true);
+
+  EXPECT_EQ(balance(net, restored), 50.0);
+  auto history = net.call(restored.home, "get_history", {{"keys", restored.keys}});
+  ASSERT_EQ(history["ok"].size(), 1u) << history.dump();
+  EXPECT_EQ(btc_sats(net, restored), 150000);
+  auto sent = send(net, restored, other, 10.0);
+  ASSERT_TRUE(sent.contains("ok")) << sent.dump();
+  mine(net, 1);
+  EXPECT_EQ(balance(net, other), 10.0);
+  EXPECT_EQ(net.stop(), 0);
+}
+
 TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndASpentCoinIsRefused) {
   Devnet net(data);
   Wallet a, b;
