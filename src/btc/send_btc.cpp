@@ -2,6 +2,7 @@
 
 #include "bitcoin/address.h"
 #include "btc/amount.h"
+#include "btc/broadcast.h"
 #include "btc/check_btc_contract_exists.h"
 #include "btc/open_wallet.h"
 #include "btc/payment.h"
@@ -46,8 +47,12 @@ Result<Json> pay(JobControl& control, const std::string& seed, const std::string
     return fail(texts.builder_prefix + payment.error());
   }
   if (!control.begin_broadcast()) return fail("Timeout Tor");  // the command already answered
-  if (auto sent = w->client.broadcast(payment->tx); !sent) return fail("Erreur Broadcast: " + sent.error());
-  return Json(texts.success_prefix + bitcoin::txid_hex(bitcoin::txid(payment->tx)));
+  const std::string id = bitcoin::txid_hex(bitcoin::txid(payment->tx));
+  // A lost answer is asked about, never retried here: paying again could pay twice.
+  const auto sent = broadcast_checked(w->client, payment->tx);
+  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail("Erreur Broadcast: " + sent.refusal);
+  if (sent.kind == BroadcastOutcome::Kind::Lost) return fail(lost_broadcast_text(sent.seen, id));
+  return Json(texts.success_prefix + id);
 }
 
 asio::awaitable<Result<std::string>> run_payment(std::string& seed, std::string address, double amount_btc,

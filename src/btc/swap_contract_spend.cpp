@@ -8,6 +8,7 @@
 #include "base/config.h"
 #include "base/json_reader.h"
 #include "base/utf8.h"
+#include "btc/broadcast.h"
 #include "btc/open_wallet.h"
 #include "btc/wallet_job.h"
 #include "crypto/hex.h"
@@ -66,10 +67,15 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
 }
 
 Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx) {
-  auto posted = client.http().perform({"POST", client.base() + "/tx", hex_encode(bitcoin::serialize(tx))});
-  if (!posted) return fail("Erreur réseau (Broadcast via Tor)");
-  if (posted->status < 200 || posted->status > 299) return fail("Rejeté par Bitcoin : " + response_text(*posted));
-  return bitcoin::txid_hex(bitcoin::txid(tx));
+  const std::string id = bitcoin::txid_hex(bitcoin::txid(tx));
+  auto sent = broadcast_checked(client, tx);
+  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail("Rejeté par Bitcoin : " + response_text(sent.response));
+  if (sent.kind == BroadcastOutcome::Kind::Lost) {
+    // The same transaction sent again pays no one twice: only an unknown one is worth a retry.
+    if (sent.seen == TxSeen::Unknown) return fail("Erreur réseau (Broadcast via Tor)");
+    return fail(lost_broadcast_text(sent.seen, id));
+  }
+  return id;
 }
 
 asio::awaitable<Result<std::string>> run_swap_spend(SwapSpendRequest request, SwapSpendWork work_fn) {

@@ -45,9 +45,12 @@ struct ContractListing {
 // Fails with "Impossible de lier le proxy", "Erreur HTTP" or kContractUnreachable.
 [[nodiscard]] Result<ContractListing> list_contract_outputs(const std::string& address);
 
-// POSTs `tx` to the listing's base. The txid in display order on a 2xx status; fails with
-// "Erreur réseau (Broadcast via Tor)" when the POST does not get through, or "Rejeté par
-// Bitcoin : " + the server's text (in the charset its content type names) otherwise.
+// POSTs `tx` to the listing's base (broadcast_checked). The txid in display order when the
+// server took it, or when its answer was lost and a server knows the transaction; fails with
+// "Rejeté par Bitcoin : " + the server's text (its first 500 bytes, in the charset its content
+// type names) on a refusal, "Erreur réseau (Broadcast via Tor)" when the answer was lost and
+// the servers do not know the transaction, lost_broadcast_text(Unreachable) when they could
+// not be asked.
 [[nodiscard]] Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx);
 
 // Gets the shared Tor client (its error unchanged), then runs `work` on the blocking pool with

@@ -54,6 +54,46 @@ TEST_F(BtcPaymentTest, DirectPaymentFeeChangeAndSignatures) {
   EXPECT_EQ(tx.inputs.size(), 1u);
 }
 
+// A broadcast whose answer is lost must not read as a failure that the user then retries (the
+// payee would be paid twice): the servers are asked whether they know the transaction.
+TEST_F(BtcPaymentTest, ALostBroadcastAnswerIsAskedAboutNotPaidTwice) {
+  using Lost = fake::FakeEsplora::LostAnswer;
+  fund(receive(0), 300000);
+  fund(receive(1), 400000);
+  const auto to = bitcoin::script_pubkey_of(stranger(0)).value();
+  auto paid_to_stranger = [&] {
+    std::size_t n = 0;
+    for (const auto& tx : net.esplora.broadcasts()) {
+      for (const auto& o : tx.outputs) n += o.script_pubkey == to ? 1 : 0;
+    }
+    return n;
+  };
+  for (Lost how : {Lost::Dropped, Lost::Cut, Lost::Garbled}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    const std::size_t before = paid_to_stranger();
+    net.esplora.lose_broadcast_answers({how});
+    auto r = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
+    ASSERT_TRUE(r) << r.error();  // the transaction went out: the usual text
+    EXPECT_EQ(r->rfind("✅ BTC envoyés via Tor !\nTXID: ", 0), 0u) << *r;
+    EXPECT_EQ(txid_of(*r), bitcoin::txid_hex(bitcoin::txid(net.esplora.broadcasts().back())));
+    EXPECT_EQ(paid_to_stranger(), before + 1);
+    net.esplora.mine(1);
+  }
+  // Lost on its way in: the servers do not know it, the text names it and says a retry is safe.
+  const std::size_t before = paid_to_stranger();
+  net.esplora.lose_broadcast_answers({Lost::Unhandled});
+  auto lost = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
+  ASSERT_FALSE(lost);
+  EXPECT_TRUE(lost.error().starts_with("❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin ne connaissent "
+                                       "pas la transaction "))
+      << lost.error();
+  EXPECT_NE(lost.error().find("vous pouvez réessayer sans risque de payer deux fois."), std::string::npos);
+  EXPECT_EQ(paid_to_stranger(), before);
+  auto retry = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
+  ASSERT_TRUE(retry) << retry.error();
+  EXPECT_EQ(paid_to_stranger(), before + 1);  // paid once
+}
+
 TEST_F(BtcPaymentTest, AmountIsTruncatedToSatoshis) {
   fund(receive(0), 60'000'000);
   auto r = test::run_task(send_btc_to_htlc(seed, stranger(1), 0.57));

@@ -38,6 +38,7 @@ using Key = std::pair<Hash256, std::uint32_t>;  // an outpoint
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 constexpr std::uint64_t kSubsidy = 50'0000'0000;
+constexpr std::uint64_t kMaxMoney = 21'000'000ull * 1'0000'0000;
 constexpr std::uint64_t kFaucetFee = 500;
 constexpr std::size_t kPage = 25;
 constexpr std::size_t kMempoolPage = 50;
@@ -91,6 +92,7 @@ struct FakeEsplora::Impl {
   std::vector<Key> faucet_coins;  // confirmed, unspent
   std::uint64_t next_order = 0;
   std::chrono::milliseconds delay{0};
+  std::vector<LostAnswer> lost_broadcast_answers;
   std::set<std::string> down;
   std::vector<std::string> seen;
   SecureBytes faucet_secret;
@@ -277,8 +279,12 @@ struct FakeEsplora::Impl {
       in_sum += p->value;
     }
     for (const auto& o : tx.outputs) {
+      // As a node: no output, and no sum of them, above all the coins there will ever be (which
+      // also keeps the sum below from wrapping round).
+      if (o.value > kMaxMoney) return fail("bad-txns-vout-toolarge");
       if (o.value < dust_threshold(o.script_pubkey)) return fail("dust");
       out_sum += o.value;
+      if (out_sum > kMaxMoney) return fail("bad-txns-txouttotal-toolarge");
     }
     if (in_sum < out_sum) return fail("bad-txns-in-belowout");
     if (auto ok = check_relative_locks(tx); !ok) return fail(std::move(ok.error()));
@@ -484,12 +490,21 @@ struct FakeEsplora::Impl {
       co_await timer.async_wait(use_tuple);
     }
     Answer a;
+    std::optional<LostAnswer> lost;
     {
       std::lock_guard l(mu);
+      if (method == "POST" && path.ends_with("/tx") && !lost_broadcast_answers.empty()) {
+        lost = lost_broadcast_answers.front();
+        lost_broadcast_answers.erase(lost_broadcast_answers.begin());
+      }
+      if (lost == LostAnswer::Unhandled) co_return;  // closes without an answer
       a = route(method, path, data.substr(n, length));
     }
     std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason_phrase(a.status) + "\r\nContent-Type: " + a.type +
                       "\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
+    if (lost == LostAnswer::Dropped) out.clear();
+    if (lost == LostAnswer::Cut) out.resize(out.size() - a.body.size() / 2 - 1);
+    if (lost == LostAnswer::Garbled) out = "HTTP/1.1 2\x01\x02 garbled\r\n\r\n";
     auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(out), use_tuple);
     (void)wec;
     (void)wn;
@@ -544,6 +559,11 @@ std::vector<Transaction> FakeEsplora::broadcasts() const {
   std::vector<Transaction> out;
   for (const auto& id : impl_->accepted) out.push_back(impl_->txs.at(id).tx);
   return out;
+}
+
+void FakeEsplora::lose_broadcast_answers(std::vector<LostAnswer> how) {
+  std::lock_guard l(impl_->mu);
+  impl_->lost_broadcast_answers = std::move(how);
 }
 
 void FakeEsplora::set_delay(std::chrono::milliseconds d) {

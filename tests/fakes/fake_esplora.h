@@ -56,6 +56,13 @@ class FakeEsplora {
   // Transactions accepted through POST /tx, in order.
   [[nodiscard]] std::vector<bitcoin::Transaction> broadcasts() const;
 
+  // The next POSTs to /tx, one per element, are handled (accepted or refused as ever) but their
+  // answer is lost on the way back: none at all (the connection closes), cut in its body, or
+  // replaced by bytes that are no HTTP answer; or (Unhandled) the request is lost on its way in:
+  // closed without being handled.
+  enum class LostAnswer { Dropped, Cut, Garbled, Unhandled };
+  void lose_broadcast_answers(std::vector<LostAnswer> how);
+
   // Waits `d` before every answer (0: none).
   void set_delay(std::chrono::milliseconds d);
   // While `down`, requests whose Host header names `host` are closed without an answer, as by
