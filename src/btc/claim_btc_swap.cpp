@@ -1,6 +1,11 @@
 #include "btc/claim_btc_swap.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "bitcoin/wallet_key.h"
+#include "btc/coin_selection.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 
@@ -22,17 +27,23 @@ Result<Json> claim(const ClaimRequest& req) {
   if (!listing) return fail(std::move(listing.error()));
   const auto& list = listing->utxos;
   if (!list.is_array() || list.empty()) return fail("❌ Aucun Bitcoin trouvé dans le contrat !");
+  // Every output at the address, in one transaction: anyone can pay the contract, and a
+  // stranger's dust listed first must not stand for the buyer's coins.
+  std::vector<swap::HtlcCoin> coins;
+  std::set<std::pair<Hash256, std::uint32_t>> seen;
+  for (const auto& element : list) {
+    auto utxo = read_utxo(element);
+    if (!utxo) return fail(std::move(utxo.error()));
+    if (!seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) continue;
+    coins.push_back({utxo->outpoint, utxo->value});
+  }
 
-  auto first = read_utxo(list[0]);
-  if (!first) return fail(std::move(first.error()));
-  const std::uint64_t sats = first->value;
-
-  auto tx = swap::build_htlc_claim(seed_span, *contract, first->outpoint, sats);
+  auto tx = swap::build_htlc_claim_all(seed_span, *contract, coins, kFeeRate);
   if (!tx) return fail(std::move(tx.error()));
   auto id = post_contract_spend(listing->client, *tx);
   if (!id) return fail(std::move(id.error()));
   return Json("🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : " + *id + "\nVous avez reçu " +
-              std::to_string(sats - swap::kHtlcClaimFeeSats) + " sats !");
+              std::to_string(tx->outputs.at(0).value) + " sats !");
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ using ClaimRequest = SwapSpendRequest;
 // byte ("Erreur critique: Script reconstruit invalide."); lists the contract's unspent outputs
 // on the primary base, else the fallback (the first base whose answer is JSON is kept for the
 // broadcast; "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué.
-// Réessayez dans 10 secondes !" when none); claims the first one listed ("❌ Aucun Bitcoin
-// trouvé dans le contrat !", "Montant trop faible pour payer les frais !" at 600 sat or less,
+// Réessayez dans 10 secondes !" when none); claims every one listed (an outpoint listed twice
+// counts once) in one transaction at exactly 2 sat/vB of its size (swap::build_htlc_claim_all;
+// "❌ Aucun Bitcoin trouvé dans le contrat !", "Montant trop faible pour payer les frais !",
 // "Réponse Esplora invalide" for a malformed element, the txid reader's text for a bad id) and
-// POSTs it: "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : TXID\nVous avez reçu N sats !" on a 2xx
-// status, "Rejeté par Bitcoin : " + the server's text otherwise, "Erreur réseau (Broadcast via
-// Tor)" when the POST does not get through. The requests run on the blocking pool.
+// POSTs it (post_contract_spend): "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : TXID\nVous avez
+// reçu N sats !" (N the claim's output) on success. The requests run on the blocking pool.
 [[nodiscard]] asio::awaitable<Result<std::string>> claim_btc_swap(ClaimRequest request);
 
 }  // namespace vorl::btc

@@ -47,18 +47,34 @@ Result<Json> refund(const RefundRequest& req) {
   auto tip = parse_tip_height(*tip_answer);
   if (!tip) return fail(kContractUnreachable);
 
-  // A node accepts the spend into the next block once every output has as many confirmations
-  // as the lock (BIP-68); an unconfirmed output has none.
-  std::uint32_t wait = 0;
-  for (const auto& height : heights) wait = std::max(wait, blocks_before_refund(height, *tip));
-  if (wait > 0) return fail(refund_wait_text(wait));
+  // A node accepts the spend of an output into the next block once it has as many
+  // confirmations as the lock (BIP-68); an unconfirmed output has none. Anyone can pay the
+  // contract: the outputs that have matured are refunded now, whatever came in later.
+  std::vector<swap::HtlcCoin> ready;
+  std::uint32_t next_wait = UINT32_MAX;
+  std::uint64_t waiting_sats = 0;
+  for (std::size_t i = 0; i < coins.size(); ++i) {
+    const std::uint32_t wait = blocks_before_refund(heights[i], *tip);
+    if (wait == 0) {
+      ready.push_back(coins[i]);
+    } else {
+      next_wait = std::min(next_wait, wait);
+      waiting_sats = waiting_sats > UINT64_MAX - coins[i].value ? UINT64_MAX : waiting_sats + coins[i].value;
+    }
+  }
+  if (ready.empty()) return fail(refund_wait_text(next_wait));
 
-  auto tx = swap::build_htlc_refund(*key, *contract, coins, kFeeRate);
+  auto tx = swap::build_htlc_refund(*key, *contract, ready, kFeeRate);
   if (!tx) return fail(std::move(tx.error()));
   auto id = post_contract_spend(listing->client, *tx);
   if (!id) return fail(std::move(id.error()));
-  return Json("BTC remboursés. Tx diffusée : " + *id + "\nVous avez récupéré " +
-              std::to_string(tx->outputs.at(0).value) + " sats.");
+  std::string text = "BTC remboursés. Tx diffusée : " + *id + "\nVous avez récupéré " +
+                     std::to_string(tx->outputs.at(0).value) + " sats.";
+  if (waiting_sats > 0) {
+    text += "\nLe contrat garde " + std::to_string(waiting_sats) + " sats encore verrouillés : " +
+            refund_wait_text(next_wait);
+  }
+  return Json(text);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // `refund_btc_swap`: the buyer takes back the coins of a swap contract through its time-lock
-// branch, once every output has waited the contract's 144 blocks.
+// branch: every output that has waited the contract's 144 blocks.
 #pragma once
 
 #include <cstdint>
@@ -39,14 +39,14 @@ using RefundRequest = SwapSpendRequest;
 // base answers, or the kept one gives no tip); "Aucun BTC à rembourser sur ce contrat." when
 // the list is empty or not a list; "Réponse Esplora invalide" (or the txid reader's text) for a
 // malformed element. Confirmations = tip − the output's block height + 1 (0 while
-// unconfirmed): while any output has fewer than 144, refund_wait_text(the largest wait) and
-// nothing is broadcast. Otherwise spends every listed output (an outpoint listed twice counts
+// unconfirmed): while no output has 144, refund_wait_text(the smallest wait) and nothing is
+// broadcast. Otherwise spends every listed output that has 144 (an outpoint listed twice counts
 // once) in one transaction (swap::build_htlc_refund at 2 sat/vB, to the buyer's own P2WPKH
 // address; "Montant trop faible pour payer les frais !" when the value does not cover the fee)
-// and POSTs it to the kept base: "BTC remboursés. Tx diffusée : TXID\nVous avez récupéré N
-// sats." on a 2xx status, "Rejeté par Bitcoin : " + the server's text otherwise, "Erreur
-// réseau (Broadcast via Tor)" when the POST does not get through. The requests run on the
-// blocking pool, as the claim's do.
+// and POSTs it to the kept base (post_contract_spend): "BTC remboursés. Tx diffusée :
+// TXID\nVous avez récupéré N sats." on success, followed, when younger outputs stay, by
+// "\nLe contrat garde M sats encore verrouillés : " + refund_wait_text(the smallest of their
+// waits). The requests run on the blocking pool, as the claim's do.
 [[nodiscard]] asio::awaitable<Result<std::string>> refund_btc_swap(RefundRequest request);
 
 }  // namespace vorl::btc

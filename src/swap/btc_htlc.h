@@ -49,6 +49,27 @@ struct HtlcContract {
 [[nodiscard]] Result<std::string> create_btc_htlc(std::string_view buyer_pubkey_hex, std::string_view seller_pubkey_hex,
                                                   std::string_view secret_hex, std::uint32_t locktime);
 
+// One contract output a claim or a refund spends.
+struct HtlcCoin {
+  bitcoin::OutPoint outpoint;
+  std::uint64_t value = 0;  // satoshis
+};
+
+// Builds and signs the seller's claim of every coin in `coins` in one transaction (anyone can
+// pay the contract's address, so a claim of one output could be a stranger's dust): version 2,
+// lock time 0, one input per coin in the given order (empty script, sequence final), one output
+// to the seller's P2WPKH address carrying the total less a fee of exactly `fee_rate` sat/vB of
+// the signed transaction's virtual size; each witness [signature+SIGHASH_ALL, secret, 0x01,
+// script], the BIP-143 hash with the script as script code and the coin's value. The signing
+// key is the wallet key at m/84'/1'/0'/0/0 of `master_seed`.
+// Fails with "Clé Bob invalide" (an uncompressed seller key), the key derivation's text,
+// "Montant trop faible pour payer les frais !" when the total does not cover the fee and leave
+// an output above the dust threshold, "Réponse Esplora invalide" when the values overflow,
+// "Échec signature" when the fee and the size never agree.
+[[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim_all(std::span<const std::uint8_t> master_seed,
+                                                                const HtlcContract& contract,
+                                                                const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate);
+
 // Builds and signs the seller's claim of the contract output `funding` holding `value`
 // satoshis: version 2, lock time 0, one input (empty script, sequence final), one output of
 // value - 600 to the seller's P2WPKH address, witness [signature+SIGHASH_ALL, secret, 0x01,
@@ -60,11 +81,6 @@ struct HtlcContract {
                                                             const HtlcContract& contract,
                                                             const bitcoin::OutPoint& funding, std::uint64_t value);
 
-// One contract output a refund spends.
-struct HtlcCoin {
-  bitcoin::OutPoint outpoint;
-  std::uint64_t value = 0;  // satoshis
-};
 
 // Fails with "Ce portefeuille n'est pas l'acheteur de ce swap." unless `key` is the contract's
 // buyer key (compared in compressed form).

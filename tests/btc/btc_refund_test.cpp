@@ -124,31 +124,43 @@ TEST_F(BtcRefundTest, WaitsForTheLockThenRefunds) {
                     std::to_string(tx.outputs[0].value) + " sats.");
 }
 
-TEST_F(BtcRefundTest, EveryOutputInOneTransaction) {
+// Anyone can pay the contract: a later payment must not postpone the refund of the buyer's
+// coins. The outputs that have matured are refunded together, the text says when the others will.
+TEST_F(BtcRefundTest, MaturedOutputsRefundedTogetherTheOthersLater) {
   const std::string htlc = contract();
-  fund_contract(htlc, 100000);
-  net.esplora.mine(10);
+  fund_contract(htlc, 100000, false);
+  fund_contract(htlc, 60000, false);
+  net.esplora.mine(11);  // both in one block: they mature together
   fund_contract(htlc, 50000);
-  fund_contract(htlc, 30000, false);  // unconfirmed: the whole lock is still ahead
-  auto unconfirmed = refund(htlc);
-  ASSERT_FALSE(unconfirmed);
-  EXPECT_EQ(unconfirmed.error(), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
+  fund_contract(htlc, 30000, false);  // unconfirmed: the whole lock is still ahead of it
+  // 12, 12, 1 and 0 confirmations: the earliest mature in 132 blocks.
+  auto early = refund(htlc);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error(), "Remboursement possible dans 132 blocs (environ 22 h 00 min).");
 
-  net.esplora.mine(142);  // the second output has 143 confirmations, the third 142
-  auto wait = refund(htlc);
-  ASSERT_FALSE(wait);
-  EXPECT_EQ(wait.error(), "Remboursement possible dans 2 blocs (environ 0 h 20 min).");
-  net.esplora.mine(2);
-  auto r = refund(htlc);
-  ASSERT_TRUE(r) << r.error();
-  const auto sent = net.esplora.broadcasts();
+  net.esplora.mine(132);  // 144, 144, 133 and 132 confirmations
+  auto first = refund(htlc);
+  ASSERT_TRUE(first) << first.error();
+  auto sent = net.esplora.broadcasts();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].inputs.size(), 3u);
-  EXPECT_EQ(180000 - sent[0].outputs.at(0).value, 2 * bitcoin::vsize(sent[0]));
-  net.esplora.mine(1);
-  auto again = refund(htlc);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "Aucun BTC à rembourser sur ce contrat.");
+  EXPECT_EQ(sent[0].inputs.size(), 2u);
+  EXPECT_EQ(160000 - sent[0].outputs.at(0).value, 2 * bitcoin::vsize(sent[0]));  // exactly 2 sat/vB
+  EXPECT_EQ(*first, "BTC remboursés. Tx diffusée : " + bitcoin::txid_hex(bitcoin::txid(sent[0])) +
+                        "\nVous avez récupéré " + std::to_string(sent[0].outputs.at(0).value) +
+                        " sats.\nLe contrat garde 80000 sats encore verrouillés : Remboursement possible dans 11 "
+                        "blocs (environ 1 h 50 min).");
+
+  // A stranger pays the contract again: the next output's refund is not postponed.
+  fund_contract(htlc, 400, false);
+  net.esplora.mine(11);  // 144 and 143 for the buyer's last two, 11 for the stranger's
+  auto second = refund(htlc);
+  ASSERT_TRUE(second) << second.error();
+  sent = net.esplora.broadcasts();
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent[1].inputs.size(), 1u);
+  EXPECT_EQ(50000 - sent[1].outputs.at(0).value, 2 * bitcoin::vsize(sent[1]));
+  EXPECT_TRUE(second->ends_with("\nLe contrat garde 30400 sats encore verrouillés : Remboursement possible dans 1 "
+                                "bloc (environ 0 h 10 min).")) << *second;
 }
 
 TEST_F(BtcRefundTest, Refusals) {

@@ -40,8 +40,10 @@ TEST_F(BtcSwapTest, FundThenClaim) {
   const auto sent = net.esplora.broadcasts();
   ASSERT_EQ(sent.size(), 2u);  // the funding and the claim, each accepted with its witness checked
   const auto& tx = sent[1];
+  const std::uint64_t fee = 2 * bitcoin::vsize(tx);  // exactly 2 sat/vB of the signed size
+  EXPECT_EQ(tx.outputs.at(0).value, 100000 - fee);
   EXPECT_EQ(*r, "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : " + bitcoin::txid_hex(bitcoin::txid(tx)) +
-                    "\nVous avez reçu 99400 sats !");
+                    "\nVous avez reçu " + std::to_string(100000 - fee) + " sats !");
   EXPECT_EQ(tx.outputs.at(0).script_pubkey, keys.address(Chain::Receive, 0)->script_pubkey);
 
   // The stand-in refuses the same spend with one signature byte changed.
@@ -62,7 +64,7 @@ TEST_F(BtcSwapTest, ClaimRefusals) {
   ASSERT_FALSE(other_lock);
   EXPECT_EQ(other_lock.error(), "Erreur critique: Script reconstruit invalide.");
 
-  fund(htlc, 600);
+  fund(htlc, 400);  // less than the fee and an output above the dust threshold
   auto small = claim(htlc);
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error(), "Montant trop faible pour payer les frais !");
@@ -79,17 +81,28 @@ TEST_F(BtcSwapTest, ClaimRefusals) {
             "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !");
 }
 
-TEST_F(BtcSwapTest, OnlyTheFirstOutputIsClaimed) {
+// Anyone can pay the contract's address: a stranger's dust, listed before and after the
+// buyer's coins, is claimed with them in one transaction instead of standing in for them.
+TEST_F(BtcSwapTest, EveryOutputIsClaimedInOneTransaction) {
   const std::string htlc = contract();
+  fund(htlc, 400);  // dust before the buyer's funding (listed first)
   fund(htlc, 100000);
   fund(htlc, 200000);
+  fund(htlc, 350, false);  // and after it, still in the mempool
   auto r = claim(htlc);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(r->ends_with("\nVous avez reçu 99400 sats !")) << *r;
+  const auto sent = net.esplora.broadcasts();
+  ASSERT_FALSE(sent.empty());
+  const auto& tx = sent.back();
+  ASSERT_EQ(tx.inputs.size(), 4u);
+  const std::uint64_t total = 400 + 100000 + 200000 + 350;
+  ASSERT_EQ(tx.outputs.size(), 1u);
+  EXPECT_EQ(tx.outputs[0].value, total - 2 * bitcoin::vsize(tx));
+  EXPECT_TRUE(r->ends_with("\nVous avez reçu " + std::to_string(tx.outputs[0].value) + " sats !")) << *r;
   net.esplora.mine(1);
-  auto again = claim(htlc);  // the other output is still there
-  ASSERT_TRUE(again) << again.error();
-  EXPECT_TRUE(again->ends_with("\nVous avez reçu 199400 sats !")) << *again;
+  auto again = claim(htlc);  // nothing is left
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "❌ Aucun Bitcoin trouvé dans le contrat !");
 }
 
 TEST_F(BtcSwapTest, ClaimGoesToTheFallbackThatListed) {
