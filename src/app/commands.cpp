@@ -127,10 +127,12 @@ std::vector<Command> build() {
                          co_return answer(co_await swap::claim_vorlcoin_swap(a.str("secret"), a.str("hash"),
                                                                              a.str("vorlAddress"), a.num("amount")));
                        }));
-  t.push_back(task_cmd("refund_vorlcoin_swap", {{"hash", String}, {"vorlAddress", String}, {"amount", Number}},
+  t.push_back(task_cmd("refund_vorlcoin_swap",
+                       {{"hash", String}, {"vorlAddress", String}, {"amount", Number}, {"kyberSecretHex", OptString}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
                          co_return answer(co_await swap::refund_vorlcoin_swap(a.str("hash"), a.str("vorlAddress"),
-                                                                              a.num("amount")));
+                                                                              a.num("amount"),
+                                                                              a.opt_str("kyberSecretHex").value_or("")));
                        }));
   t.push_back(task_cmd("create_btc_htlc",
                        {{"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}, {"secretHex", String}, {"locktime", U32}},
@@ -157,9 +159,11 @@ std::vector<Command> build() {
                                               a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
                          co_return answer(co_await btc::refund_btc_swap(std::move(r)));
                        }));
-  t.push_back(task_cmd("get_swap_status", {{"swaps", Swaps}, {"btcPubkeyHex", String}, {"vorlAddress", String}},
+  t.push_back(task_cmd("get_swap_status",
+                       {{"swaps", Swaps}, {"btcPubkeyHex", String}, {"vorlAddress", String}, {"kyberSecretHex", OptString}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
-                         btc::SwapStatusRequest r{a.swaps("swaps"), a.str("btcPubkeyHex"), a.str("vorlAddress")};
+                         btc::SwapStatusRequest r{a.swaps("swaps"), a.str("btcPubkeyHex"), a.str("vorlAddress"),
+                                                  a.opt_str("kyberSecretHex").value_or("")};
                          co_return co_await btc::get_swap_status(std::move(r));
                        }));
   t.push_back(task_cmd("get_btc_balance", {{"masterSeedHex", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {

@@ -8,11 +8,16 @@
 
 #include "base/config.h"
 #include "bitcoin/address.h"
+#include "bitcoin/keys.h"
 #include "btc/esplora_client.h"
 #include "btc/open_wallet.h"
 #include "btc/refund_btc_swap.h"
 #include "btc/wallet_job.h"
+#include "crypto/wipe.h"
+#include "ledger/balance.h"
+#include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
+#include "ledger/owned_output.h"
 #include "swap/btc_htlc.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/vorl_htlc_spend.h"
@@ -59,7 +64,11 @@ void read_contract(const std::vector<EsploraTx>& txs, std::optional<std::uint32_
     }
     if (spent.contains(key)) continue;
     view.unspent_sats += f.value;
-    if (tip) view.refund_in_blocks = std::max(view.refund_in_blocks.value_or(0), blocks_before_refund(f.height, *tip));
+    if (f.height && tip && *f.height <= *tip) view.confirmed_unspent_sats += f.value;
+    if (tip) {
+      const std::uint32_t wait = blocks_before_refund(f.height, *tip);
+      view.refund_in_blocks = view.refund_in_blocks ? std::min(*view.refund_in_blocks, wait) : wait;
+    }
   }
 }
 
@@ -92,6 +101,7 @@ Json view_json(const BtcContractView& v) {
               {"funded_sats", v.funded_sats},
               {"confirmations", opt(v.confirmations)},
               {"unspent_sats", v.unspent_sats},
+              {"confirmed_unspent_sats", v.confirmed_unspent_sats},
               {"claimed", v.claimed},
               {"refunded", v.refunded},
               {"refund_in_blocks", opt(v.refund_in_blocks)}};
@@ -153,6 +163,15 @@ NextStep seller_step(const BtcContractView& btc, const VorlLockView& vorl) {
   const bool refund_open = btc.refund_in_blocks && *btc.refund_in_blocks == 0;
   if (!vorl.locked) {
     if (refund_open) return {"none", "Le délai BTC est passé : l'acheteur peut reprendre ses BTC, ne verrouillez pas vos VORL."};
+    // Unconfirmed coins can vanish and anyone can pay a little to the contract: lock only once
+    // the trade's amount is there with a confirmation.
+    if (btc.confirmed_unspent_sats < btc.required_sats) {
+      if (btc.unspent_sats >= btc.required_sats) {
+        return {"wait", "En attente d'une confirmation des BTC de l'acheteur avant de verrouiller vos VORL."};
+      }
+      return {"wait", "Le contrat BTC ne contient que " + std::to_string(btc.unspent_sats) + " sats sur les " +
+                          std::to_string(btc.required_sats) + " attendus : ne verrouillez pas encore vos VORL."};
+    }
     std::string text = "Verrouillez vos VORL (étape 2).";
     if (btc.refund_in_blocks) text += " L'acheteur pourra reprendre ses BTC dans " + in_blocks(*btc.refund_in_blocks) + ".";
     return {"lock_vorl", text};
@@ -173,30 +192,72 @@ NextStep next_step(SwapRole role, const BtcContractView& btc, const VorlLockView
 }
 
 asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
-  // The ledger: one download, then what it lists for each hash.
-  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON", nullptr, {});
+  WipeOnExit wipe_key(request.kyber_secret_hex);
+  std::optional<mlkem768::ExpandedSecretKey> key;
+  if (!request.kyber_secret_hex.empty()) {
+    auto expanded = expand_kyber_secret(request.kyber_secret_hex, kBadOwnKyberKey);
+    if (!expanded) co_return fail(std::move(expanded.error()));
+    key = std::move(*expanded);
+  }
+  const std::string me = lower(request.btc_pubkey_hex);
+  std::string my_btc_address;
+  if (auto pub = bitcoin::parse_public_key_hex(me)) {
+    if (auto a = bitcoin::p2wpkh_address(*pub)) my_btc_address = std::move(*a);
+  }
+  std::vector<SwapRole> roles;
+  for (const auto& s : request.swaps) {
+    const bool buyer = !me.empty() && !my_btc_address.empty() && lower(s.buyer_btc_pubkey) == me &&
+                       s.buyer_btc_address == my_btc_address;
+    const bool seller = !me.empty() && !request.vorl_address.empty() && s.seller_vorl_address == request.vorl_address &&
+                        lower(s.seller_btc_pubkey) == me;
+    roles.push_back(buyer ? SwapRole::Buyer : seller ? SwapRole::Seller : SwapRole::Observer);
+  }
+
+  // The ledger: one download of its swap transactions, then every lock of each hash.
+  const auto ledger = co_await swap::fetch_swap_entries("Erreur JSON");
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await get_current_block_height();
-  std::set<std::string> refunded;
-  std::vector<const std::string*> claim_secrets;
-  for (const auto& e : ledger->entries) {
-    if (!e.transaction) continue;
-    if (const auto* r = std::get_if<tx_type::HTLCRefund>(&e.transaction->tx_type)) refunded.insert(r->hash);
-    if (const auto* c = std::get_if<tx_type::HTLCClaim>(&e.transaction->tx_type)) claim_secrets.push_back(&c->secret);
-  }
   std::vector<VorlLockView> vorl(request.swaps.size());
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const std::string& hash = request.swaps[i].htlc_hash;
     VorlLockView& v = vorl[i];
-    v.refunded = refunded.contains(hash);
-    v.claimed = std::any_of(claim_secrets.begin(), claim_secrets.end(),
-                            [&](const std::string* s) { return swap::secret_opens_hash(*s, hash); });
-    if (const LedgerEntry* lock = swap::find_lock_entry(ledger->entries, hash)) {
+    const auto locks = swap::locks_of_hash(*ledger, hash);
+    const swap::LockState* lock = nullptr;
+    if (roles[i] == SwapRole::Seller) {
+      // A stranger's lock under the same hash neither stands for the seller's nor holds its refund off.
+      if (key) {
+        lock = swap::own_lock(locks, *key, request.vorl_address, true);
+        if (lock == nullptr) lock = swap::own_lock(locks, *key, request.vorl_address, false);
+      } else {
+        lock = swap::first_unspent_lock(locks);
+        if (lock == nullptr && !locks.empty()) lock = &locks.front();
+      }
+      if (lock != nullptr) {
+        v.claimed = lock->claim != nullptr;
+        v.refunded = lock->refund != nullptr && lock->claim == nullptr;
+      }
+    } else {
+      lock = swap::first_unspent_lock(locks);
+      bool any_refund = false;
+      for (const auto& l : locks) {
+        any_refund = any_refund || l.refund != nullptr;
+        if (l.claim == nullptr || v.claimed) continue;
+        if (!key || roles[i] != SwapRole::Buyer) {
+          v.claimed = true;
+          continue;
+        }
+        for (const auto& out : l.claim->transaction->outputs) {
+          if (recognise_output(out, *key, request.vorl_address, true)) v.claimed = true;
+        }
+      }
+      v.refunded = lock == nullptr && any_refund;
+    }
+    if (lock != nullptr) {
       v.locked = true;
-      v.lock_height = lock->height;
-      const std::uint64_t timeout = std::get<tx_type::HTLCLock>(lock->transaction->tx_type).timeout_block;
-      if (height && !v.claimed && !v.refunded) {
-        const std::uint64_t until = lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->height + timeout;
+      v.lock_height = lock->lock->height;
+      const std::uint64_t timeout = std::get<tx_type::HTLCLock>(lock->lock->transaction->tx_type).timeout_block;
+      if (height && !lock->spent()) {
+        const std::uint64_t until = lock->lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->lock->height + timeout;
         v.refund_in_blocks = until > *height ? until - *height : 0;
       }
     }
@@ -208,6 +269,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const auto& s = request.swaps[i];
     auto contract = swap::htlc_contract_from_hex(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, swap::kSwapLockTime);
+    (*views)[i].required_sats = s.btc_amount_sats;
     if (contract) (*views)[i].address = std::move(contract->address);
     else (*views)[i].error = std::move(contract.error());
   }
@@ -231,14 +293,10 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   auto done = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout API Bitcoin via Tor");
   if (!done) co_return fail(std::move(done.error()));
 
-  const std::string me = lower(request.btc_pubkey_hex);
   Json out = Json::array();
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const auto& s = request.swaps[i];
-    const SwapRole role = !me.empty() && lower(s.buyer_btc_pubkey) == me ? SwapRole::Buyer
-                          : !request.vorl_address.empty() && s.seller_vorl_address == request.vorl_address
-                              ? SwapRole::Seller
-                              : SwapRole::Observer;
+    const SwapRole role = roles[i];
     const NextStep step = next_step(role, (*views)[i], vorl[i]);
     out.push_back(Json{{"htlc_hash", s.htlc_hash},
                        {"role", role_name(role)},

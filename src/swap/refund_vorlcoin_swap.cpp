@@ -5,7 +5,8 @@
 
 namespace vorl::swap {
 
-asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address, double amount) {
+asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address, double amount,
+                                                          std::string own_kyber_secret_hex) {
   HtlcSpend spend{tx_type::HTLCRefund{hash},
                   "REFUND_",
                   hash,
@@ -13,7 +14,8 @@ asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std:
                   std::move(vorl_address),
                   amount,
                   "Impossible de trouver les fonds verrouillés !",
-                  "Montant trop faible pour payer les frais."};
+                  "Montant trop faible pour payer les frais.",
+                  std::move(own_kyber_secret_hex)};
   const auto sent = co_await spend_vorl_lock(std::move(spend));
   if (!sent) co_return fail(sent.error());
   co_return "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : " + std::to_string(pq::kFee) +

@@ -9,15 +9,19 @@
 
 namespace vorl::swap {
 
-// Spends the first lock with this hash (vorl_htlc_spend.h) as an `HTLCRefund` carrying `hash`
+// Spends the seller's own lock with this hash (the first not yet spent that
+// `own_kyber_secret_hex` opens; without a key, the first not yet spent: vorl_htlc_spend.h), so
+// that a stranger's lock under the same public hash never holds the refund off, as an
+// `HTLCRefund` carrying `hash`
 // unchanged, with the key image of "REFUND_" + hash + "_" + the lock's capsule, paying
 // amount − 1000 flames to `vorl_address`. No time is compared with the lock's timeout: the node
 // decides whether, and when, a refund is valid.
 // Returns "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).".
 // Errors: those of spend_vorl_lock with "Impossible de trouver les fonds verrouillés !" when no
 // lock is found and "Montant trop faible pour payer les frais." for 1000 flames or less.
-// Nothing is written locally.
+// Nothing is written locally. The key is wiped after use.
 [[nodiscard]] asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address,
-                                                                        double amount);
+                                                                        double amount,
+                                                                        std::string own_kyber_secret_hex = {});
 
 }  // namespace vorl::swap

@@ -2,12 +2,81 @@
 
 #include "crypto/blake3.h"
 #include "crypto/hex.h"
+#include "crypto/wipe.h"
+#include "ledger/balance.h"
+#include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
+#include "ledger/owned_output.h"
 #include "pq/commitment.h"
 #include "pq/spend.h"
 #include "pq/stealth.h"
+#include "swap/claim_vorlcoin_swap.h"
+#include "tor/tor_fetch.h"
 
 namespace vorl::swap {
+
+asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text) {
+  auto body = co_await tor_fetch("GET", "/all_transactions");
+  if (!body) co_return fail(std::move(body.error()));
+  std::vector<LedgerEntry> entries;
+  const bool read = parse_ledger_into(*body, LedgerDetail::Full, [&entries](LedgerEntry&& e) {
+    if (!e.transaction) return;
+    const auto& type = e.transaction->tx_type;
+    if (std::holds_alternative<tx_type::HTLCLock>(type) || std::holds_alternative<tx_type::HTLCClaim>(type) ||
+        std::holds_alternative<tx_type::HTLCRefund>(type)) {
+      entries.push_back(std::move(e));
+    }
+  });
+  if (!read) co_return fail(std::move(unreadable_text));
+  co_return entries;
+}
+
+std::vector<LockState> locks_of_hash(const std::vector<LedgerEntry>& entries, std::string_view hash) {
+  std::vector<LockState> locks;
+  for (const auto& e : entries) {
+    if (!e.transaction) continue;
+    const auto* lock = std::get_if<tx_type::HTLCLock>(&e.transaction->tx_type);
+    if (lock == nullptr || lock->hash != hash || e.transaction->outputs.empty()) continue;
+    locks.push_back(LockState{&e});
+  }
+  if (locks.empty()) return locks;
+  for (const auto& e : entries) {
+    if (!e.transaction) continue;
+    const auto* claim = std::get_if<tx_type::HTLCClaim>(&e.transaction->tx_type);
+    const auto* refund = std::get_if<tx_type::HTLCRefund>(&e.transaction->tx_type);
+    if (claim != nullptr && !secret_opens_hash(claim->secret, hash)) continue;
+    if (refund != nullptr && refund->hash != hash) continue;
+    if (claim == nullptr && refund == nullptr) continue;
+    for (auto& l : locks) {
+      const auto& out = l.output();
+      const std::string image = claim != nullptr ? htlc_key_image("CLAIM_", claim->secret, out.kyber_capsule)
+                                                 : htlc_key_image("REFUND_", hash, out.kyber_capsule);
+      for (const auto& in : e.transaction->inputs) {
+        if (in.commitment != out.lattice_commitment && in.pq_ring_signature.key_image != image) continue;
+        const LedgerEntry*& slot = claim != nullptr ? l.claim : l.refund;
+        if (slot == nullptr) slot = &e;
+        break;
+      }
+    }
+  }
+  return locks;
+}
+
+const LockState* first_unspent_lock(const std::vector<LockState>& locks) {
+  for (const auto& l : locks) {
+    if (!l.spent()) return &l;
+  }
+  return nullptr;
+}
+
+const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::ExpandedSecretKey& key,
+                          std::string_view own_public_hex, bool unspent_only) {
+  for (const auto& l : locks) {
+    if (unspent_only && l.spent()) continue;
+    if (recognise_output(l.output(), key, own_public_hex, true)) return &l;
+  }
+  return nullptr;
+}
 
 const LedgerEntry* find_lock_entry(const std::vector<LedgerEntry>& entries, std::string_view hash) {
   for (const auto& e : entries) {
@@ -34,11 +103,20 @@ std::string htlc_key_image(std::string_view prefix, std::string_view middle, std
 }
 
 asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
-  // Only the lock is needed from the list: no key, so no trial opening.
-  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON", nullptr, {});
-  if (!ledger) co_return fail(ledger.error());
-  const TransactionOutput* lock = find_lock_output(ledger->entries, spend.hash);
-  if (lock == nullptr) co_return fail(std::move(spend.no_lock_text));
+  WipeOnExit wipe_key(spend.own_kyber_secret_hex);
+  const auto entries = co_await fetch_swap_entries("Erreur JSON");
+  if (!entries) co_return fail(entries.error());
+  const auto locks = locks_of_hash(*entries, spend.hash);
+  const LockState* chosen = nullptr;
+  if (!spend.own_kyber_secret_hex.empty()) {
+    auto key = expand_kyber_secret(spend.own_kyber_secret_hex, kBadOwnKyberKey);
+    if (!key) co_return fail(std::move(key.error()));
+    chosen = own_lock(locks, *key, spend.vorl_address, true);
+  } else {
+    chosen = first_unspent_lock(locks);
+  }
+  if (chosen == nullptr) co_return fail(std::move(spend.no_lock_text));
+  const TransactionOutput* lock = &chosen->output();
 
   TransactionInput input;
   input.pq_ring_signature.key_image = htlc_key_image(spend.key_image_prefix, spend.key_image_middle,

@@ -14,10 +14,45 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
+#include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_list.h"
 #include "ledger/records.h"
 
 namespace vorl::swap {
+
+// Anyone may lock coins under a swap's public hash, before the seller and with a timeout that
+// never ends: a lock is not the seller's because it carries the hash. So the readers below see
+// every lock of a hash together with what already spent it, and the seller's own lock is the
+// one whose output its Kyber key opens.
+
+// GET "/all_transactions" (tor_fetch's text unchanged), keeping, with their inputs, only the
+// entries whose transaction is an `HTLCLock`, `HTLCClaim` or `HTLCRefund`, in the node's order.
+// Fails with `unreadable_text` when the body is not a JSON array.
+[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text);
+
+// One lock of a hash and what spent its output 0. A claim or refund spends it when its input
+// carries the lock output's commitment (what the node names the coin by) or the key image a
+// claim (with that claim's own secret text) or a refund of this lock carries.
+struct LockState {
+  const LedgerEntry* lock = nullptr;
+  const LedgerEntry* claim = nullptr;   // the first claim of it, in the node's order
+  const LedgerEntry* refund = nullptr;  // the first refund of it
+  [[nodiscard]] bool spent() const { return claim != nullptr || refund != nullptr; }
+  [[nodiscard]] const TransactionOutput& output() const { return lock->transaction->outputs[0]; }
+};
+
+// Every lock of `entries` whose `hash` equals `hash` byte for byte and which has an output, in
+// the node's order. A claim counts only when its secret opens the hash, a refund only when it
+// names the hash.
+[[nodiscard]] std::vector<LockState> locks_of_hash(const std::vector<LedgerEntry>& entries, std::string_view hash);
+
+// The first lock not yet spent; nullptr when every lock is spent or there is none.
+[[nodiscard]] const LockState* first_unspent_lock(const std::vector<LockState>& locks);
+
+// The first lock whose output 0 `key` opens (the seller's own: the seller seals its lock to
+// itself), passing over spent ones when `unspent_only`; nullptr when none.
+[[nodiscard]] const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::ExpandedSecretKey& key,
+                                        std::string_view own_public_hex, bool unspent_only);
 
 // The ledger entry of the first transaction of `entries` (the node's order) whose type is
 // `HTLCLock` with `hash` equal to `hash` byte for byte and which has at least one output;
@@ -44,10 +79,14 @@ struct HtlcSpend {
   double amount = 0;              // VORL, the trade's figure
   std::string no_lock_text;       // when no lock is found
   std::string too_small_text;     // when the amount is 1000 flames or less
+  // The spender's own Kyber secret key (hex) when the lock to spend is its own (a refund): only
+  // a lock it opens is taken. Empty: the first lock not yet spent. Wiped after use.
+  std::string own_kyber_secret_hex;
 };
 
-// GET "/all_transactions" read as ledger entries (the reader balance and history use), the lock
-// (find_lock_output), the key image, the address check, the amount (× 1e9 truncated and
+// GET "/all_transactions" read as ledger entries (fetch_swap_entries), the lock (own_lock when
+// `own_kyber_secret_hex` is given, "❌ Clé secrète Kyber du portefeuille invalide" when it does
+// not expand; first_unspent_lock otherwise; `no_lock_text` when none), the key image, the address check, the amount (× 1e9 truncated and
 // saturated; 1000 flames or less refused), then one `Transaction`: `tx_type` as given; one
 // input with an empty ring, key image as above, `c0` empty, no responses or keys, the lock
 // output's commitment copied, `source_height` 0; one output sealed to `vorl_address` for

@@ -47,8 +47,27 @@ class SwapStatusTest : public BtcTest {
   static std::string address_of(const swap::SwapContract& s) {
     return swap::create_btc_htlc(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, 144).value();
   }
-  Result<Json> status(const std::vector<swap::SwapContract>& swaps, const std::string& pubkey, const std::string& vorl) {
-    return test::run_task(get_swap_status({swaps, pubkey, vorl}));
+  Result<Json> status(const std::vector<swap::SwapContract>& swaps, const std::string& pubkey, const std::string& vorl,
+                      const std::string& kyber_secret_hex = "") {
+    return test::run_task(get_swap_status({swaps, pubkey, vorl, kyber_secret_hex}));
+  }
+  // A claim of `lock` (an input carrying its commitment, as every real claim's does) paying `paid`.
+  static Transaction claim_of(const TransactionOutput& lock, const std::string& secret,
+                              const TransactionOutput& paid = test::plain_output("pq_vorl_paid", "00")) {
+    Transaction tx = test::tx_of({paid}, tx_type::HTLCClaim{secret});
+    TransactionInput in;
+    in.commitment = lock.lattice_commitment;
+    in.pq_ring_signature.key_image = "11";
+    tx.inputs.push_back(in);
+    return tx;
+  }
+  static Transaction refund_of(const TransactionOutput& lock, const std::string& hash) {
+    Transaction tx = test::tx_of({test::plain_output("pq_vorl_back", "00")}, tx_type::HTLCRefund{hash});
+    TransactionInput in;
+    in.commitment = lock.lattice_commitment;
+    in.pq_ring_signature.key_image = "22";
+    tx.inputs.push_back(in);
+    return tx;
   }
   void serve_ledger(const Json& list) { node.set("GET", "/all_transactions", fake::HttpReply::ok(list.dump())); }
 
@@ -67,7 +86,7 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   const auto lock_output = test::plain_output("pq_vorl_lock", "00");
   ledger.push_back(test::entry_json(10, 1, test::tx_of({lock_output}, tx_type::HTLCLock{locked.htlc_hash, 144})));
   ledger.push_back(test::entry_json(11, 1, test::tx_of({lock_output}, tx_type::HTLCLock{claimed.htlc_hash, 144})));
-  ledger.push_back(test::entry_json(12, 1, test::tx_of({lock_output}, tx_type::HTLCClaim{claimed.htlc_secret})));
+  ledger.push_back(test::entry_json(12, 1, claim_of(lock_output, claimed.htlc_secret)));
   serve_ledger(ledger);
   // The seller claims the BTC of the last one.
   auto taken = test::run_task(claim_btc_swap({seller_seed, address_of(claimed), claimed.htlc_secret,
@@ -116,7 +135,7 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   EXPECT_EQ(s3["next_action"], "done");
 
   // The seller's side of the same swaps.
-  auto as_seller = status(swaps, "", kSellerVorl);
+  auto as_seller = status(swaps, stalled.seller_btc_pubkey, kSellerVorl);
   ASSERT_TRUE(as_seller) << as_seller.error();
   EXPECT_EQ((*as_seller)[0]["role"], "seller");
   EXPECT_EQ((*as_seller)[0]["next_action"], "lock_vorl");
@@ -144,6 +163,136 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   EXPECT_EQ((*after)[0]["btc"]["refunded"], true);
   EXPECT_EQ((*after)[0]["btc"]["refund_in_blocks"], nullptr);
   EXPECT_EQ((*after)[0]["next"], "BTC remboursés : ce swap est clos.");
+}
+
+// A record that names the user by one of its keys and a stranger by the other is not the
+// user's: funding it would pay a contract whose refund key is the stranger's.
+TEST_F(SwapStatusTest, RolesNeedTheUsersOwnKeyAndAddressTogether) {
+  const auto mine = swap_of(20);
+  auto foreign_key = mine;
+  foreign_key.buyer_btc_pubkey = foreign_key.seller_btc_pubkey;  // my address, someone else's key
+  auto foreign_address = mine;
+  foreign_address.buyer_btc_address = receive(1);  // my key, another address
+  auto seller_foreign_key = mine;  // my VORL address, a stranger's BTC key as the seller's
+  seller_foreign_key.seller_btc_pubkey = hex_encode(keys_of(seed_hex(55)).address(Chain::Receive, 0)->public_key);
+  serve_ledger(Json::array());
+  auto as_buyer = status({mine, foreign_key, foreign_address}, mine.buyer_btc_pubkey, "");
+  ASSERT_TRUE(as_buyer) << as_buyer.error();
+  EXPECT_EQ((*as_buyer)[0]["role"], "buyer");
+  EXPECT_EQ((*as_buyer)[1]["role"], "observer");
+  EXPECT_EQ((*as_buyer)[1]["next_action"], "none");
+  EXPECT_EQ((*as_buyer)[2]["role"], "observer");
+  auto as_seller = status({mine}, mine.seller_btc_pubkey, kSellerVorl);
+  ASSERT_TRUE(as_seller) << as_seller.error();
+  EXPECT_EQ((*as_seller)[0]["role"], "seller");
+  auto seller_with_other_key = status({seller_foreign_key}, mine.seller_btc_pubkey, kSellerVorl);
+  ASSERT_TRUE(seller_with_other_key) << seller_with_other_key.error();
+  EXPECT_EQ((*seller_with_other_key)[0]["role"], "observer");
+}
+
+// Anyone may lock a little under a swap's public hash before the seller, with a timeout that
+// never ends: the seller's status is of its own lock, the one its key opens.
+TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
+  const auto seller_kyber = mlkem768::keygen();
+  auto s = swap_of(21);
+  s.seller_vorl_address = hex_encode(seller_kyber.public_key);
+  fund(address_of(s), 100000);
+  auto decoy = test::plain_output("pq_vorl_decoy", "00");
+  decoy.lattice_commitment.t_vector = {9, 9, 9, 9};
+  auto own = test::sealed_output(seller_kyber.public_key, test::amount_plaintext(2'000'000'000));
+  Json ledger = Json::array();
+  ledger.push_back(test::entry_json(5, 1, test::tx_of({decoy}, tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({own}, tx_type::HTLCLock{s.htlc_hash, 144})));
+  serve_ledger(ledger);
+  const std::string key = hex_encode(seller_kyber.secret_key);
+  auto r = status({s}, s.seller_btc_pubkey, s.seller_vorl_address, key);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)[0]["role"], "seller");
+  EXPECT_EQ((*r)[0]["vorl"]["lock_height"], 10u);
+  EXPECT_EQ((*r)[0]["vorl"]["refund_in_blocks"], 54u);  // 10 + 144 - 100
+  EXPECT_EQ((*r)[0]["next_action"], "claim_btc");
+
+  // The decoy claimed (by whoever learnt the secret) says nothing of the seller's lock.
+  ledger.push_back(test::entry_json(11, 1, claim_of(decoy, s.htlc_secret)));
+  serve_ledger(ledger);
+  auto after = status({s}, s.seller_btc_pubkey, s.seller_vorl_address, key);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ((*after)[0]["vorl"]["claimed"], false);
+  EXPECT_EQ((*after)[0]["vorl"]["lock_height"], 10u);
+  // The buyer's view skips the spent decoy: the seller's lock is the one to claim.
+  const auto buyer_kyber = mlkem768::keygen();
+  auto buyer = status({s}, s.buyer_btc_pubkey, hex_encode(buyer_kyber.public_key), hex_encode(buyer_kyber.secret_key));
+  ASSERT_TRUE(buyer) << buyer.error();
+  EXPECT_EQ((*buyer)[0]["vorl"]["lock_height"], 10u);
+  EXPECT_EQ((*buyer)[0]["next_action"], "claim_vorl");
+  // A key that does not expand is refused before any request.
+  auto bad = status({s}, s.seller_btc_pubkey, s.seller_vorl_address, "00");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "❌ Clé secrète Kyber du portefeuille invalide");
+}
+
+// The seller locks its VORL only once the contract holds the trade's amount with a
+// confirmation; a stranger's payment (dust, before or after the buyer's) neither counts for it
+// nor hides the earliest deadline.
+TEST_F(SwapStatusTest, TheSellerLocksOnlyOnTheTradesAmountConfirmed) {
+  const auto s = swap_of(22);  // 100000 sats
+  serve_ledger(Json::array());
+  auto step = [&]() {
+    auto r = status({s}, s.seller_btc_pubkey, kSellerVorl);
+    EXPECT_TRUE(r) << r.error();
+    return r ? (*r)[0] : Json();
+  };
+  fund(address_of(s), 400);  // a stranger's dust, confirmed, before the buyer pays
+  net.esplora.mine(9);       // 10 confirmations
+  Json dust = step();
+  EXPECT_EQ(dust["next_action"], "wait");
+  EXPECT_EQ(dust["next"], "Le contrat BTC ne contient que 400 sats sur les 100000 attendus : ne verrouillez pas "
+                          "encore vos VORL.");
+  fund(address_of(s), 100000, false);  // the buyer's, in the mempool
+  Json unconfirmed = step();
+  EXPECT_EQ(unconfirmed["next_action"], "wait");
+  EXPECT_EQ(unconfirmed["next"], "En attente d'une confirmation des BTC de l'acheteur avant de verrouiller vos VORL.");
+  net.esplora.mine(1);
+  Json confirmed = step();
+  EXPECT_EQ(confirmed["btc"]["confirmed_unspent_sats"], 100400u);
+  EXPECT_EQ(confirmed["next_action"], "lock_vorl");
+  // Counted from the dust, the earliest to mature: 144 - 11.
+  EXPECT_EQ(confirmed["btc"]["refund_in_blocks"], 133u);
+  fund(address_of(s), 350, false);  // and more dust after: no later deadline
+  Json later = step();
+  EXPECT_EQ(later["next_action"], "lock_vorl");
+  EXPECT_EQ(later["btc"]["refund_in_blocks"], 133u);
+}
+
+// The buyer's swap is done only when a claim paid an output the buyer's own key opens: anyone
+// who learnt the secret may claim a lock for themselves.
+TEST_F(SwapStatusTest, TheBuyerIsDoneOnlyWhenAClaimPaidItsOwnKey) {
+  const auto buyer_kyber = mlkem768::keygen();
+  const std::string buyer_vorl = hex_encode(buyer_kyber.public_key);
+  const auto s = swap_of(23);
+  fund(address_of(s), 100000);
+  auto first = test::plain_output("pq_vorl_first", "00");
+  first.lattice_commitment.t_vector = {3, 1, 4, 1};
+  auto second = test::plain_output("pq_vorl_second", "00");
+  second.lattice_commitment.t_vector = {2, 7, 1, 8};
+  Json ledger = Json::array();
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({first}, tx_type::HTLCLock{s.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(11, 1, test::tx_of({second}, tx_type::HTLCLock{s.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(12, 1, claim_of(first, s.htlc_secret)));  // paid to a stranger
+  serve_ledger(ledger);
+  const std::string key = hex_encode(buyer_kyber.secret_key);
+  auto stranger = status({s}, s.buyer_btc_pubkey, buyer_vorl, key);
+  ASSERT_TRUE(stranger) << stranger.error();
+  EXPECT_EQ((*stranger)[0]["vorl"]["claimed"], false);
+  EXPECT_EQ((*stranger)[0]["vorl"]["lock_height"], 11u);
+  EXPECT_EQ((*stranger)[0]["next_action"], "claim_vorl");
+  ledger.push_back(test::entry_json(
+      13, 1, claim_of(second, s.htlc_secret, test::sealed_output(buyer_kyber.public_key, test::amount_plaintext(5)))));
+  serve_ledger(ledger);
+  auto own = status({s}, s.buyer_btc_pubkey, buyer_vorl, key);
+  ASSERT_TRUE(own) << own.error();
+  EXPECT_EQ((*own)[0]["vorl"]["claimed"], true);
+  EXPECT_EQ((*own)[0]["next_action"], "done");
 }
 
 TEST_F(SwapStatusTest, FailuresSayWhatIsUnknown) {

@@ -170,7 +170,8 @@ void mine_btc(const Devnet& net, unsigned blocks) {
 // get_swap_status of the one swap in `swaps` (get_active_swaps' answer) as `w` sees it.
 json swap_status(const Devnet& net, const Wallet& w, const json& swaps) {
   auto st = net.call(w.home, "get_swap_status",
-                     {{"swaps", swaps}, {"btcPubkeyHex", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()}});
+                     {{"swaps", swaps}, {"btcPubkeyHex", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()},
+                      {"kyberSecretHex", w.keys["kyber_secret_hex"]}});
   EXPECT_TRUE(st.contains("ok") && st["ok"].size() == 1) << st.dump();
   return st.contains("ok") && st["ok"].size() == 1 ? st["ok"][0] : json::object();
 }
@@ -398,7 +399,12 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_DOUBLE_EQ(balance(net, a), 1.999999);
   EXPECT_DOUBLE_EQ(balance(net, b), 47.999999);
   auto btc_b = net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}});
-  EXPECT_DOUBLE_EQ(btc_b.value("ok", 0.0), 0.000194) << btc_b.dump();  // 20000 sats less the 600 of the claim
+  // 20000 sats less the claim's fee at 2 sat/vB (one input: a few hundred sats).
+  const std::int64_t b_sats = std::llround(btc_b.value("ok", 0.0) * 1e8);
+  EXPECT_GT(b_sats, 20000 - 400) << btc_b.dump();
+  EXPECT_LT(b_sats, 20000 - 200) << btc_b.dump();
+  EXPECT_NE(btc_claim["ok"].get<std::string>().find("\nVous avez reçu " + std::to_string(b_sats) + " sats !"),
+            std::string::npos) << btc_claim.dump();
 
   // The seller's wallet, which sealed the lock's output to itself, pays on as usual: its lock
   // output is not one of its coins (the node would refuse it in a transfer).
@@ -429,6 +435,100 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
   mine(net, 1);
   EXPECT_DOUBLE_EQ(balance(net, c), 49.999998);
+}
+
+// Strangers meddle with a swap on both chains: one pays dust to the Bitcoin contract (its
+// address is computed from public data) before and after the buyer, another locks a little VORL
+// under the swap's public hash before the seller, with a timeout that never ends. The seller
+// locks only on the buyer's confirmed coins, its status and refund follow its own lock, and its
+// claim takes every output of the contract at once.
+TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins) {
+  Devnet net(data);
+  Wallet a, b, d;  // a buys, b sells, d meddles
+  generate(net, a);
+  generate(net, b);
+  generate(net, d);
+  mine(net, 1, b.address());
+  mine(net, 1, d.address());
+  mine(net, 3);
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
+  for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
+    auto placed = net.call(w->home, "submit_order",
+                           {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w->keys["btc_address"]},
+                            {"btcPubkey", w->keys["btc_pubkey_hex"]}, {"vorlAddress", w->address()}});
+    ASSERT_TRUE(placed.contains("ok")) << placed.dump();
+  }
+  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
+  const json s = swaps["ok"][0];
+  auto htlc = net.call(a.home, "create_btc_htlc",
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+  ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
+
+  // Dust first: not the trade's amount, the seller waits.
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 400}}).first, 200);
+  json sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["next_action"], "wait") << sb.dump();
+  auto funded = net.call(a.home, "send_btc_to_htlc",
+                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  ASSERT_TRUE(funded.contains("ok")) << funded.dump();
+  EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "wait");  // not confirmed yet
+  mine_btc(net, 1);
+  sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["next_action"], "lock_vorl") << sb.dump();
+  EXPECT_EQ(sb["btc"]["confirmed_unspent_sats"], 20400);
+
+  // The decoy: d locks a little under the same hash before b, never to be refunded.
+  auto decoy = net.call(d.home, "send_vorlcoin",
+                        {{"recipientKyberHex", d.address()}, {"amount", 0.001},
+                         {"senderDilithiumSecretHex", d.keys["dilithium_secret_hex"]},
+                         {"senderDilithiumPublicHex", d.keys["dilithium_public_hex"]},
+                         {"senderKyberSecretHex", d.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", d.address()},
+                         {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 4'000'000'000ull}});
+  ASSERT_TRUE(decoy.contains("ok")) << decoy.dump();
+  mine(net, 1);
+  sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["vorl"]["locked"], false) << sb.dump();  // d's lock is not b's
+  EXPECT_EQ(sb["next_action"], "lock_vorl");
+  auto locked = net.call(b.home, "send_vorlcoin",
+                         {{"recipientKyberHex", b.address()}, {"amount", 2.0},
+                          {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
+                          {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
+                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", b.address()},
+                          {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 144}});
+  ASSERT_TRUE(locked.contains("ok")) << locked.dump();
+  mine(net, 1);
+  sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["vorl"]["lock_height"], 7) << sb.dump();
+  EXPECT_EQ(sb["vorl"]["refund_in_blocks"], 144);
+  EXPECT_EQ(sb["next_action"], "claim_btc");
+
+  // More dust after the buyer: the seller's claim takes all three outputs in one transaction.
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 500}}).first, 200);
+  auto btc_claim = net.call(b.home, "claim_btc_swap",
+                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
+  mine_btc(net, 1);
+  sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["btc"]["unspent_sats"], 0) << sb.dump();
+  EXPECT_EQ(sb["next_action"], "done");
+  const std::int64_t got = btc_sats(net, b);
+  EXPECT_GT(got, 20900 - 700);  // three inputs at 2 sat/vB
+  EXPECT_LT(got, 20900 - 400);
+
+  // The buyer never claims: once the seller's own lock is over, its refund takes that lock,
+  // whatever the decoy before it.
+  mine(net, 144);
+  auto refunded = net.call(b.home, "refund_vorlcoin_swap",
+                           {{"hash", s["htlc_hash"]}, {"vorlAddress", b.address()}, {"amount", 2.0},
+                            {"kyberSecretHex", b.keys["kyber_secret_hex"]}});
+  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
+  mine(net, 1);
+  sb = swap_status(net, b, swaps["ok"]);
+  EXPECT_EQ(sb["vorl"]["refunded"], true) << sb.dump();
 }
 
 // A swap whose seller never locks: the buyer sees the wait before a refund shrink with every
@@ -466,7 +566,8 @@ TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
     EXPECT_EQ(st["btc"]["unspent_sats"], 20000) << st.dump();
     EXPECT_EQ(st["btc"]["refund_in_blocks"], wait) << st.dump();
     EXPECT_EQ(st["next_action"], "wait") << st.dump();
-    EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "lock_vorl");
+    // Unconfirmed coins may never arrive: the seller waits for one confirmation before locking.
+    EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], blocks == 0 ? "wait" : "lock_vorl");
   }
   EXPECT_NE(swap_status(net, a, swaps["ok"])["next"].get<std::string>().find("43 blocs (environ 7 h 10 min)"),
             std::string::npos);

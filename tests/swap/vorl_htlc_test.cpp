@@ -11,6 +11,7 @@
 #include "pq/transfer_fixture.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/refund_vorlcoin_swap.h"
+#include "swap/vorl_htlc_spend.h"
 
 namespace {
 
@@ -222,3 +223,68 @@ TEST_F(VorlHtlc, TheBuyersWalletCountsTheClaimedCoinsOnceListed) {
 }
 
 }  // namespace
+
+// Anyone may lock coins under a swap's public hash before the seller, with a timeout that never
+// ends. The seller's refund takes its own lock (the one its key opens); a claim takes the first
+// lock not yet spent, so a decoy already claimed does not stand in the buyer's way either.
+class VorlHtlcDecoy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    secret = hex_encode(random_vector(32));
+    hash = blake3_hex(secret);
+    decoy = pq::make_stealth_output(stranger.kyber_public, 1, pq::commit(1, pq::random_blinding())).value();
+    own = pq::make_stealth_output(seller.kyber_public, 2'000'001'000, pq::commit(2'000'001'000, pq::random_blinding()))
+              .value();
+    list.push_back(test::entry_json(5, 1, test::tx_of({decoy}, tx_type::HTLCLock{hash, UINT64_MAX / 2})));
+    list.push_back(test::entry_json(6, 1, test::tx_of({own}, tx_type::HTLCLock{hash, 144})));
+    serve();
+  }
+  void serve() { env.node.set("GET", "/all_transactions", HttpReply::ok(list.dump())); }
+  // The spend the node received last: the commitment of its one input names the lock it spends.
+  [[nodiscard]] LWECommitment spent_commitment() const {
+    const auto sent = test::submitted(env.node);
+    return sent.empty() || sent.back().inputs.empty() ? LWECommitment{} : sent.back().inputs[0].commitment;
+  }
+
+  test::TempHome home;
+  test::NodeOverTor env;
+  test::Wallet seller, buyer, stranger;
+  Json list = Json::array();
+  std::string secret, hash;
+  TransactionOutput decoy, own;
+};
+
+TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
+  auto r = test::run_task(swap::refund_vorlcoin_swap(hash, seller.kyber_public, 2.000001, seller.kyber_secret));
+  ASSERT_EQ(r, Result<std::string>(kRefunded));
+  EXPECT_EQ(spent_commitment(), own.lattice_commitment);
+
+  // Once its own lock is refunded there is nothing of its own left to refund: the decoy is not taken.
+  Transaction done = test::tx_of({test::plain_output("pq_vorl_back", "00")}, tx_type::HTLCRefund{hash});
+  TransactionInput in;
+  in.commitment = own.lattice_commitment;
+  in.pq_ring_signature.key_image = swap::htlc_key_image("REFUND_", hash, own.kyber_capsule);
+  done.inputs.push_back(in);
+  list.push_back(test::entry_json(7, 1, done));
+  serve();
+  env.node.clear_requests();
+  auto again = test::run_task(swap::refund_vorlcoin_swap(hash, seller.kyber_public, 2.000001, seller.kyber_secret));
+  EXPECT_EQ(again, Result<std::string>(fail("Impossible de trouver les fonds verrouillés !")));
+  EXPECT_TRUE(test::submitted(env.node).empty());
+
+  auto bad_key = test::run_task(swap::refund_vorlcoin_swap(hash, seller.kyber_public, 2.000001, "abcd"));
+  EXPECT_EQ(bad_key, Result<std::string>(fail("❌ Clé secrète Kyber du portefeuille invalide")));
+}
+
+TEST_F(VorlHtlcDecoy, AClaimSkipsALockAlreadySpent) {
+  // The decoy claimed by whoever knew the secret, recognised by its key image alone.
+  Transaction claimed = test::tx_of({test::plain_output("pq_vorl_x", "00")}, tx_type::HTLCClaim{secret});
+  TransactionInput in;
+  in.pq_ring_signature.key_image = swap::htlc_key_image("CLAIM_", secret, decoy.kyber_capsule);
+  claimed.inputs.push_back(in);
+  list.push_back(test::entry_json(7, 1, claimed));
+  serve();
+  auto r = test::run_task(swap::claim_vorlcoin_swap(secret, hash, buyer.kyber_public, 2.000001));
+  ASSERT_EQ(r, Result<std::string>(kClaimed));
+  EXPECT_EQ(spent_commitment(), own.lattice_commitment);
+}
