@@ -54,7 +54,8 @@ using enum ArgType;
 
 std::vector<Command> build() {
   std::vector<Command> t;
-  t.push_back(inline_cmd("get_version", {}, [](const Args&) -> Result<Json> { return Json("2.1.7"); }));
+  // The CMake project's version: the package's version and this answer are the same text.
+  t.push_back(inline_cmd("get_version", {}, [](const Args&) -> Result<Json> { return Json(VORL_VERSION); }));
   t.push_back(inline_cmd("vault_exists", {}, [](const Args&) { return answer(vault_exists()); }));
   t.push_back(inline_cmd("encrypt_vault", {{"password", String}, {"keysJsonString", String}}, [](const Args& a) {
     return answer(encrypt_vault(a.str("password"), a.str("keysJsonString")));

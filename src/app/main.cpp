@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   const vorl::app::AppContext ctx = build_context_on_big_stack();
 
   if (!gtk_init_check(&argc, &argv)) fatal("cannot open the display");
+  // The icon of the installed desktop entry (packaging/icons), found in the hicolor theme.
+  gtk_window_set_default_icon_name("org.vorlcoin.Wallet");
   // Before the page exists: its first request (the price, at start-up) goes through the bridge,
   // which holds it until Tor is ready, and the web view must know the bridge's port.
   (void)vorl::open_wallet_bridge();
