@@ -14,7 +14,8 @@ apt-get install -y --no-install-recommends \
   tor iproute2 procps xdg-utils openssl curl \
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 \
-  chromium chromium-driver fonts-noto-color-emoji
+  chromium chromium-driver fonts-noto-color-emoji \
+  librsvg2-bin debootstrap lintian desktop-file-utils appstream
 if [ "${1:-}" = "--with-fuzzing" ]; then
   # Debian 12's default clang (14) cannot compile libstdc++ 12's <expected>; 19 can.
   apt-get install -y --no-install-recommends clang-19 libclang-rt-19-dev
