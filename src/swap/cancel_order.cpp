@@ -8,10 +8,12 @@ std::string percent_encode_segment(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
+  // "." is encoded too: a segment "." or ".." would otherwise be read as this folder or the
+  // one above it (RFC 3986 dot segments), and the DELETE would reach another path.
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+                            c == '-' || c == '_' || c == '~';
     if (unreserved) {
       out += ch;
     } else {

@@ -10,9 +10,10 @@
 
 namespace vorl::swap {
 
-// `text` as one path segment: every byte other than the unreserved A-Z a-z 0-9 - . _ ~ becomes
-// "%XX" (upper-case hex), so a CR, LF, space, slash, "?" or "%" in an id the page passes can
-// neither change the request line nor reach another path. An id of hex digits is unchanged.
+// `text` as one path segment: every byte other than A-Z a-z 0-9 - _ ~ becomes "%XX" (upper-case
+// hex), so a CR, LF, space, slash, "?", "%" or a dot segment ("." or "..") in an id the page
+// passes can neither change the request line nor reach another path. An id of hex digits is
+// unchanged.
 [[nodiscard]] std::string percent_encode_segment(std::string_view text);
 
 // DELETE "/order/" + percent_encode_segment(order_id), without a body. The answer's body is not

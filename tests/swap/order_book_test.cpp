@@ -96,7 +96,10 @@ TEST_F(OrderBook, CancelSendsTheIdAsOneEncodedSegment) {
   const Case cases[] = {
       {"0a1b2c3d", "/order/0a1b2c3d"},
       {"DEADbeef", "/order/DEADbeef"},
-      {"a b/../c\r\nX-Evil: 1", "/order/a%20b%2F..%2Fc%0D%0AX-Evil%3A%201"},
+      {"a b/../c\r\nX-Evil: 1", "/order/a%20b%2F%2E%2E%2Fc%0D%0AX-Evil%3A%201"},
+      {".", "/order/%2E"},
+      {"..", "/order/%2E%2E"},
+      {"v1.2", "/order/v1%2E2"},
       {"50%?#é", "/order/50%25%3F%23%C3%A9"},
       {"", "/order/"},
   };
