@@ -231,6 +231,13 @@ TEST_F(DevnetProgram, PrintsItsLineAndKeepsTheChainAcrossARestart) {
   auto info = again.call(b.home, "get_network_info");
   EXPECT_EQ(info["ok"]["blocks"], 4) << info.dump();
   EXPECT_EQ(balance(again, b), 50.0);
+  // The Bitcoin chain too: the coins are still there, and the faucet pays on from what it has left.
+  EXPECT_EQ(btc_sats(again, b), 150000);
+  ASSERT_EQ(again.post("/dev/btc/fund", {{"address", b.keys["btc_address"]}, {"sats", 50000}}).first, 200);
+  EXPECT_EQ(btc_sats(again, b), 200000);
+  EXPECT_EQ(again.stop(), 0);
+  Devnet third(data);
+  EXPECT_EQ(btc_sats(third, b), 200000);
 }
 
 // The phrase is the user's only backup: restored in another home, through a vault as the page
@@ -745,7 +752,8 @@ TEST(DevnetHelp, SaysHowToMineFundAndStop) {
   auto run = vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --help");
   EXPECT_EQ(run.status, 0);
   for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT",
-                           "--socks-port", "once the height reaches the lock's own block + its timeout_block"})
+                           "--socks-port", "once the height reaches the lock's own block + its timeout_block",
+                           "DIR/bitcoin.jsonl", "who owns a coin", "what amount a sealed output holds"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
   EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status, 2);
 }

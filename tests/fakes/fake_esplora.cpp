@@ -1,5 +1,7 @@
 #include "fakes/fake_esplora.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -93,6 +95,7 @@ struct FakeEsplora::Impl {
   std::uint64_t next_order = 0;
   std::chrono::milliseconds delay{0};
   std::vector<LostAnswer> lost_broadcast_answers;
+  std::function<void(const nlohmann::json&)> journal;
   std::set<std::string> down;
   std::vector<std::string> seen;
   SecureBytes faucet_secret;
@@ -299,6 +302,20 @@ struct FakeEsplora::Impl {
     return txid_hex(id);
   }
 
+  void record(const nlohmann::json& change) {
+    if (journal) journal(change);
+  }
+
+  // Mines `n` blocks paying `coinbase_address` (the faucet when empty or unreadable). Called with mu held.
+  void mine_blocks(std::uint64_t n, const std::string& coinbase_address) {
+    Bytes payout = faucet_script;
+    if (!coinbase_address.empty()) {
+      if (auto s = testnet_script(coinbase_address)) payout = *s;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) mine_locked(i == 0 ? take_mempool() : std::vector<Transaction>{}, payout);
+    record({{"mine", {{"blocks", n}, {"address", coinbase_address}}}});
+  }
+
   Result<std::string> fund_locked(const std::string& address, std::uint64_t sats, bool confirm) {
     auto script = testnet_script(address);
     if (!script) return fail(script.error());
@@ -324,6 +341,7 @@ struct FakeEsplora::Impl {
     auto id = submit_locked(tx);
     if (!id) return id;
     if (confirm) mine_locked({tx}, faucet_script);
+    record({{"fund", {{"address", address}, {"sats", sats}, {"confirm", confirm}}}});
     return id;
   }
 
@@ -364,6 +382,7 @@ struct FakeEsplora::Impl {
       auto r = submit_locked(*tx);
       if (!r) return text(400, "sendrawtransaction RPC error: {\"code\":-26,\"message\":\"" + r.error() + "\"}");
       accepted.push_back(txid(*tx));
+      record({{"tx", hex_encode(*bytes)}});
       return text(200, *r);
     }
     if (method == "POST" && path == "/dev/btc/fund") {
@@ -381,7 +400,7 @@ struct FakeEsplora::Impl {
       if (!j.is_object() || !j.contains("blocks") || !j["blocks"].is_number_unsigned() || j["blocks"].get<std::uint64_t>() > 1000) {
         return text(400, "attendu {\"blocks\":N}");
       }
-      for (std::uint64_t i = 0; i < j["blocks"].get<std::uint64_t>(); ++i) mine_locked(i == 0 ? take_mempool() : std::vector<Transaction>{}, faucet_script);
+      mine_blocks(j["blocks"].get<std::uint64_t>(), "");
       return {200, nlohmann::json{{"height", tip()}}.dump()};
     }
     if (method != "GET") return text(404, "Not Found");
@@ -526,11 +545,7 @@ Result<std::string> FakeEsplora::fund(const std::string& address, std::uint64_t 
 
 void FakeEsplora::mine(unsigned blocks, const std::string& coinbase_address) {
   std::lock_guard l(impl_->mu);
-  Bytes payout = impl_->faucet_script;
-  if (!coinbase_address.empty()) {
-    if (auto s = testnet_script(coinbase_address)) payout = *s;
-  }
-  for (unsigned i = 0; i < blocks; ++i) impl_->mine_locked(i == 0 ? impl_->take_mempool() : std::vector<Transaction>{}, payout);
+  impl_->mine_blocks(blocks, coinbase_address);
 }
 
 Result<std::string> FakeEsplora::submit(const std::string& hex) {
@@ -559,6 +574,36 @@ std::vector<Transaction> FakeEsplora::broadcasts() const {
   std::vector<Transaction> out;
   for (const auto& id : impl_->accepted) out.push_back(impl_->txs.at(id).tx);
   return out;
+}
+
+void FakeEsplora::set_journal(std::function<void(const nlohmann::json&)> journal) {
+  std::lock_guard l(impl_->mu);
+  impl_->journal = std::move(journal);
+}
+
+bool FakeEsplora::replay(const nlohmann::json& change) {
+  std::lock_guard l(impl_->mu);
+  if (!change.is_object() || change.size() != 1) return false;
+  if (auto f = change.find("fund"); f != change.end()) {
+    if (!f->is_object() || !f->value("address", nlohmann::json()).is_string() ||
+        !f->value("sats", nlohmann::json()).is_number_unsigned() || !f->value("confirm", nlohmann::json()).is_boolean())
+      return false;
+    return impl_->fund_locked((*f)["address"].get<std::string>(), (*f)["sats"].get<std::uint64_t>(),
+                              (*f)["confirm"].get<bool>())
+        .has_value();
+  }
+  if (auto m = change.find("mine"); m != change.end()) {
+    if (!m->is_object() || !m->value("blocks", nlohmann::json()).is_number_unsigned() ||
+        !m->value("address", nlohmann::json()).is_string())
+      return false;
+    impl_->mine_blocks((*m)["blocks"].get<std::uint64_t>(), (*m)["address"].get<std::string>());
+    return true;
+  }
+  if (auto t = change.find("tx"); t != change.end()) {
+    if (!t->is_string()) return false;
+    return impl_->route("POST", "/tx", t->get<std::string>()).status == 200;
+  }
+  return false;
 }
 
 void FakeEsplora::lose_broadcast_answers(std::vector<LostAnswer> how) {

@@ -20,10 +20,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "bitcoin/transaction.h"
@@ -55,6 +58,16 @@ class FakeEsplora {
   [[nodiscard]] std::optional<bitcoin::Transaction> transaction(const std::string& txid) const;
   // Transactions accepted through POST /tx, in order.
   [[nodiscard]] std::vector<bitcoin::Transaction> broadcasts() const;
+
+  // Every change of its chain as one JSON record, handed to `journal` (under the stand-in's
+  // lock, in order) once made: {"fund":{"address","sats","confirm"}}, {"mine":{"blocks",
+  // "address"}} ("" for the faucet), {"tx":HEX} (accepted through POST /tx). Every step is
+  // deterministic (the faucet's key is fixed, signatures follow RFC 6979), so the same records
+  // given in order to replay() on a fresh stand-in rebuild the same chain, txids included.
+  // Replaying hands nothing to a journal set later. replay() is false for a record it cannot read
+  // or whose change is refused.
+  void set_journal(std::function<void(const nlohmann::json&)> journal);
+  [[nodiscard]] bool replay(const nlohmann::json& change);
 
   // The next POSTs to /tx, one per element, are handled (accepted or refused as ever) but their
   // answer is lost on the way back: none at all (the connection closes), cut in its body, or

@@ -27,7 +27,8 @@ a wallet built with the "devnet" CMake preset expects it on 9950):
   - the development node: the Vorlcoin node's requests, checking every transaction it is sent;
     its chain is kept in DIR/chain.jsonl (default: $XDG_DATA_HOME/vorl-devnet, else
     ~/.local/share/vorl-devnet), so a restart keeps every coin;
-  - a Bitcoin testnet stand-in (Esplora API) with a faucet;
+  - a Bitcoin testnet stand-in (Esplora API) with a faucet, its chain kept in
+    DIR/bitcoin.jsonl beside the other, so a restart keeps every BTC too;
   - a SOCKS5 stand-in for the Tor network that joins the node's onion host (port 8100) and the
     two Esplora hosts to them.
 Once all three answer it prints one line of JSON:
@@ -50,6 +51,12 @@ A refund is accepted once the height reaches the lock's own block + its timeout_
 (the height: the last mined block, "blocks" of /info); a lock still waiting for its block
 cannot be refunded. So a lock mined in block 100 with timeout_block 144 is refunded from
 height 244 on; the wallet's swap status counts the blocks left down to it.
+
+What the development node checks: the form of every transaction, its Dilithium3 and ring
+signatures, its commitments' balance, and that no coin (key image, output) is spent twice. What
+it cannot check, because the protocol carries neither: who owns a coin (a claim or a refund pays
+whatever address it names) and what amount a sealed output holds (a claim or refund pays the
+amount it says, whatever the lock holds). Try money flows here, not their economics.
 
 With the mining node's command line (what the wallet's exported miner script runs):
   vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]

@@ -15,6 +15,8 @@
 #include "base/json_reader.h"
 #include "devnet/chain.h"
 #include "devnet/order_book.h"
+#include "devnet/store.h"
+#include "base/durable_file.h"
 #include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
@@ -29,6 +31,7 @@ using fake::ReceivedRequest;
 
 // More blocks than this in one request would hold the chain's lock for long.
 constexpr std::uint64_t kMaxBlocksPerRequest = 1000;
+constexpr const char* kBitcoinStoreName = "bitcoin.jsonl";
 
 bool wants_chunked(const ReceivedRequest& r) {
   std::string lower = r.headers;
@@ -223,6 +226,20 @@ Result<std::unique_ptr<Network>> Network::start(const NetworkOptions& options) {
     if (!book) return fail(book.error());
     impl->chain = std::move(*chain);
     impl->book = std::move(*book);
+    // The Bitcoin stand-in's chain too: without it a restart kept the VORL chain and the swaps
+    // but lost every BTC, and swaps then read as unfunded. Its changes are replayed in order
+    // (each is deterministic), then every new one is appended.
+    const auto btc_file = *options.data / kBitcoinStoreName;
+    if (const std::size_t bad = replay_store(btc_file, [&](std::string_view line) {
+          auto change = json_reader::parse(line);
+          return change && impl->esplora.replay(*change);
+        })) {
+      return fail("Chaîne Bitcoin illisible : " + btc_file.string() + ", ligne " + std::to_string(bad));
+    }
+    impl->esplora.set_journal([btc_file](const nlohmann::json& change) {
+      if (auto ec = append_records_durably(btc_file, change.dump() + "\n"); ec)
+        std::cerr << "vorl-devnet: écriture de la chaîne Bitcoin impossible : " << ec.message() << std::endl;
+    });
   } else {
     impl->chain = std::make_unique<Chain>();
     impl->book = std::make_unique<OrderBook>();
