@@ -42,8 +42,9 @@ describe('start-up and entry', () => {
     assert.ok(h.priceRequests[0].endsWith('/api/v3/ticker/price?symbol=BTCUSDT'));
     const body = await h.bodyText();
     for (const t of ['VORLCOIN', 'Créez un nouveau coffre cryptographique quantique.', 'Créer / Restaurer le Coffre']) assert.ok(body.includes(t), t);
-    assert.ok(await h.page.$('input[type=password][placeholder="Nouveau mot de passe"]'));
-    assert.ok(await h.page.$('input[placeholder="Phrase de restauration (Laisser vide pour créer)"]'));
+    // the phrase first, in a multi-line field; the password only once the phrase is kept
+    assert.ok(await h.page.$('textarea[placeholder="Phrase de restauration (Laisser vide pour créer)"]'));
+    assert.equal(await h.page.$('input[type=password]'), null);
     assert.equal(await h.page.getAttribute('link[rel=icon]', 'href'), '/icon.svg');
     await h.close();
   });
@@ -64,11 +65,41 @@ describe('start-up and entry', () => {
     await b.close();
   });
 
-  it('creates a wallet: generate_pro_wallet with null, encrypt_vault with the record, then sync to the dashboard', async () => {
+  it('creates a wallet: the 24 words, three of them typed back, the password twice, then sync to the dashboard', async () => {
     const h = await open({ replies: { vault_exists: { ok: false } }, hold: ['get_network_info'] });
     await h.untilText('Nouveau Sanctuaire');
-    await h.page.fill('input[placeholder="Nouveau mot de passe"]', 'pa55');
     await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.untilText('Votre phrase de récupération');
+    const words = KEYS.mnemonic.split(' ');
+    const grid = await h.page.$$eval('[data-testid=word-grid] li', (lis) => lis.map((li) => [li.querySelector('.word-no').textContent, li.querySelector('.word').textContent]));
+    assert.deepEqual(grid, words.map((w, i) => [String(i + 1), w]));
+    assert.ok((await h.bodyText()).includes('Ces 24 mots, et eux seuls, restaurent tout votre portefeuille (VORL et BTC). Écrivez-les sur papier'));
+    assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+    await h.screenshot('04a-backup-words');
+    await h.page.click("text=J'ai noté les 24 mots");
+
+    await h.untilText('Vérification de la sauvegarde');
+    const asked = await h.typeAskedWords(KEYS.mnemonic, 1);
+    assert.equal(asked.length, 3);
+    assert.equal(new Set(asked).size, 3);
+    assert.ok(asked.every((n) => n >= 1 && n <= 24));
+    assert.deepEqual(await h.texts('.asked-word span'), asked.map((n) => `Mot n°${n}`));
+    await h.page.click('text=Vérifier');
+    await h.untilNotice(`Mot n°${asked[1]} incorrect : relisez la phrase que vous avez notée. Sans elle, votre portefeuille ne pourra pas être restauré.`, 'error');
+    assert.ok((await h.bodyText()).includes('Vérification de la sauvegarde'));
+    await h.page.waitForTimeout(400); // the notice's fade-in, for the picture
+    await h.screenshot('04b-backup-wrong-word');
+    // accents and case do not count; Enter checks
+    const n = asked[1];
+    await h.page.fill(`[data-word="${n}"]`, ' ' + words[n - 1].normalize('NFD').replace(/\p{M}/gu, '').toUpperCase() + ' ');
+    await h.page.press(`[data-word="${n}"]`, 'Enter');
+
+    await h.untilText('Mot de passe du coffre');
+    assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+    await h.page.fill('input[placeholder="Nouveau mot de passe"]', 'correct horse');
+    await h.page.fill('input[placeholder="Confirmer le mot de passe"]', 'correct horse');
+    await h.screenshot('04c-password');
+    await h.page.click('text=Chiffrer le Coffre');
     await h.untilText('Initialisation');
     await h.untilText('Connexion au réseau furtif en cours...');
     assert.ok((await h.bodyText()).includes("Routage asynchrone via le réseau Tor. L'anonymat prend quelques secondes."));
@@ -81,29 +112,101 @@ describe('start-up and entry', () => {
     const gen = calls.find((c) => c.cmd === 'generate_pro_wallet');
     assert.deepEqual(gen.args, { phraseOption: null });
     const enc = calls.find((c) => c.cmd === 'encrypt_vault');
-    assert.deepEqual(enc.args, { password: 'pa55', keysJsonString: JSON.stringify(KEYS) });
+    assert.deepEqual(enc.args, { password: 'correct horse', keysJsonString: JSON.stringify(KEYS) });
     const sync = calls.slice(calls.indexOf(enc) + 1).map((c) => c.cmd);
     assert.deepEqual(sync.slice(0, 5), ['get_network_info', 'get_vorl_balance', 'get_history', 'get_total_supply', 'get_current_jackpot']);
     const bal = calls.find((c) => c.cmd === 'get_vorl_balance');
     assert.deepEqual(bal.args, { keys: KEYS });
     assert.deepEqual((await h.callsOf('get_btc_balance'))[0].args, { masterSeedHex: KEYS.master_seed_hex });
     assert.deepEqual((await h.callsOf('get_lightning_balance'))[0].args, { masterSeedHex: KEYS.master_seed_hex });
+    // a record just made restores from its phrase: nothing to check
+    assert.equal((await h.callsOf('phrase_restores_keys')).length, 0);
     await h.close();
   });
 
-  it('restores from a phrase; a failure shows "Erreur de création : " and stays', async () => {
+  it('the password: empty or different is refused and nothing is written; a short one needs the user to insist', async () => {
+    const h = await open({ replies: { vault_exists: { ok: false } } });
+    await h.untilText('Nouveau Sanctuaire');
+    await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.page.click("text=J'ai noté les 24 mots");
+    await h.typeAskedWords(KEYS.mnemonic);
+    await h.page.click('text=Vérifier');
+    await h.untilText('Mot de passe du coffre');
+    const p1 = 'input[placeholder="Nouveau mot de passe"]';
+    const p2 = 'input[placeholder="Confirmer le mot de passe"]';
+    await h.page.click('text=Chiffrer le Coffre');
+    await h.untilNotice('Le mot de passe ne peut pas être vide.', 'error');
+    await h.page.fill(p1, 'un long mot de passe');
+    await h.page.fill(p2, 'un long mot de passf');
+    await h.page.press(p2, 'Enter');
+    await h.untilNotice('Les deux mots de passe ne correspondent pas.', 'error');
+    assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+
+    await h.page.fill(p1, 'court');
+    await h.page.fill(p2, 'court');
+    await h.untilText('Moins de 8 caractères : un mot de passe plus long protège mieux le coffre.');
+    await h.page.click('text=Chiffrer le Coffre');
+    const warning = await h.confirmDialog();
+    assert.ok(warning.startsWith('Ce mot de passe a moins de 8 caractères'), warning);
+    await h.screenshot('04d-short-password');
+    await h.answerConfirm(false);
+    await h.confirmGone();
+    await h.settle();
+    assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+    assert.ok((await h.bodyText()).includes('Mot de passe du coffre'));
+    await h.page.click('text=Chiffrer le Coffre');
+    await h.answerConfirm(true);
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    assert.deepEqual((await h.callsOf('encrypt_vault')).map((c) => c.args.password), ['court']);
+    await h.close();
+  });
+
+  it('restores from a phrase (Enter submits); a failure shows "Erreur de création : " and stays', async () => {
     const h = await open({ replies: { vault_exists: { ok: false }, generate_pro_wallet: [{ error: '🔒 Erreur Cryptographique : Phrase invalide' }, { ok: KEYS }] } });
     await h.untilText('Nouveau Sanctuaire');
-    await h.page.fill('input[placeholder="Phrase de restauration (Laisser vide pour créer)"]', KEYS.mnemonic);
-    await h.page.click('text=Créer / Restaurer le Coffre');
+    const field = 'textarea[placeholder="Phrase de restauration (Laisser vide pour créer)"]';
+    await h.page.fill(field, KEYS.mnemonic.replace(/ /g, '\n'));
+    await h.page.press(field, 'Enter');
     await h.untilNotice('Erreur de création : 🔒 Erreur Cryptographique : Phrase invalide', 'error');
     assert.ok((await h.bodyText()).includes('Nouveau Sanctuaire'));
     assert.equal((await h.callsOf('encrypt_vault')).length, 0);
+    await h.screenshot('05a-restore-phrase');
     await h.page.click('text=Créer / Restaurer le Coffre');
+    // a restored phrase is already written down: straight to the password
+    await h.untilText('Mot de passe du coffre');
+    assert.equal(await h.page.$('[data-testid=word-grid]'), null);
+    await h.page.fill('input[placeholder="Nouveau mot de passe"]', 'un long mot de passe');
+    await h.page.fill('input[placeholder="Confirmer le mot de passe"]', 'un long mot de passe');
+    await h.page.press('input[placeholder="Confirmer le mot de passe"]', 'Enter');
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
     const gens = await h.callsOf('generate_pro_wallet');
-    assert.deepEqual(gens.map((g) => g.args), [{ phraseOption: KEYS.mnemonic }, { phraseOption: KEYS.mnemonic }]);
-    assert.deepEqual((await h.callsOf('encrypt_vault'))[0].args.password, '');
+    const typed = KEYS.mnemonic.replace(/ /g, '\n');
+    assert.deepEqual(gens.map((g) => g.args), [{ phraseOption: typed }, { phraseOption: typed }]);
+    assert.deepEqual((await h.callsOf('encrypt_vault'))[0].args.password, 'un long mot de passe');
+    await h.close();
+  });
+
+  it('warns once per session when the phrase of the vault opened does not restore its VORL keys', async () => {
+    const h = await open({ replies: { phrase_restores_keys: { ok: false } } });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'pw');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    const text = await h.confirmDialog();
+    assert.ok(text.startsWith('La phrase de récupération de ce coffre ne restaure que vos BTC'), text);
+    assert.ok(text.includes('créez un nouveau portefeuille (sa phrase restaurera tout) et envoyez-y vos VORL'));
+    assert.ok(text.includes('.vorlcoin_vault'));
+    assert.deepEqual(await h.texts('[data-testid=confirm-dialog] button'), ["J'ai compris"]);
+    assert.deepEqual((await h.callsOf('phrase_restores_keys')).map((c) => c.args), [{ keys: KEYS }]);
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    await h.screenshot('05b-phrase-misses-keys');
+    await h.page.click('[data-testid=confirm-dialog] button');
+    await h.confirmGone();
+    await h.page.click('[data-nav=lock]');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'pw');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    await h.settle();
+    assert.equal(await h.page.$('[data-testid=confirm-dialog]'), null);
     await h.close();
   });
 

@@ -61,7 +61,7 @@ export async function launchBrowser() {
 
 export const KEYS = {
   mnemonic:
-    'abaisser abandon abdiquer abeille abolir aborder aboutir aboyer abrasif abreuver abriter abroger abrupt absence absolu absurde abusif abyssal académie acajou acarien accabler accepter acclamer accolade accroche accuser acerbe',
+    'abaisser abandon abdiquer abeille abolir aborder aboutir aboyer abrasif abreuver abriter abroger abrupt absence absolu absurde abusif abyssal académie acajou acarien accabler accepter acclamer',
   btc_address: 'tb1qw508d6qejxtdg4y5r3zarvary0c5xw7kxpjzsx',
   btc_pubkey_hex: '02' + '7b'.repeat(32),
   vorl_address: 'a1'.repeat(1184),
@@ -128,6 +128,7 @@ export function defaultReplies() {
     generate_pro_wallet: { ok: KEYS },
     encrypt_vault: { ok: null },
     unlock_vault: { ok: KEYS },
+    phrase_restores_keys: { ok: true },
     destroy_vault: { ok: '💥 Coffre-fort pulvérisé.' },
     get_network_info: { ok: { blocks: 120, last_price_sats: 2500, peers: 3 } },
     get_vorl_balance: { ok: 42.5 },
@@ -271,6 +272,14 @@ export async function openPage(browser, baseUrl, opts = {}) {
     pageErrors,
     outside,
     priceRequests,
+    // the backup check of a new wallet: types back the words asked, from `phrase`
+    async typeAskedWords(phrase, wrongAt = -1) {
+      await h.until(() => h.page.$('[data-word]'), 'asked words');
+      const words = phrase.split(' ');
+      const asked = await h.page.$$eval('[data-word]', (els) => els.map((e) => Number(e.getAttribute('data-word'))));
+      for (const [i, n] of asked.entries()) await h.page.fill(`[data-word="${n}"]`, i === wrongAt ? 'faux' : words[n - 1]);
+      return asked;
+    },
     // the page's own confirmation dialog: waits for it, returns its text
     async confirmDialog() {
       await h.until(() => h.page.$('[data-testid=confirm-dialog]'), 'confirmation dialog');

@@ -3,6 +3,7 @@
 import { invoke, listen } from './bridge';
 import * as notice from './notices';
 import { ask, confirmText } from './confirm';
+import { resetOnboarding, startOnboarding, writeVault } from './onboarding';
 import { getState, setState, LIVE_VIEWS, type View } from './store';
 import {
   canBuyTicket,
@@ -84,21 +85,36 @@ function enterWallet(keys: WalletKeys): void {
   void runSync(session);
 }
 
+// "Créer / Restaurer le Coffre": the record first; the vault is written only once the phrase
+// is backed up and the password typed twice (onboarding.ts).
 export async function createOrRestore(): Promise<void> {
-  const s = getState();
-  if (s.entering) return;
-  setState({ entering: true });
+  await startOnboarding((text) => notice.error(text));
+}
+
+export async function finishOnboarding(): Promise<void> {
+  const keys = await writeVault((text) => notice.error(text));
+  if (keys) enterWallet(keys);
+}
+
+// Records written before the post-quantum keys came from the seed: their phrase gives back the
+// Bitcoin but not the VORL. Said once per page session for each such record.
+const warnedRecords = new Set<string>();
+export const PHRASE_MISSES_KEYS_TEXT =
+  "La phrase de récupération de ce coffre ne restaure que vos BTC : ses clés VORL ont été créées par une version précédente du portefeuille, hors de la phrase. Si ce fichier de coffre est perdu, vos VORL le sont aussi.\n\n" +
+  "Pour les protéger : créez un nouveau portefeuille (sa phrase restaurera tout) et envoyez-y vos VORL, ou gardez en lieu sûr une copie du fichier .vorlcoin_vault.";
+
+async function warnIfPhraseMissesKeys(keys: WalletKeys): Promise<void> {
+  if (warnedRecords.has(keys.vorl_address)) return;
+  let restores: boolean;
   try {
-    const keys = await invoke<WalletKeys>('generate_pro_wallet', {
-      phraseOption: s.restorePhrase === '' ? null : s.restorePhrase,
-    });
-    await invoke('encrypt_vault', { password: s.password, keysJsonString: JSON.stringify(keys) });
-    enterWallet(keys);
+    restores = (await invoke<boolean>('phrase_restores_keys', { keys })) !== false;
   } catch (e) {
-    notice.error('Erreur de création : ' + errText(e));
-  } finally {
-    setState({ entering: false });
+    console.warn('phrase_restores_keys :', e);
+    return;
   }
+  if (restores || getState().keys !== keys) return;
+  warnedRecords.add(keys.vorl_address);
+  await ask({ title: '⚠️ Votre phrase ne restaure pas vos VORL', text: PHRASE_MISSES_KEYS_TEXT, danger: true, only: "J'ai compris" });
 }
 
 export async function unlock(): Promise<void> {
@@ -108,6 +124,7 @@ export async function unlock(): Promise<void> {
   try {
     const keys = await invoke<WalletKeys>('unlock_vault', { password: s.password });
     enterWallet(keys);
+    void warnIfPhraseMissesKeys(keys);
   } catch (e) {
     notice.error(errText(e));
   } finally {
@@ -117,6 +134,7 @@ export async function unlock(): Promise<void> {
 
 function forgetWallet(view: View): void {
   session++;
+  resetOnboarding();
   clearTimeout(syncTimer);
   setState({
     keys: null,

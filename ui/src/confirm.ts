@@ -14,6 +14,8 @@ export interface AskOptions {
   password?: boolean;
   // the user must type this word before "Confirmer" does anything
   word?: string;
+  // an information, not a question: one button with this label instead of the two
+  only?: string;
   // run on "Confirmer": null closes the dialog as confirmed, a text keeps it
   // open and shows that text (a wrong password, for example)
   check?: (answer: Answer) => Promise<string | null>;

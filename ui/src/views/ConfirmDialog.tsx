@@ -36,6 +36,7 @@ export function ConfirmDialog() {
       cancel();
     } else if (e.key === 'Enter') {
       e.preventDefault();
+      if (e.repeat) return;
       if ((e.target as HTMLElement).hasAttribute('data-cancel')) cancel();
       else void confirm();
     } else if (e.key === 'Tab') {
@@ -59,6 +60,10 @@ export function ConfirmDialog() {
         aria-describedby="confirm-text"
         data-testid="confirm-dialog"
         onKeyDown={onKeyDown}
+        // Enter is acted on at its keydown only: the browser would otherwise press the focused
+        // button at the keypress of an Enter whose keydown went to the field that opened the
+        // dialog (an unlock answered at once), and close it unread
+        onKeyPress={(e: KeyboardEvent) => e.key === 'Enter' && e.preventDefault()}
       >
         {a.title && (
           <h3 id="confirm-title" class={a.danger ? 'danger' : undefined}>
@@ -102,9 +107,11 @@ export function ConfirmDialog() {
           </p>
         )}
         <div class="confirm-buttons">
-          <button class="btn btn-outline" data-cancel disabled={a.checking} onClick={() => cancel()}>
-            Annuler
-          </button>
+          {a.only === undefined && (
+            <button class="btn btn-outline" data-cancel disabled={a.checking} onClick={() => cancel()}>
+              Annuler
+            </button>
+          )}
           <button
             class={`btn ${a.danger ? 'btn-danger-solid' : 'btn-primary'}`}
             data-confirm
@@ -112,7 +119,7 @@ export function ConfirmDialog() {
             disabled={a.checking}
             onClick={() => void confirm()}
           >
-            {a.checking ? '⏳ Vérification...' : 'Confirmer'}
+            {a.checking ? '⏳ Vérification...' : (a.only ?? 'Confirmer')}
           </button>
         </div>
       </div>
