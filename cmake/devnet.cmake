@@ -56,7 +56,7 @@ function(vorl_add_devnet_window_test)
   if(TARGET vorlcoin-wallet-devnet AND TARGET close_window)
     add_test(NAME devnet_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/devnet_window_test.sh
              $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
-             $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/devnet-window-test)
+             $<TARGET_FILE:close_window> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/devnet-window-test)
     set_tests_properties(devnet_window PROPERTIES LABELS window TIMEOUT 600)
   endif()
 endfunction()

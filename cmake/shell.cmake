@@ -98,6 +98,8 @@ target_link_libraries(vorlcoin-wallet PRIVATE vorl_window vorl_commands)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(close_window tests/e2e/close_window.cpp)
 target_link_libraries(close_window PRIVATE PkgConfig::X11)
+add_executable(read_clipboard tests/e2e/read_clipboard.cpp)
+target_link_libraries(read_clipboard PRIVATE PkgConfig::X11)
 add_executable(page_boundary_probe tests/e2e/page_boundary_probe.cpp)
 target_link_libraries(page_boundary_probe PRIVATE vorl_window vorl_commands)
 # The same window with the Tor network replaced by the Tor stand-in: the page's price request.
@@ -109,7 +111,7 @@ function(vorl_add_window_test)
            $<TARGET_FILE:close_window> ${PROJECT_BINARY_DIR}/window-test)
   set_tests_properties(window PROPERTIES LABELS window TIMEOUT 600)
   add_test(NAME onboarding_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/onboarding_window_test.sh
-           $<TARGET_FILE:vorlcoin-wallet> ${PROJECT_BINARY_DIR}/onboarding-window-test)
+           $<TARGET_FILE:vorlcoin-wallet> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/onboarding-window-test)
   set_tests_properties(onboarding_window PROPERTIES LABELS window TIMEOUT 600)
   add_test(NAME page_boundary COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/page_boundary_test.sh
            $<TARGET_FILE:page_boundary_probe>)

@@ -2,28 +2,32 @@
 # The wallet window on the development network: the wallet as the "devnet" CMake preset builds
 # it (its Tor is the network's SOCKS stand-in on 127.0.0.1:9950) beside vorl-devnet, under
 # Xvfb, in a network namespace that has only loopback.
-#   devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW ARTEFACT_DIR
-# Checks: the onboarding creates a wallet whose vault lands in the development folder (neither
+#   devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR
+# Checks: the onboarding creates a wallet (its phrase shown, three words typed back, the
+# password twice) whose vault lands in the development folder (neither
 # the real wallet's folder nor its web storage folder is ever made), the page synchronises with the development node and shows the
 # dashboard, blocks mined for the new address bring a non-zero balance on the dashboard, the
-# exchange and swap screens open, and closing the window ends the wallet with status 0.
+# exchange and swap screens open, the wallet locks and unlocks with its password, the phrase is
+# revealed only for the right password and is the one shown at creation, and closing the window
+# ends the wallet with status 0.
 # Screenshots (dashboard.png, exchange.png, swap.png and the steps before) are left in
 # ARTEFACT_DIR.
 set -euo pipefail
 
-usage="usage: devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW ARTEFACT_DIR"
+usage="usage: devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR"
 wallet="$(realpath "${1:?$usage}")"
 devnet="$(realpath "${2:?$usage}")"
 vorl_call="$(realpath "${3:?$usage}")"
 close_window="$(realpath "${4:?$usage}")"
-artefacts="${5:?$usage}"
+read_clipboard="$(realpath "${5:?$usage}")"
+artefacts="${6:?$usage}"
 mkdir -p "$artefacts"
 artefacts="$(realpath "$artefacts")"
 rm -f "$artefacts"/*.png
 
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
-e2e_enter_netns devnet_window_test "$wallet" "$devnet" "$vorl_call" "$close_window" "$artefacts"
+e2e_enter_netns devnet_window_test "$wallet" "$devnet" "$vorl_call" "$close_window" "$read_clipboard" "$artefacts"
 e2e_begin vorl-devnet-window
 wallet_pid=""
 e2e_start_display
@@ -53,15 +57,8 @@ e2e_start_wallet "$wallet" "$home" "$data" "$work/wallet.out"
 e2e_wait_window ""
 e2e_settle "$wid" "$artefacts/onboarding.png" 120 || fail "the onboarding never settled"
 
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-# The empty top of the page: the window gets the keyboard and no field is focused.
-xdotool mousemove --window "$wid" $((WIDTH / 2)) 20 click 1
-sleep 0.5
-xdotool key Tab
 password='mot-de-passe-devnet'
-xdotool type --delay 30 "$password"
-xdotool key Tab Tab Return
+e2e_create_wallet "$wid" "$read_clipboard" "$artefacts" "$password"
 
 vault="$data/VorlcoinWalletDevnet/.vorlcoin_vault"
 for _ in $(seq 1200); do
@@ -114,6 +111,50 @@ e2e_settle "$wid" "$artefacts/exchange.png" 60 "$artefacts/dashboard.png" || fai
 open_entry 3
 e2e_settle "$wid" "$artefacts/swap.png" 60 "$artefacts/dashboard.png" "$artefacts/exchange.png" ||
   fail "the swap screen never settled"
+
+# Lock ("Verrouiller", the seventh entry), then unlock with the password from the keyboard.
+open_entry 7
+e2e_wait_text "$wid" "$read_clipboard" "Déchiffrement" 30
+xdotool key Tab
+xdotool type --delay 30 "$password"
+xdotool key Return
+e2e_settle "$wid" "$artefacts/unlocked.png" 60 "$artefacts/dashboard-empty.png" ||
+  fail "the dashboard did not come back after unlocking (last shot: $artefacts/unlocked.png)"
+e2e_wait_text "$wid" "$read_clipboard" "Bitcoin Lightning" 10
+
+# Settings (the sixth entry); two Tabs further, past "Verrouiller", the reveal button, which
+# asks for the password first: a wrong one shows its text and no phrase.
+reveal() {
+  xdotool mousemove --window "$wid" 125 8 click 1
+  sleep 0.3
+  local i
+  for ((i = 0; i < 8; i++)); do xdotool key Tab; done
+  xdotool key Return
+  sleep 0.5
+}
+open_entry 6
+e2e_wait_text "$wid" "$read_clipboard" "Poste de Commandement" 30
+import -window "$wid" "$artefacts/settings.png" 2>/dev/null || true
+reveal
+# The dialog keeps the keyboard in its password field (a click beside it does not take it away,
+# so the page is not copied while it is open: its screens are compared instead).
+e2e_settle "$wid" "$artefacts/reveal-dialog.png" 30 "$artefacts/settings.png" || fail "no password dialog after the reveal button"
+xdotool type --delay 30 'pas-le-bon'
+xdotool key Return
+e2e_settle "$wid" "$artefacts/reveal-wrong-password.png" 60 "$artefacts/reveal-dialog.png" ||
+  fail "nothing changed after a wrong password (last shot: $artefacts/reveal-wrong-password.png)"
+# The refused password is cleared and its field has the keyboard again.
+xdotool type --delay 30 "$password"
+import -window "$wid" "$artefacts/reveal-password.png" 2>/dev/null || true
+xdotool key Return
+e2e_settle "$wid" "$artefacts/revealed.png" 60 "$artefacts/reveal-password.png" "$artefacts/reveal-wrong-password.png" ||
+  fail "the settings never settled with the phrase shown"
+shown="$(e2e_page_text "$wid" "$read_clipboard" | python3 -c 'import sys
+t = sys.stdin.read()
+print(t.split("Ne l\u0027exposez jamais sur internet.", 1)[1].split("Scripts de Minage", 1)[0])' | e2e_plain_words)"
+[ "$shown" = "$(cat "$work/phrase.txt")" ] ||
+  fail "the phrase revealed is not the one shown at creation: $(echo "$shown" | head -c 300)"
+echo "devnet_window_test: the phrase revealed with the password is the one backed up"
 
 "$close_window" "$wid" || fail "could not ask the window to close"
 for _ in $(seq 100); do

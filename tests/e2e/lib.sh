@@ -169,3 +169,89 @@ e2e_settle() {
   cp "$cur" "$out" 2>/dev/null || true
   return 1
 }
+
+# Prints the text of the page shown in window $1, as a user would copy it: a click on the empty
+# top of the page (no field keeps the keyboard), select all, copy; read back with $2
+# (read_clipboard).
+e2e_page_text() {
+  local wid="$1" read_clipboard="$2"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove --window "$wid" $((WIDTH / 2)) 8 click 1
+  sleep 0.3
+  xdotool key ctrl+a ctrl+c
+  sleep 0.5
+  "$read_clipboard"
+  # and the selection undone, for the screenshots
+  xdotool mousemove --window "$wid" $((WIDTH / 2)) 8 click 1
+}
+
+# Waits up to $4 seconds for the page of window $1 to show the text $3 (read with $2); fails
+# with the last text seen otherwise.
+e2e_wait_text() {
+  local wid="$1" read_clipboard="$2" want="$3" limit="$4" deadline text=""
+  deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    text="$(e2e_page_text "$wid" "$read_clipboard" 2>/dev/null || true)"
+    case "$text" in *"$want"*) return 0 ;; esac
+    sleep 1
+  done
+  fail "the page never showed \"$want\"; it showed: ${text:0:400}"
+}
+
+# Words of a text without their accents (the page takes them either way; xdotool types plain
+# letters reliably), one per line.
+e2e_plain_words() {
+  python3 -c 'import sys, unicodedata
+t = unicodedata.normalize("NFKD", sys.stdin.read())
+print("\n".join("".join(c for c in t if not unicodedata.combining(c)).split()))'
+}
+
+# Creates a new wallet in window $1 from the keyboard, as a user does: the create button, the
+# words shown read back from the page (with $2, read_clipboard), the three words asked typed
+# back, the password $4 typed twice. Screens in $3: backup.png, verify.png, password.png.
+# Leaves the phrase, accents removed and one word a line, in $work/phrase.txt.
+e2e_create_wallet() {
+  local wid="$1" read_clipboard="$2" artefacts="$3" password="$4" text n
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+  # The empty top of the page, then the first field (the phrase, left empty: a new wallet);
+  # Enter in it is the create button.
+  xdotool mousemove --window "$wid" $((WIDTH / 2)) 20 click 1
+  sleep 0.5
+  xdotool key Tab Return
+  e2e_wait_text "$wid" "$read_clipboard" "Votre phrase de récupération" 60
+  import -window "$wid" "$artefacts/backup.png" 2>/dev/null || true
+  text="$(e2e_page_text "$wid" "$read_clipboard")"
+  # The grid: number, word; 24 of them between the sentence and the advice under the grid.
+  printf '%s' "$text" | python3 -c 'import re, sys
+t = sys.stdin.read()
+grid = t.split("pour toujours.", 1)[1].split("Ne la photographiez", 1)[0]
+pairs = re.findall(r"(\d+)\s*([^\d\s]+)", grid)
+assert [int(n) for n, _ in pairs] == list(range(1, 25)), pairs
+print(" ".join(w for _, w in pairs))' | e2e_plain_words >"$work/phrase.txt" ||
+    fail "the backup screen shows no 24 numbered words: ${text:0:600}"
+  [ "$(wc -l <"$work/phrase.txt")" -eq 24 ] || fail "not 24 words read from the backup screen"
+  # The one button of the screen: "J'ai noté les 24 mots".
+  xdotool key Tab Return
+  e2e_wait_text "$wid" "$read_clipboard" "Vérification de la sauvegarde" 30
+  text="$(e2e_page_text "$wid" "$read_clipboard")"
+  mapfile -t asked < <(printf '%s' "$text" | grep -o 'Mot n°[0-9]*' | grep -o '[0-9]*$')
+  [ "${#asked[@]}" -eq 3 ] || fail "the check does not ask three words: ${text:0:400}"
+  # From the empty top (the copy above), the first Tab reaches the first word's field.
+  xdotool key Tab
+  for n in "${asked[@]}"; do
+    xdotool type --delay 30 "$(sed -n "${n}p" "$work/phrase.txt")"
+    xdotool key Tab
+  done
+  import -window "$wid" "$artefacts/verify.png" 2>/dev/null || true
+  # Tab has reached "Vérifier".
+  xdotool key Return
+  e2e_wait_text "$wid" "$read_clipboard" "Mot de passe du coffre" 30
+  # The first password field has the keyboard: type, Tab, type again, Enter.
+  xdotool key Tab
+  xdotool type --delay 30 "$password"
+  xdotool key Tab
+  xdotool type --delay 30 "$password"
+  import -window "$wid" "$artefacts/password.png" 2>/dev/null || true
+  xdotool key Return
+}

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The page in the real window: the built wallet under Xvfb, in a network namespace that has
-# only loopback. A fresh wallet directory shows the onboarding; typing a password and pressing
-# the create button makes a wallet, writes the vault and reaches the synchronisation screen
-# (the node cannot be reached here, so the page stays there, retrying).
-#   onboarding_window_test.sh WALLET ARTEFACT_DIR
+# only loopback. A fresh wallet directory shows the onboarding; the create button shows the
+# phrase (nothing is written yet), three of its words typed back and the password typed twice
+# write the vault and reach the synchronisation screen (the node cannot be reached here, so the
+# page stays there, retrying). Everything is done from the keyboard.
+#   onboarding_window_test.sh WALLET READ_CLIPBOARD ARTEFACT_DIR
 # Screenshots are left in ARTEFACT_DIR.
 set -euo pipefail
 
-usage="usage: onboarding_window_test.sh WALLET ARTEFACT_DIR"
+usage="usage: onboarding_window_test.sh WALLET READ_CLIPBOARD ARTEFACT_DIR"
 wallet="$(realpath "${1:?$usage}")"
-artefacts="${2:?$usage}"
+read_clipboard="$(realpath "${2:?$usage}")"
+artefacts="${3:?$usage}"
 mkdir -p "$artefacts"
 artefacts="$(realpath "$artefacts")"
 
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
-e2e_enter_netns onboarding_window_test "$wallet" "$artefacts"
+e2e_enter_netns onboarding_window_test "$wallet" "$read_clipboard" "$artefacts"
 e2e_begin vorl-onboarding
 wallet_pid=""
 e2e_start_display
@@ -26,21 +28,8 @@ e2e_start_wallet "$wallet" "$home" "$data" "$work/wallet.out"
 e2e_wait_window ""
 e2e_settle "$wid" "$artefacts/onboarding.png" 120 || fail "the onboarding never settled"
 
-# A click on the empty top of the page gives the window the keyboard and leaves no field
-# focused; the first Tab then lands on the password field, the first field of the page.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-# There is no window manager under Xvfb: the window is given the input focus directly, and the
-# keys go through XTEST like a real keyboard's.
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool mousemove --window "$wid" $((WIDTH / 2)) 20 click 1
-sleep 0.5
-xdotool key Tab
-xdotool type --delay 30 'mot-de-passe-test'
-# Tab to the phrase field (left empty: a new wallet), Tab to the button, Enter presses it.
-xdotool key Tab Tab Return
-import -window "$wid" "$artefacts/onboarding-typed.png" 2>/dev/null || true
-
 vault="$data/VorlcoinWallet/.vorlcoin_vault"
+e2e_create_wallet "$wid" "$read_clipboard" "$artefacts" 'mot-de-passe-test'
 for _ in $(seq 1200); do
   [ -s "$vault" ] && break
   kill -0 "$wallet_pid" 2>/dev/null || fail "the wallet ended while creating the wallet"
