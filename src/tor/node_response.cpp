@@ -15,6 +15,21 @@ bool is_ok_status_line(std::string_view headers) {
   return line.substr(sp + 1).starts_with("200 OK");
 }
 
+bool is_chunked_header_block(std::string_view headers) {
+  static constexpr std::string_view kMarker = "transfer-encoding: chunked";
+  if (headers.size() < kMarker.size()) return false;
+  for (std::size_t at = 0; at + kMarker.size() <= headers.size(); ++at) {
+    bool same = true;
+    for (std::size_t k = 0; k < kMarker.size() && same; ++k) {
+      char c = headers[at + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == kMarker[k];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 Result<std::string> read_node_response(std::string raw) {
   // "\r\n\r\n" is plain ASCII, which the lossy conversion never alters, so splitting the bytes
   // here splits the text at the same place; keeping the body as bytes lets de-chunking join
@@ -26,13 +41,10 @@ Result<std::string> read_node_response(std::string raw) {
   }
   const std::string headers = utf8_lossy(std::string_view(raw).substr(0, split));
 
-  std::string lowered = headers;
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   // The body is worked on in the response's own buffer wherever it can be: the ledger list is
   // the largest text the wallet reads, and each copy of it would cost its whole size again.
   std::string body;
-  if (lowered.find("transfer-encoding: chunked") != std::string::npos) {
+  if (is_chunked_header_block(headers)) {
     log_line("🧩 [TOR] Découpage Chunked détecté. Reconstruction en cours...");
     body = dechunk(std::string_view(raw).substr(split + 4));
     std::string().swap(raw);

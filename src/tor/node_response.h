@@ -14,6 +14,10 @@ namespace vorl {
 // phrase is not a success.
 [[nodiscard]] bool is_ok_status_line(std::string_view headers);
 
+// True when the header block (without its closing blank line), lower-cased, contains
+// "transfer-encoding: chunked": the body is then de-chunked, and a Content-Length is not its size.
+[[nodiscard]] bool is_chunked_header_block(std::string_view headers);
+
 // Turns the bytes received from the node into the body text, reusing `raw`'s buffer where it
 // can. Splits at the first "\r\n\r\n" (none: logs the unusable-response line with the byte
 // count and returns "Réponse corrompue"); de-chunks the body's bytes when the lower-cased

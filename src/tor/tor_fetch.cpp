@@ -33,7 +33,16 @@ constexpr int kConnectAttempts = 3;
 // One bound for the whole opening of the stream (circuit to the onion service included).
 constexpr std::chrono::seconds kConnectAttemptLimit{30};
 constexpr std::chrono::seconds kPauseAfterConnectFailure{2};
+// A silence this long ends an answer that did not say how long it is: what came is the answer.
 constexpr std::chrono::seconds kReadSilenceLimit{5};
+// An answer that declared its length and has not reached it is waited for longer: over Tor a
+// pause of several seconds happens inside a long answer, and a cut answer must never be read as
+// a whole one (a cut "/supply" would read as 0).
+constexpr std::chrono::seconds kDeclaredSilenceLimit{30};
+// What ends a node that keeps an answer alive by trickling it: after the grace, the answer must
+// have come at this average rate at least (counted from the end of the grace).
+constexpr std::chrono::seconds kSlowAnswerGrace{60};
+constexpr std::uint64_t kMinAnswerBytesPerSecond = 16 * 1024;
 // Each read takes what the stream holds, up to this: a ledger list of hundreds of megabytes
 // read 8 KiB at a time costs a system call and a timer reset per 8 KiB, several times the
 // reading itself. A read still waits only for the first byte; small answers are unchanged.
@@ -43,6 +52,11 @@ constexpr std::size_t kHeaderSearchLimit = 64 * 1024;
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{60'000};
 std::atomic<std::size_t> response_limit{kMaxNodeResponseBytes};
+std::atomic<std::chrono::milliseconds::rep> silence_ms{std::chrono::milliseconds(kReadSilenceLimit).count()};
+std::atomic<std::chrono::milliseconds::rep> declared_silence_ms{
+    std::chrono::milliseconds(kDeclaredSilenceLimit).count()};
+std::atomic<std::chrono::milliseconds::rep> slow_grace_ms{std::chrono::milliseconds(kSlowAnswerGrace).count()};
+std::atomic<std::uint64_t> min_bytes_per_second{kMinAnswerBytesPerSecond};
 
 std::string too_long_text(std::size_t limit) {
   const std::size_t mib = limit / (1024 * 1024);
@@ -87,9 +101,11 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
   co_return std::nullopt;
 }
 
-// The answer's Content-Length, when its header block (complete in `head`) gives one. Only a
-// hint for the buffer's size: the body is what the stream carries, whatever the header says.
-std::optional<std::size_t> content_length(std::string_view head) {
+// The answer's whole length (header block and body) when its header block, complete in `head`,
+// gives a Content-Length and no chunked transfer; SIZE_MAX for a length beyond any size (no
+// body can reach it). A body longer than declared is kept whole: what the stream carries is the
+// body; one that ends short is a cut answer.
+std::optional<std::size_t> declared_length(std::string_view head) {
   const std::size_t end = head.find("\r\n\r\n");
   if (end == std::string_view::npos) return std::nullopt;
   static constexpr std::string_view kName = "\r\ncontent-length:";
@@ -106,12 +122,25 @@ std::optional<std::size_t> content_length(std::string_view head) {
     while (i < end && (head[i] == ' ' || head[i] == '\t')) ++i;
     if (i == end || head[i] < '0' || head[i] > '9') return std::nullopt;
     for (; i < end && head[i] >= '0' && head[i] <= '9'; ++i) {
-      if (value > (SIZE_MAX - 9) / 10) return std::nullopt;
-      value = value * 10 + static_cast<std::size_t>(head[i] - '0');
+      const auto digit = static_cast<std::size_t>(head[i] - '0');
+      value = value > (SIZE_MAX - digit) / 10 ? SIZE_MAX : value * 10 + digit;
     }
-    return end + 4 + value;
+    if (is_chunked_header_block(head.substr(0, end))) return std::nullopt;
+    return value > SIZE_MAX - (end + 4) ? SIZE_MAX : end + 4 + value;
   }
   return std::nullopt;
+}
+
+std::string cut_answer_text(std::size_t received, std::size_t declared) {
+  std::string text = "Erreur lecture: réponse coupée (";
+  text += std::to_string(received);
+  text += " octets reçus";
+  if (declared != SIZE_MAX) {
+    text += " sur ";
+    text += std::to_string(declared);
+  }
+  text += ")";
+  return text;
 }
 
 // One read of up to kReadBufferSize bytes: bytes, end of stream (empty), or nullopt on silence.
@@ -153,29 +182,51 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
   std::string response;
   auto buf = std::make_unique<std::array<char, kReadBufferSize>>();
   const std::size_t limit = response_limit.load();
-  bool sized = false;
+  const std::chrono::milliseconds silence(silence_ms.load()), declared_silence(declared_silence_ms.load());
+  const std::chrono::milliseconds slow_grace(slow_grace_ms.load());
+  const std::uint64_t min_rate = min_bytes_per_second.load();
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<std::size_t> declared;
+  bool header_read = false;
   for (;;) {
-    auto outcome = co_await net::with_timeout(read_some(*stream, *buf), kReadSilenceLimit);
+    const bool short_of_declared = declared && response.size() < *declared;
+    const auto wait = short_of_declared ? declared_silence : silence;
+    auto outcome = co_await net::with_timeout(read_some(*stream, *buf), wait);
     if (!outcome) {
+      if (short_of_declared) {
+        log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(response.size()) + " octets.");
+        co_return fail(cut_answer_text(response.size(), *declared));
+      }
       log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " +
                std::to_string(response.size()) + " octets reçus.");
       break;
     }
     if (outcome->n > limit - response.size()) co_return fail(too_long_text(limit));
-    const bool header_open = !sized && response.size() < kHeaderSearchLimit;
+    const bool header_open = !header_read && response.size() < kHeaderSearchLimit;
     reserve_for_append(response, outcome->n);
     response.append(buf->data(), outcome->n);
-    if (header_open) {
-      if (auto total = content_length(response); total) {
-        sized = true;
-        if (*total > response.size()) reserve_for_append(response, std::min(*total, limit) - response.size());
-      }
+    if (header_open && response.find("\r\n\r\n") != std::string::npos) {
+      header_read = true;
+      declared = declared_length(response);
+      // The declared length only sizes the buffer, and never beyond twice what has come: a
+      // short answer announcing a gibibyte must not commit one.
+      if (declared && *declared > response.size())
+        reserve_for_append(response, std::min({*declared, limit, 2 * response.size()}) - response.size());
     }
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
+      if (declared && response.size() < *declared) co_return fail(cut_answer_text(response.size(), *declared));
       break;
     }
     if (outcome->ec) co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    if (elapsed > slow_grace) {
+      const auto beyond = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed - slow_grace).count();
+      if (static_cast<std::uint64_t>(response.size()) < min_rate * static_cast<std::uint64_t>(beyond) / 1000) {
+        log_line("⚠️ [TOR] Réponse trop lente (" + std::to_string(response.size()) + " octets).");
+        co_return fail("Erreur lecture: réponse trop lente");
+      }
+    }
   }
   co_return read_node_response(std::move(response));
 }
@@ -183,6 +234,19 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
 namespace testing {
 void set_tor_lock_wait(std::chrono::milliseconds wait) { lock_wait_ms.store(wait.count()); }
 void set_node_response_limit(std::size_t bytes) { response_limit.store(bytes); }
+void set_read_silences(std::chrono::milliseconds undeclared, std::chrono::milliseconds declared) {
+  silence_ms.store(undeclared.count());
+  declared_silence_ms.store(declared.count());
+}
+void set_slow_answer_rule(std::chrono::milliseconds grace, std::uint64_t bytes_per_second) {
+  slow_grace_ms.store(grace.count());
+  min_bytes_per_second.store(bytes_per_second);
+}
+void reset_read_rules() {
+  set_node_response_limit(kMaxNodeResponseBytes);
+  set_read_silences(kReadSilenceLimit, kDeclaredSilenceLimit);
+  set_slow_answer_rule(kSlowAnswerGrace, kMinAnswerBytesPerSecond);
+}
 }  // namespace testing
 
 }  // namespace vorl

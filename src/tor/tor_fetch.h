@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,15 @@ namespace vorl {
 // "Erreur lecture: …", "Réponse corrompue", or "Erreur HTTP: " followed by the header block.
 // An answer longer than kMaxNodeResponseBytes is not read further: "Erreur lecture: réponse
 // de plus de 1024 Mio".
+//
+// Reading ends at the end of the stream, or at a silence: 5 s when the answer gave no length
+// (what came is the answer), 30 s while an answer that declared its Content-Length (and is not
+// chunked) has not reached it. Such an answer that ends short, by silence or by the stream's
+// end, is "Erreur lecture: réponse coupée (N octets reçus sur M)" (M the header block and
+// declared body; " sur M" left out for a length beyond any size), never a short body. An
+// answer slower than 16 KiB/s on average once its first 60 s are past (counted from their
+// end) is "Erreur lecture: réponse trop lente". The declared length reserves room for the body
+// only up to twice what has arrived.
 // Every argument is taken by value: the coroutine owns them.
 [[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
                                                              std::optional<std::string> body = std::nullopt);
@@ -40,6 +50,12 @@ namespace testing {
 void set_tor_lock_wait(std::chrono::milliseconds wait);
 // Test seam: the answer bound (kMaxNodeResponseBytes in the product), and the text's "256".
 void set_node_response_limit(std::size_t bytes);
+// Test seam: the two silences (5 s and 30 s in the product).
+void set_read_silences(std::chrono::milliseconds undeclared, std::chrono::milliseconds declared);
+// Test seam: the slow-answer rule's grace and rate (60 s, 16 KiB/s in the product).
+void set_slow_answer_rule(std::chrono::milliseconds grace, std::uint64_t bytes_per_second);
+// Every read rule back to the product's.
+void reset_read_rules();
 }  // namespace testing
 
 }  // namespace vorl

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ HttpReply endless_body() {
 class NodeFaults : public ::testing::Test {
  protected:
   void SetUp() override { testing::set_node_response_limit(kTestAnswerLimit); }
-  void TearDown() override { testing::set_node_response_limit(kMaxNodeResponseBytes); }
+  void TearDown() override { testing::reset_read_rules(); }
   test::NodeOverTor env;
 };
 
@@ -101,22 +102,32 @@ TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
   }
 }
 
-// A body cut short (a huge Content-Length the node never fills, then closed, or a stall in the
-// middle of the body, read until the five seconds of silence): the commands read what came,
-// and every reader that needs a whole answer refuses it.
+// A body cut short: an answer that declared its length and ends before it (closed, or silent
+// past the longer wait) is an error for every command, never a short answer read as a figure;
+// one without a declared length stalled in the middle is read as it came (five seconds of
+// silence), and every reader that needs a whole answer refuses it.
 TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
+  testing::set_read_silences(seconds(5), milliseconds(1500));
   struct Fault {
     const char* name;
     HttpReply reply;
     Clock::duration bound;
-    const char* only;  // one command (each stall costs the five seconds), or every one
+    const char* only;  // one command (each stall costs its silence), or every one
+    bool declared;     // the answer declared a length it never reached
   };
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
   const Fault faults[] = {
       {"huge Content-Length, then closed",
-       HttpReply::raw(head + "Content-Length: 18446744073709551615\r\n\r\n[{\"id\":\"0a"), seconds(4), nullptr},
-      {"stall in the middle of the body",
-       HttpReply::raw(head + "Content-Length: 400\r\n\r\n[{\"id\":\"0a").then_silent(), seconds(9), "get_dark_pool"},
+       HttpReply::raw(head + "Content-Length: 18446744073709551615\r\n\r\n[{\"id\":\"0a"), seconds(4), nullptr, true},
+      {"Content-Length beyond any size, then closed",
+       HttpReply::raw(head + "Content-Length: 99999999999999999999999\r\n\r\n7"), seconds(4), nullptr, true},
+      {"short of its Content-Length, then closed", HttpReply::raw(head + "Content-Length: 3\r\n\r\n42"), seconds(4),
+       nullptr, true},
+      {"stall short of its Content-Length",
+       HttpReply::raw(head + "Content-Length: 400\r\n\r\n[{\"id\":\"0a").then_silent(), seconds(4), "get_total_supply",
+       true},
+      {"stall in the middle of a body without a length",
+       HttpReply::raw(head + "\r\n[{\"id\":\"0a").then_silent(), seconds(9), "get_dark_pool", false},
   };
   for (const auto& f : faults) {
     answer_every_path(env.node, f.reply);
@@ -127,7 +138,10 @@ TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
       auto got = test::call_command(c.name, c.args);
       EXPECT_LT(Clock::now() - start, f.bound);
       const std::string name = c.name;
-      if (name == "get_total_supply" || name == "get_current_jackpot") {
+      if (f.declared) {
+        ASSERT_FALSE(got.has_value()) << got->dump();
+        EXPECT_EQ(got.error().rfind("Erreur lecture: réponse coupée (", 0), 0u) << got.error();
+      } else if (name == "get_total_supply" || name == "get_current_jackpot") {
         // A bare integer or 0, whatever came: an unreadable figure reads as none at all.
         ASSERT_TRUE(got.has_value()) << got.error();
         EXPECT_EQ(*got, Json(0));
@@ -143,6 +157,45 @@ TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
       }
     }
   }
+}
+
+// A few bytes announcing a gibibyte commit no gibibyte: the length only sizes the buffer, up to
+// twice what has come (the heap's wipe on free would otherwise write the whole reservation).
+TEST_F(NodeFaults, AHugeDeclaredLengthReservesNothingItDidNotReceive) {
+  testing::set_node_response_limit(kMaxNodeResponseBytes);
+  env.node.set("GET", "/supply", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n123456789012"));
+  rusage before{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+  const auto got = test::call_command("get_total_supply", json::object());
+  rusage after{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), "Erreur lecture: réponse coupée (" +
+                             std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() + 12) +
+                             " octets reçus sur " +
+                             std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() +
+                                            1073741824) +
+                             ")");
+  // Peak resident memory in KiB: a gibibyte reserved and wiped would add a million.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+}
+
+// A node that keeps an answer alive by trickling it ends with an error once the answer has
+// fallen below the minimum average rate, and the exchange lock is free again.
+TEST_F(NodeFaults, ATrickledAnswerEndsWithAnError) {
+  testing::set_slow_answer_rule(milliseconds(400), 16 * 1024);
+  HttpReply trickle;
+  trickle.parts.push_back("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[");
+  for (int i = 0; i < 100; ++i) trickle.parts.push_back("0,");
+  trickle.gap = milliseconds(50);  // 5 s in all, never silent for long
+  env.node.set("GET", "/all_transactions", std::move(trickle));
+  const auto start = Clock::now();
+  const auto got = test::call_command("get_vorl_balance", json{{"keys", any_keys()}});
+  EXPECT_LT(Clock::now() - start, milliseconds(2500));
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error(), "Erreur lecture: réponse trop lente");
+  env.node.set("GET", "/supply", HttpReply::ok("42"));
+  EXPECT_EQ(test::call_command("get_total_supply", json::object()), Result<Json>(Json(42)));
 }
 
 // Commands started together while the node fails all finish, and the exchange lock they queue

@@ -59,10 +59,16 @@ std::vector<Case> answer_cases() {
       // Content-Length only sizes the buffer: the body is what the stream carries.
       {"content_length_shorter_than_body", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[1,2,3]"),
        std::string("[1,2,3]"), ""},
+      // A body that ends short of its declared length is a cut answer, never a short one.
       {"content_length_longer_than_body", HttpReply::raw("HTTP/1.1 200 OK\r\ncontent-length:  99999999999\r\n\r\n[1]"),
-       std::string("[1]"), ""},
+       fail("Erreur lecture: réponse coupée (52 octets reçus sur 100000000048)"), ""},
       {"content_length_beyond_any_size",
-       HttpReply::raw("HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 99999999999999999999999999\r\n\r\n[1]"), std::string("[1]"), ""},
+       HttpReply::raw("HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 99999999999999999999999999\r\n\r\n[1]"),
+       fail("Erreur lecture: réponse coupée (66 octets reçus)"), ""},
+      // A chunked answer's Content-Length is not its size.
+      {"chunked_with_content_length",
+       HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 900\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"),
+       std::string("ok"), ""},
       {"content_length_not_a_number", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n[1]"),
        std::string("[1]"), ""},
       {"white_space_body", HttpReply::ok(" \t\r\n \xC2\xA0"), std::string(""), "🎯 [TOR] Extraction réussie (0 octets)"},
@@ -139,6 +145,28 @@ TEST_F(TorFetchTest, AnswerFollowedBySilenceIsReturnedAfterFiveSeconds) {
   EXPECT_GE(elapsed, milliseconds(4900));
   EXPECT_LT(elapsed, milliseconds(7000));
   EXPECT_NE(log.find("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les "), std::string::npos);
+}
+
+// A pause inside an answer that declared its length is waited for longer than the silence that
+// ends an answer without one; past the longer wait the answer is an error, not a short body.
+TEST_F(TorFetchTest, APauseShortOfTheDeclaredLengthIsWaitedFor) {
+  testing::set_read_silences(milliseconds(300), milliseconds(1500));
+  HttpReply paused;
+  paused.parts = {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n[1,2", ",3,4]"};
+  paused.gap = milliseconds(800);
+  env.node.set("GET", "/declared", paused);
+  HttpReply undeclared;
+  undeclared.parts = {"HTTP/1.1 200 OK\r\n\r\n[1,2", ",3,4]"};
+  undeclared.gap = milliseconds(800);
+  env.node.set("GET", "/undeclared", std::move(undeclared));
+  env.node.set("GET", "/stalled", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n[1,2").then_silent());
+  EXPECT_EQ(test::run_task(tor_fetch("GET", "/declared")), std::string("[1,2,3,4]"));
+  EXPECT_EQ(test::run_task(tor_fetch("GET", "/undeclared")), std::string("[1,2"));
+  const auto start = Clock::now();
+  EXPECT_EQ(test::run_task(tor_fetch("GET", "/stalled")),
+            Result<std::string>(fail("Erreur lecture: réponse coupée (42 octets reçus sur 47)")));
+  EXPECT_GE(Clock::now() - start, milliseconds(1400));
+  testing::reset_read_rules();
 }
 
 TEST_F(TorFetchTest, ExchangesNeverOverlap) {
