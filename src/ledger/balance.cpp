@@ -21,7 +21,7 @@ std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_
   for (const ScanHit& hit : ledger.hits) {
     const LedgerEntry& e = ledger.entries[hit.entry];
     if (hit.match.amount == 0 || !counts_for_wallet(e, hit.output, current_height)) continue;
-    if (spent.contains(e.transaction->outputs[hit.output].kyber_capsule)) continue;
+    if (is_spent(ledger, hit, spent)) continue;
     total = hit.match.amount > UINT64_MAX - total ? UINT64_MAX : total + hit.match.amount;
   }
   return total;
@@ -31,12 +31,13 @@ asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
   // The key is expanded first so that the outputs are opened while the list is read; its
   // failure is still reported after the list's and the height's.
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
-  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address);
+  auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address);
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());
   const std::uint64_t current = *height;
   if (!key) co_return fail(key.error());
+  mark_ledger_spends(*ledger, keys.dilithium_secret_hex);
   const SpentSet spent = load_spent_set();
   const std::uint64_t flames = balance_flames(*ledger, current, spent);
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);

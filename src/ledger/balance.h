@@ -25,7 +25,7 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
                                         std::uint64_t current_height);
 
 // The balance in flames over a scanned ledger: every output of ours with a non-zero amount
-// that is not in `spent`, not output 0 of an HTLCLock transaction and not an immature
+// that is not spent (is_spent: in `spent`, or spent on the ledger as mark_ledger_spends found), not output 0 of an HTLCLock transaction and not an immature
 // coinbase. The sum saturates at 2^64-1 instead of wrapping.
 [[nodiscard]] std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_height,
                                            const SpentSet& spent);
@@ -36,7 +36,8 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
 // The command get_vorl_balance: GET "/all_transactions" (its error text unchanged; a body that
 // is not a JSON array gives "Erreur JSON enriched"), the height from height_for_maturity (a
 // failed exchange is the command's error), the key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), the spent
-// file; returns the balance in VORL.
+// file and the ledger's own key images of our coins (mark_ledger_spends with `dilithium_secret_hex`); returns the
+// balance in VORL.
 [[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys);
 
 }  // namespace vorl

@@ -38,7 +38,7 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
     const LedgerEntry& e = ledger.entries[hit.entry];
     if (!counts_for_wallet(e, hit.output, current_height)) continue;
     const TransactionOutput& out = e.transaction->outputs[hit.output];
-    const char* state = spent.contains(out.kyber_capsule) ? "Dépensé" : "Disponible";
+    const char* state = is_spent(ledger, hit, spent) ? "Dépensé" : "Disponible";
     HistoryItem item;
     // Appended rather than "#" + to_string(): GCC 12 warns falsely about the latter (-Wrestrict).
     item.id = "#";
@@ -61,12 +61,13 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);  // first: see get_vorl_balance
-  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address);
+  auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address);
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());
   const std::uint64_t current = *height;
   if (!key) co_return fail(key.error());
+  mark_ledger_spends(*ledger, keys.dilithium_secret_hex);
   const SpentSet spent = load_spent_set();
   Json out = Json::array();
   for (const auto& item : history_items(*ledger, current, spent)) out.push_back(to_json(item));

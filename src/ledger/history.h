@@ -32,7 +32,7 @@ struct HistoryItem {
 
 // The items over a scanned ledger, newest first: every recognised output of ours (amount 0
 // included) except output 0 of an HTLCLock transaction and immature coinbase outputs; spent ones
-// are kept with the state "Dépensé".
+// (is_spent) are kept with the state "Dépensé".
 [[nodiscard]] std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_t current_height,
                                                      const SpentSet& spent);
 

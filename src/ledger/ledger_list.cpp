@@ -109,6 +109,26 @@ bool scan_ledger_outputs(std::string_view body, std::deque<std::string>* held,
   });
 }
 
+bool scan_ledger_outputs_and_spends(
+    std::string_view body, std::deque<std::string>* held,
+    const std::function<void(std::string_view, std::span<const OutputText>, const TransactionSpends&)>& sink) {
+  std::vector<OutputText> outputs;  // reused: no allocation per element
+  TransactionSpends spends;
+  return read_list(body, [&](Cursor& c) {
+    const char* start = c.mark();
+    LedgerEntry ignored;
+    bool readable = false;
+    if (!read_entry_with(c, &ignored, [&] {
+          readable = ledger_json::read_transaction_outputs(c, &outputs, held, &spends);
+          return readable;
+        })) {
+      return false;
+    }
+    if (readable) sink(c.slice(start), outputs, spends);
+    return true;
+  });
+}
+
 LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail) {
   Cursor c(element);
   LedgerEntry e;

@@ -50,6 +50,12 @@ enum class LedgerDetail { Full, Outputs };
 [[nodiscard]] bool scan_ledger_outputs(std::string_view body, std::deque<std::string>* held,
                                        const std::function<void(std::string_view, std::span<const OutputText>)>& sink);
 
+// scan_ledger_outputs that also hands `sink` the transaction's type and its inputs' key images
+// (valid during the call).
+[[nodiscard]] bool scan_ledger_outputs_and_spends(
+    std::string_view body, std::deque<std::string>* held,
+    const std::function<void(std::string_view, std::span<const OutputText>, const TransactionSpends&)>& sink);
+
 // One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
 [[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);
 

@@ -16,8 +16,11 @@
 #include <utility>
 
 #include "base/stack_wipe.h"
+#include "crypto/blake3.h"
+#include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
+#include "ledger/key_images.h"
 #include "ledger/spent_file.h"
 
 namespace vorl {
@@ -167,7 +170,23 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
     }
   }
 
-  const bool read = scan_ledger_outputs(body, &held, [&](std::string_view element, std::span<const OutputText> outs) {
+  std::unordered_set<std::string> key_image_digests;
+  std::vector<HtlcInputImage> htlc_inputs;
+  const auto keep_spends = [&](const TransactionSpends& spends) {
+    for (const std::string& image : spends.key_images) {
+      const auto digest = crypto::blake3(image);
+      key_image_digests.emplace(reinterpret_cast<const char*>(digest.data()), digest.size());
+    }
+    const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
+    const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
+    if (claim == nullptr && refund == nullptr) return;
+    for (const std::string& image : spends.key_images)
+      htlc_inputs.push_back(HtlcInputImage{claim != nullptr, claim != nullptr ? claim->secret : refund->hash, image});
+  };
+  const bool read = scan_ledger_outputs_and_spends(body, &held, [&](std::string_view element,
+                                                                    std::span<const OutputText> outs,
+                                                                    const TransactionSpends& spends) {
+    keep_spends(spends);
     elements.push_back(element);
     for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{elements.size() - 1, i, outs[i], std::nullopt});
     if (!outs.empty()) {
@@ -182,6 +201,8 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   helpers.clear();  // joins
 
   ScannedLedger scanned;
+  scanned.key_image_digests = std::move(key_image_digests);
+  scanned.htlc_inputs = std::move(htlc_inputs);
   std::unordered_set<std::string> seen;
   std::size_t last_element = SIZE_MAX;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -198,6 +219,35 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
     scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
   }
   return scanned;
+}
+
+}  // namespace vorl
+
+namespace vorl {
+
+void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret_hex) {
+  std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes);
+  const bool have_key = hex_decode_into(dilithium_secret_hex, std::span(key.data(), key.size()));
+  const auto listed = [&ledger](std::string_view image) {
+    const auto digest = crypto::blake3(image);
+    return ledger.key_image_digests.contains(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  };
+  for (ScanHit& hit : ledger.hits) {
+    const std::string& capsule = ledger.entries[hit.entry].transaction->outputs[hit.output].kyber_capsule;
+    bool spent = listed(ticket_key_image(capsule));
+    if (!spent && have_key) spent = listed(transfer_key_image(key, capsule));
+    for (std::size_t i = 0; !spent && i < ledger.htlc_inputs.size(); ++i) {
+      const HtlcInputImage& in = ledger.htlc_inputs[i];
+      spent = htlc_spend_key_image(in.claim ? "CLAIM_" : "REFUND_", in.middle, capsule) == in.key_image;
+    }
+    hit.spent_on_ledger = spent;
+  }
+  secure_wipe(key);
+}
+
+bool is_spent(const ScannedLedger& ledger, const ScanHit& hit, const SpentSet& spent) {
+  return hit.spent_on_ledger ||
+         spent.contains(ledger.entries[hit.entry].transaction->outputs[hit.output].kyber_capsule);
 }
 
 }  // namespace vorl

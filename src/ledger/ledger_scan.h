@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_list.h"
 #include "ledger/owned_output.h"
+#include "ledger/spent_file.h"
 
 namespace vorl {
 
@@ -26,6 +29,16 @@ struct ScanHit {
   std::size_t entry = 0;   // index in ScannedLedger::entries
   std::size_t output = 0;  // index in that entry's transaction outputs
   OwnedMatch match;
+  // A ledger input carries one of the key images the wallet writes for this coin (set by
+  // mark_ledger_spends).
+  bool spent_on_ledger = false;
+};
+
+// An input of an HTLC claim or refund: what its key image is made from for a given capsule.
+struct HtlcInputImage {
+  bool claim = false;   // "CLAIM_" and the claim's secret; else "REFUND_" and the refund's hash
+  std::string middle;   // the secret or the hash text
+  std::string key_image;
 };
 
 // The ledger list with every output of ours found in it.
@@ -42,7 +55,21 @@ struct ScannedLedger {
   // of the rest count (spent, too young, amount 0, the lock of an HTLC) is for each caller.
   // `entry` indexes `entries`, `output` that transaction's outputs.
   std::vector<ScanHit> hits;
+  // BLAKE3 of the key image of every input of every readable transaction of the list (a ticket's
+  // key image holds a whole capsule: its digest is what is kept).
+  std::unordered_set<std::string> key_image_digests;
+  // The inputs of the list's HTLC claims and refunds.
+  std::vector<HtlcInputImage> htlc_inputs;
 };
+
+// Sets `spent_on_ledger` on every hit whose coin an input of the list spends by a key image the
+// wallet itself writes for it: a transfer's (transfer_key_image, when `dilithium_secret_hex` is
+// the strict hex of a 4032-byte key; otherwise that form is not looked for), a ticket's, a
+// claim's or a refund's (key_images.h). The decoded key is wiped.
+void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret_hex);
+
+// A coin of ours is spent when the spent file lists its capsule or a ledger input spends it.
+[[nodiscard]] bool is_spent(const ScannedLedger& ledger, const ScanHit& hit, const SpentSet& spent);
 
 // The text under which a capsule counts once: a hexadecimal capsule in lower case (the opening
 // reads either case, so two spellings are one coin), any other text as it is.

@@ -129,12 +129,13 @@ bool read_output_text(Cursor& c, OutputText* out, std::deque<std::string>* held)
   });
 }
 
-// The signature into `out`, or checked only when `out` is null.
-bool read_signature(Cursor& c, PQLatticeRingSignature* out) {
+// The signature into `out`, or checked only when `out` is null (then its key image alone into
+// `key_image` when that is not null).
+bool read_signature(Cursor& c, PQLatticeRingSignature* out, std::string* key_image = nullptr) {
   static constexpr std::array<std::string_view, 4> kNames = {"key_image", "c0", "z_responses", "p_keys"};
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
-      case 0: return read_str(c, out != nullptr ? &out->key_image : nullptr);
+      case 0: return read_str(c, out != nullptr ? &out->key_image : key_image);
       case 1: return read_str(c, out != nullptr ? &out->c0 : nullptr);
       case 2: return read_u32_lists(c, out != nullptr ? &out->z_responses : nullptr);
       default: return read_u32_lists(c, out != nullptr ? &out->p_keys : nullptr);
@@ -142,8 +143,9 @@ bool read_signature(Cursor& c, PQLatticeRingSignature* out) {
   });
 }
 
-// The input into `out`, or checked only when `out` is null.
-bool read_input(Cursor& c, TransactionInput* out) {
+// The input into `out`, or checked only when `out` is null (then its key image alone into
+// `key_image` when that is not null).
+bool read_input(Cursor& c, TransactionInput* out, std::string* key_image = nullptr) {
   static constexpr std::array<std::string_view, 4> kNames = {"pq_ring_inputs", "pq_ring_signature", "commitment",
                                                              "source_height"};
   std::uint64_t height = 0;
@@ -156,7 +158,7 @@ bool read_input(Cursor& c, TransactionInput* out) {
           out->pq_ring_inputs.emplace_back();
           return read_str(c, &out->pq_ring_inputs.back());
         });
-      case 1: return read_signature(c, out != nullptr ? &out->pq_ring_signature : nullptr);
+      case 1: return read_signature(c, out != nullptr ? &out->pq_ring_signature : nullptr, key_image);
       case 2: return read_commitment(c, out != nullptr ? &out->commitment : nullptr);
       default: return read_u64(c, out != nullptr ? &out->source_height : &height);
     }
@@ -274,21 +276,25 @@ bool read_tx_type(Cursor& c, TransactionType* out) {
 
 namespace {
 
-// A transaction's record into `out` (inputs and signature kept only with `keep_spending`);
+// A transaction's record into `out` (inputs and signature kept only with `keep_spending`;
+// without it, the inputs' key images alone into `key_images` when that is not null);
 // `output()` reads each element of its "outputs" list, in order.
 template <class ReadOutput>
-bool read_transaction_record(Cursor& c, Transaction* out, bool keep_spending, ReadOutput&& output) {
+bool read_transaction_record(Cursor& c, Transaction* out, bool keep_spending, ReadOutput&& output,
+                             std::vector<std::string>* key_images = nullptr) {
   static constexpr std::array<std::string_view, 5> kNames = {"tx_type", "inputs", "outputs", "fee",
                                                              "dilithium_signature"};
   out->inputs.clear();
   out->outputs.clear();
   out->dilithium_signature.clear();
+  if (key_images != nullptr) key_images->clear();
   return read_record(c, kNames, [&](std::size_t i) {
     switch (i) {
       case 0: return read_tx_type(c, &out->tx_type);
       case 1:
+        if (key_images != nullptr) key_images->clear();  // a repeated member is refused anyway
         return read_array(c, [&] {
-          if (!keep_spending) return read_input(c, nullptr);
+          if (!keep_spending) return read_input(c, nullptr, key_images ? &key_images->emplace_back() : nullptr);
           out->inputs.emplace_back();
           return read_input(c, &out->inputs.back());
         });
@@ -308,13 +314,19 @@ bool read_transaction(Cursor& c, Transaction* out, bool keep_spending) {
   });
 }
 
-bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held) {
+bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held,
+                              TransactionSpends* spends) {
   outputs->clear();
   Transaction rest;
-  return read_transaction_record(c, &rest, false, [&] {
-    outputs->emplace_back();
-    return read_output_text(c, &outputs->back(), held);
-  });
+  const bool read = read_transaction_record(
+      c, &rest, false,
+      [&] {
+        outputs->emplace_back();
+        return read_output_text(c, &outputs->back(), held);
+      },
+      spends != nullptr ? &spends->key_images : nullptr);
+  if (spends != nullptr) spends->tx_type = std::move(rest.tx_type);
+  return read;
 }
 
 }  // namespace ledger_json

@@ -53,7 +53,10 @@ namespace ledger_json {
 // the same transactions are readable) but keeps only its outputs' texts, into `outputs`, viewing
 // the cursor's text without a copy. A text written with escapes is decoded into a string added to
 // `held`, whose strings never move (a deque), so the views stay valid while the text and `held` do.
-[[nodiscard]] bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held);
+// With `spends`, also the transaction's type and the key image of each of its inputs, in order
+// (decoded copies), as read_transaction reads them.
+[[nodiscard]] bool read_transaction_outputs(Cursor& c, std::vector<OutputText>* outputs, std::deque<std::string>* held,
+                                            TransactionSpends* spends = nullptr);
 }  // namespace ledger_json
 
 }  // namespace vorl

@@ -113,6 +113,13 @@ struct Transaction {
   bool operator==(const Transaction&) const = default;
 };
 
+// What a transaction spends, as the ledger scan keeps it: its type (a claim's secret, a
+// refund's hash) and the key image of each input, in order.
+struct TransactionSpends {
+  TransactionType tx_type = tx_type::Standard{};
+  std::vector<std::string> key_images;
+};
+
 [[nodiscard]] inline bool is_htlc_lock(const Transaction& tx) {
   return std::holds_alternative<tx_type::HTLCLock>(tx.tx_type);
 }

@@ -29,7 +29,7 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
 
   auto guard = co_await coin_selection_mutex().lock();
   auto gathered = co_await pq::gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
-                                            "Clé Kyber invalide");
+                                            "Clé Kyber invalide", req.sender_dilithium_secret_hex);
   if (!gathered) co_return fail(std::move(gathered.error()));
   const pq::CoinSelection& sel = *gathered;
   if (sel.total < needed) {

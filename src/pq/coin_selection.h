@@ -24,13 +24,14 @@ struct CoinSelection {
 };
 
 // Walks the ledger's outputs of ours in the node's order (each transaction's in order), taking
-// every one with a non-zero amount (open_owned_output) whose capsule is not in `spent`, until
-// the total reaches `needed`; the walk stops there, even inside a transaction. When the total
-// stays below `needed` every unspent coin of ours has been taken. The lock output of an HTLCLock
-// (is_lock_output, the rule the balance uses) is never taken: the node accepts it only in a
-// claim or a refund, so a transfer holding it would be refused, and so would every later one
-// that reaches it. Young coinbase outputs are taken (the node may refuse them until they
-// mature).
-[[nodiscard]] CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, std::uint64_t needed);
+// every one that the balance counts at `current_height` (balance_flames: a non-zero amount, not
+// spent by is_spent, not the lock output of an HTLCLock, not an immature coinbase) until the
+// total reaches `needed`; the walk stops there, even inside a transaction. When the total stays
+// below `needed` every coin the balance counts has been taken, so the total is the balance.
+// The node accepts a lock output only in a claim or a refund, and a young coinbase output not
+// before it matures: a transfer holding either would be refused, and so would every later one
+// that reaches it.
+[[nodiscard]] CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, std::uint64_t needed,
+                                         std::uint64_t current_height);
 
 }  // namespace vorl::pq

@@ -17,7 +17,7 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
 
   auto guard = co_await coin_selection_mutex().lock();
   auto gathered = co_await gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
-                                        "Clé Kyber corrompue");
+                                        "Clé Kyber corrompue", req.sender_dilithium_secret_hex);
   if (!gathered) co_return fail(std::move(gathered.error()));
   const CoinSelection& sel = *gathered;
   if (sel.total < needed) {

@@ -35,15 +35,19 @@ std::string shortest_decimal(double v) {
 }
 
 asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
-                                                    std::string kyber_public_hex, std::string bad_key_text) {
+                                                    std::string kyber_public_hex, std::string bad_key_text,
+                                                    std::string_view dilithium_secret_hex) {
   WipeOnExit wipe_secret(kyber_secret_hex);
   // The key is expanded first so that the outputs are opened while the list is read; an
   // unreadable list is still reported before the key.
   const auto key = expand_kyber_secret(kyber_secret_hex, bad_key_text);
-  const auto ledger = co_await fetch_scanned_ledger("Erreur JSON", key ? &*key : nullptr, kyber_public_hex);
+  auto ledger = co_await fetch_scanned_ledger("Erreur JSON", key ? &*key : nullptr, kyber_public_hex);
   if (!ledger) co_return fail(ledger.error());
+  const auto height = co_await height_for_maturity();
+  if (!height) co_return fail(height.error());
   if (!key) co_return fail(key.error());
-  co_return select_coins(*ledger, load_spent_set(), needed);
+  mark_ledger_spends(*ledger, dilithium_secret_hex);
+  co_return select_coins(*ledger, load_spent_set(), needed, *height);
 }
 
 Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins) {

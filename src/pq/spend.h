@@ -38,12 +38,16 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 [[nodiscard]] std::string shortest_decimal(double v);
 
 // GET "/all_transactions" (its error text unchanged; "Erreur JSON" when the body is not a JSON
-// array), then the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
-// `bad_key_text`), the spent file, then select_coins for `needed` with `kyber_public_hex` as own address.
+// array), the height as the balance reads it (height_for_maturity; a failed exchange is the
+// error), then the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
+// `bad_key_text`), the spent file and the ledger's key images of our coins (mark_ledger_spends
+// with `dilithium_secret_hex`), then select_coins for `needed` at that height with
+// `kyber_public_hex` as own address: exactly the coins the balance counts.
 // The caller holds coin_selection_mutex() around this and the final append.
 [[nodiscard]] asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                                   std::string kyber_public_hex,
-                                                                  std::string bad_key_text);
+                                                                  std::string bad_key_text,
+                                                                  std::string_view dilithium_secret_hex);
 
 // S: the sum of component 0 of every coin's t_vector. Fails with kCoinWithoutCommitment when a
 // coin's t_vector is empty.

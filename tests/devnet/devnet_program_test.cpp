@@ -274,7 +274,7 @@ TEST_F(DevnetProgram, ThePhraseAloneRestoresTheWalletsCoinsInAnotherHome) {
   EXPECT_EQ(net.stop(), 0);
 }
 
-TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndASpentCoinIsRefused) {
+TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndSpentCoinsStaySpentWithoutTheSpentFile) {
   Devnet net(data);
   Wallet a, b;
   generate(net, a);
@@ -300,13 +300,17 @@ TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndASpentCoinIsRefused) {
   EXPECT_EQ(balance(net, a), 19.5);
   EXPECT_DOUBLE_EQ(balance(net, b), 30.499998);
 
-  // Without its spent list the wallet offers the spent coinbase again: the node refuses it.
+  // Without its spent list (a lost "/send_tx" answer, another device with the same keys) the
+  // wallet still knows its spent coins by their key images on the chain: it offers only the
+  // last change, which the node accepts.
   fs::remove(b.home / ".local/share/VorlcoinWallet/.vorlcoin_spends");
+  EXPECT_DOUBLE_EQ(balance(net, b), 30.499998);
   auto resent = send(net, b, a, 1.0);
-  ASSERT_TRUE(resent.contains("error")) << resent.dump();
-  EXPECT_NE(resent["error"].get<std::string>().find("400 Transaction refusée"), std::string::npos) << resent.dump();
+  ASSERT_TRUE(resent.contains("ok")) << resent.dump();
+  EXPECT_EQ(resent["ok"], "☢️ TX ZKP ENVOYÉE !\nInputs : 1\nOutputs : 2");
   mine(net, 1);
-  EXPECT_EQ(balance(net, a), 19.5);
+  EXPECT_EQ(balance(net, a), 20.5);
+  EXPECT_DOUBLE_EQ(balance(net, b), 29.499997);
   EXPECT_EQ(net.stop(), 0);
 }
 

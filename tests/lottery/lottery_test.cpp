@@ -70,10 +70,12 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   EXPECT_TRUE(dilithium3::verify(player.dilithium.public_key, std::span(*sm).subspan(3309), std::span(*sm).first(3309)));
   EXPECT_EQ(spends(), coin.kyber_capsule + "\n");
 
-  // The node requests, in order.
+  // The node requests, in order: the height right after the list is the one the coins are
+  // judged mature by, as the balance judges them.
   std::vector<std::string> paths;
   for (const auto& r : env.node.requests()) paths.push_back(r.method + " " + r.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"GET /all_transactions", "GET /get_decoys/10", "GET /info", "POST /send_tx"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"GET /all_transactions", "GET /info", "GET /get_decoys/10", "GET /info",
+                                             "POST /send_tx"}));
 }
 
 TEST_F(Lottery, ChangeIsSealedBackAndBalances) {

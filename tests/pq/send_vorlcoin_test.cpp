@@ -6,6 +6,7 @@
 #include <future>
 
 #include "crypto/blake3.h"
+#include "ledger/balance.h"
 #include "pq/lattice_ring.h"
 #include "pq/spend.h"
 #include "transfer_fixture.h"
@@ -152,6 +153,42 @@ TEST_F(SendVorlcoin, SpentFileOnlyAfterAcceptance) {
   // The coin is now spent: the wallet has nothing left to send.
   EXPECT_EQ(send(request(1)),
             Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.000001 VORL (frais inclus) mais vous n'avez que 0 VORL libres.")));
+}
+
+// The node took a transfer but its answer was lost: the spent file knows nothing, yet the ledger
+// now carries the transfer's key image. The balance no longer counts the spent coin and the next
+// transfer takes another one (taking it again would be refused as a double spend).
+TEST_F(SendVorlcoin, ALostAnswerStillLeavesTheCoinSpent) {
+  const auto first_coin = ledger.add_coin(sender, 2'000'000'000);
+  const auto second_coin = ledger.add_coin(sender, 3'000'000'000);
+  ledger.serve(env.node);
+  env.node.set("POST", "/send_tx", HttpReply::raw(""));
+  const auto lost = send(request(1));
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(lost.error(), "Réponse corrompue");
+  EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
+  const auto taken = test::submitted(env.node);
+  ASSERT_EQ(taken.size(), 1u);
+  ASSERT_EQ(taken[0].inputs.size(), 1u);
+  EXPECT_EQ(taken[0].inputs[0].commitment, first_coin.lattice_commitment);
+  ledger.add_transaction(taken[0]);
+  ledger.serve(env.node);
+  env.node.set("POST", "/send_tx", HttpReply::ok(""));
+
+  WalletKeys keys;
+  keys.vorl_address = sender.kyber_public;
+  keys.kyber_secret_hex = sender.kyber_secret;
+  keys.dilithium_secret_hex = sender.dilithium_secret;
+  // The second coin and the lost transfer's change (2 - 1 - 0.000001).
+  EXPECT_EQ(test::run_task(get_vorl_balance(keys)), Result<double>(3.999999));
+
+  ASSERT_TRUE(send(request(1)).has_value());
+  const auto txs = test::submitted(env.node);
+  ASSERT_EQ(txs.size(), 2u);
+  ASSERT_EQ(txs[1].inputs.size(), 1u);
+  EXPECT_EQ(txs[1].inputs[0].commitment, second_coin.lattice_commitment);
+  EXPECT_NE(txs[1].inputs[0].pq_ring_signature.key_image, taken[0].inputs[0].pq_ring_signature.key_image);
+  EXPECT_EQ(spends(), second_coin.kyber_capsule + "\n");
 }
 
 TEST_F(SendVorlcoin, InsufficientFundsTexts) {

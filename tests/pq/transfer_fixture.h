@@ -48,6 +48,14 @@ class LedgerWithCoins {
     list_.push_back(e);
     return out;
   }
+  // Adds `tx` as the node publishes a transaction it took, at `height`.
+  void add_transaction(const Transaction& tx, std::uint64_t height = 6) {
+    Json e = Json::object();
+    e["height"] = height;
+    e["timestamp"] = 1700000100;
+    e["transaction"] = to_json(tx);
+    list_.push_back(e);
+  }
   void serve(fake::FakeNode& node) const { node.set("GET", "/all_transactions", fake::HttpReply::ok(list_.dump())); }
 
  private:
