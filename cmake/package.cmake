@@ -73,6 +73,7 @@ endforeach()
 install(FILES ${pkg_out}/man/vorlcoin-wallet.1.gz DESTINATION share/man/man1 COMPONENT wallet)
 install(FILES ${pkg_out}/man/fr/vorlcoin-wallet.1.gz DESTINATION share/man/fr/man1 COMPONENT wallet)
 install(FILES ${pkg_src}/copyright ${pkg_out}/changelog.gz DESTINATION share/doc/vorlcoin-wallet COMPONENT wallet)
+install(FILES ${pkg_src}/lintian/vorlcoin-wallet DESTINATION share/lintian/overrides COMPONENT wallet)
 
 # --- vorlcoin-devnet ---------------------------------------------------------------------------
 # Its wallet is a program of its own, built with the development network's values (its Tor is
@@ -81,9 +82,11 @@ install(FILES ${pkg_src}/copyright ${pkg_out}/changelog.gz DESTINATION share/doc
 install(TARGETS vorl-devnet RUNTIME DESTINATION bin COMPONENT devnet)
 install(TARGETS vorlcoin-wallet-devnet RUNTIME DESTINATION lib/vorlcoin-devnet COMPONENT devnet)
 install(PROGRAMS ${pkg_src}/vorlcoin-wallet-devnet DESTINATION bin COMPONENT devnet)
+install(FILES ${pkg_src}/${VORL_APP_ID}.Devnet.desktop DESTINATION share/applications COMPONENT devnet)
 install(FILES ${pkg_out}/man/vorl-devnet.1.gz ${pkg_out}/man/vorlcoin-wallet-devnet.1.gz
         DESTINATION share/man/man1 COMPONENT devnet)
 install(FILES ${pkg_src}/copyright ${pkg_out}/changelog.gz DESTINATION share/doc/vorlcoin-devnet COMPONENT devnet)
+install(FILES ${pkg_src}/lintian/vorlcoin-devnet DESTINATION share/lintian/overrides COMPONENT devnet)
 
 # --- CPack ---------------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
@@ -93,6 +96,8 @@ set(CPACK_PACKAGE_VENDOR "${VORL_PACKAGE_MAINTAINER_NAME}")
 set(CPACK_PACKAGE_CONTACT "${VORL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_VORL_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${pkg_src}/strip_notes.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)

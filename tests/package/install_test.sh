@@ -5,11 +5,12 @@
 # wallet (which starts tor) cannot reach beyond the machine.
 #   install_test.sh CACHE_DIR CLOSE_WINDOW ARTEFACT_DIR WALLET_DEB DEVNET_DEB
 # Checks: apt installs the wallet's package with the dependencies it declares (no recommends);
-# the desktop entry passes desktop-file-validate, the metadata appstreamcli validate and the
+# the desktop entries pass desktop-file-validate, the metadata appstreamcli validate and the
 # packages lintian (no error); the installed vorl-call answers get_version with the package's
 # version; the desktop entry's command opens the window with the page loaded (the onboarding:
 # the page's first call made the user's wallet folder) and closing it exits 0; the development
-# package's launcher opens its own wallet beside its network, and both end with the window;
+# package's entry opens its own wallet beside its network, and both end with the window;
+# each window's class is its entry's StartupWMClass (how desktops match windows to entries);
 # apt-get purge then leaves no file of either package (the user's home excepted).
 # Screenshots and logs are left in ARTEFACT_DIR. Exits 77 (skipped) when the root or the
 # packages are missing: ./scripts/package-test.sh makes them.
@@ -101,7 +102,8 @@ step "installed: $(grep -c 'Unpacking' "$artefacts/install.log") packages"
 
 # --- the package's files -----------------------------------------------------------------------
 desktop="$root/usr/share/applications/org.vorlcoin.Wallet.desktop"
-desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+devnet_desktop="$root/usr/share/applications/org.vorlcoin.Wallet.Devnet.desktop"
+desktop-file-validate "$desktop" "$devnet_desktop" || fail "the desktop entries do not validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.vorlcoin.Wallet.metainfo.xml" \
   >"$artefacts/appstream.log" 2>&1 || { cat "$artefacts/appstream.log" >&2; fail "the AppStream metadata does not validate"; }
 lintian --fail-on error "$wallet_deb" "$devnet_deb" >"$artefacts/lintian.log" 2>&1 ||
@@ -128,18 +130,21 @@ install -d -m 700 -o 1000 -g 1000 "$root/tmp/runtime-tester"
 # A blinking caret would keep the screen from ever settling.
 as_tester mkdir -p /home/tester/.config/gtk-3.0
 printf '[Settings]\ngtk-cursor-blink = false\n' | as_tester sh -c 'cat > /home/tester/.config/gtk-3.0/settings.ini'
-command="$(sed -n 's/^Exec=//p' "$desktop")"
-[ -n "$command" ] || fail "the desktop entry has no Exec line"
 
-# Runs COMMAND as the user, waits for its window, leaves its settled screen in SHOT, closes the
-# window and checks the exit status 0.
+# Runs the command of desktop entry ENTRY as the user, waits for its window and checks its
+# class, leaves its settled screen in SHOT, closes the window and checks the exit status 0.
 open_and_close() {
-  local command="$1" shot="$2" name status
+  local entry="$1" shot="$2" name status command class
   name="$(basename "$shot" .png)"
+  command="$(sed -n 's/^Exec=//p' "$entry")"
+  class="$(sed -n 's/^StartupWMClass=//p' "$entry")"
+  [ -n "$command" ] && [ -n "$class" ] || fail "$entry has no Exec or no StartupWMClass line"
   # shellcheck disable=SC2046
   e2e_spawn $(tester_env) sh -c "exec $command" >"$work/$name.out" 2>&1
   wallet_pid=$e2e_pid
   e2e_wait_window "$name: "
+  timeout 10 xprop -id "$wid" WM_CLASS | grep -q "\"$class\"" ||
+    fail "$name: the window's class is not $class: $(timeout 10 xprop -id "$wid" WM_CLASS)"
   e2e_settle "$wid" "$shot" 120 || fail "$name: the page never settled (last shot: $shot)"
   timeout 10 "$close_window" "$wid" || fail "$name: could not ask the window to close"
   for _ in $(seq 100); do
@@ -156,13 +161,13 @@ open_and_close() {
   cp "$work/$name.out" "$artefacts/$name.log"
 }
 
-open_and_close "$command" "$artefacts/onboarding.png"
+open_and_close "$desktop" "$artefacts/onboarding.png"
 # The page's first call, vault_exists, makes the wallet folder: the page ran and the bridge
 # answered (a page that never loaded calls nothing).
 [ -d "$root/home/tester/.local/share/VorlcoinWallet" ] || fail "the page made no call: no wallet folder"
 step "the installed wallet opened its window on the onboarding and exited 0"
 
-open_and_close vorlcoin-wallet-devnet "$artefacts/devnet-onboarding.png"
+open_and_close "$devnet_desktop" "$artefacts/devnet-onboarding.png"
 grep -q '"node_host"' "$work/devnet-onboarding.out" || fail "the development launcher started no network"
 [ -d "$root/home/tester/.local/share/VorlcoinWalletDevnet" ] || fail "the development wallet's page made no call"
 left="$(root_processes)"
