@@ -19,6 +19,8 @@
 #include "app/registry.h"
 #include "base/json_reader.h"
 #include "base/runtime.h"
+#include "bitcoin/bip39.h"
+#include "crypto/hmac.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
 #include "support/temp_home.h"
@@ -191,6 +193,44 @@ TEST(SecretsInMemory, NoSeedOrPhraseAfterUnlockAndACommand) {
   drop(record);
   // The answer arrives while the task's thread is still in its handler; the other runtime
   // threads may be idle with the task's parts below them.
+  wait_for_stack_wipes();
+  const auto hits = scan_memory(needles);
+  EXPECT_TRUE(hits.empty()) << hits.size() << " hits, first: " << (hits.empty() ? "" : hits.front());
+}
+
+// The seeds of the two post-quantum key pairs (the HMAC outputs drawn from the BIP-39 seed) are
+// never in the record, so nothing but the derivation ever holds them: after a restore and the
+// old-vault check they are nowhere in memory.
+TEST(SecretsInMemory, NoPostQuantumKeySeedAfterARestoreAndTheCheck) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer keeps its own heap: freed blocks wait in its quarantine unwiped";
+#endif
+  test::TempHome home;
+  start_runtime();
+  std::vector<Needle> needles;
+  std::string call;
+  {
+    SecureBytes entropy(32);
+    random_bytes({entropy.data(), entropy.size()});
+    auto mnemonic = bitcoin::mnemonic_from_entropy({entropy.data(), entropy.size()});
+    ASSERT_TRUE(mnemonic);
+    auto seed = bitcoin::mnemonic_to_seed(mnemonic->phrase);
+    ASSERT_TRUE(seed);
+    const auto ascii = [](const char* t) { return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t), std::strlen(t)); };
+    auto dz = hmac_sha512(ascii("Vorlcoin ML-KEM-768 v1"), {seed->data(), seed->size()});
+    auto xi = hmac_sha512(ascii("Vorlcoin Dilithium3 v1"), {seed->data(), seed->size()});
+    add_slices(needles, "ML-KEM d || z", dz.data(), dz.size());
+    add_slices(needles, "Dilithium3 xi", xi.data(), 32);
+    secure_wipe(dz.data(), dz.size());
+    secure_wipe(xi.data(), xi.size());
+    call = R"({"cmd":"generate_pro_wallet","args":{"phraseOption":")" + mnemonic->phrase + "\"}}";
+  }
+  std::string record = call_like_the_page(call);
+  ASSERT_TRUE(record.starts_with(R"({"ok":{)")) << record.substr(0, 40);
+  std::string check = R"({"cmd":"phrase_restores_keys","args":{"keys":)" + record.substr(6, record.size() - 7) + "}}";
+  drop(record);
+  std::string restores = call_like_the_page(check);
+  EXPECT_EQ(restores, R"({"ok":true})");
   wait_for_stack_wipes();
   const auto hits = scan_memory(needles);
   EXPECT_TRUE(hits.empty()) << hits.size() << " hits, first: " << (hits.empty() ? "" : hits.front());

@@ -76,6 +76,12 @@ describe('start-up and entry', () => {
     assert.ok((await h.bodyText()).includes('Ces 24 mots, et eux seuls, restaurent tout votre portefeuille (VORL et BTC). Écrivez-les sur papier'));
     assert.equal((await h.callsOf('encrypt_vault')).length, 0);
     await h.screenshot('04a-backup-words');
+    // "Retour" drops the record, nothing written; the next one is a new record
+    await h.page.click('text=Retour');
+    await h.untilText('Nouveau Sanctuaire');
+    await h.page.click('text=Créer / Restaurer le Coffre');
+    await h.untilText('Votre phrase de récupération');
+    assert.equal((await h.callsOf('generate_pro_wallet')).length, 2);
     await h.page.click("text=J'ai noté les 24 mots");
 
     await h.untilText('Vérification de la sauvegarde');

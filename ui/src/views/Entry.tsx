@@ -6,6 +6,7 @@ import * as notice from '../notices';
 import {
   checkAnswers,
   patch,
+  resetOnboarding,
   toVerify,
   typeAnswer,
   useOnboarding,
@@ -132,6 +133,7 @@ function BackupCard({ o }: { o: OnboardingState }) {
       <button class="btn btn-primary wide" data-first onClick={() => toVerify()}>
         {`J'ai noté les ${words.length} mots`}
       </button>
+      <StartOver />
     </div>
   );
 }
@@ -171,6 +173,15 @@ function VerifyCard({ o }: { o: OnboardingState }) {
   );
 }
 
+// Back to the first screen: the record not yet in a vault is dropped (nothing was written).
+function StartOver() {
+  return (
+    <button class="btn btn-outline wide back" onClick={() => resetOnboarding()}>
+      Retour
+    </button>
+  );
+}
+
 function PasswordCard({ o }: { o: OnboardingState }) {
   const submit = () => void finishOnboarding();
   return (
@@ -205,6 +216,7 @@ function PasswordCard({ o }: { o: OnboardingState }) {
       <button class="btn btn-primary wide" disabled={o.working} onClick={submit}>
         Chiffrer le Coffre
       </button>
+      <StartOver />
     </div>
   );
 }
