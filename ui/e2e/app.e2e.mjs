@@ -539,7 +539,16 @@ describe('wallet screens', () => {
     await h.answerConfirm(true, { password: 'hunter2' });
     await h.confirmGone();
     assert.equal(await h.text('[data-testid=mnemonic]'), KEYS.mnemonic);
-    assert.deepEqual((await h.callsOf('unlock_vault')).slice(-2).map((c) => c.args), [{ password: 'faux' }, { password: 'hunter2' }]);
+    // hidden again once the user leaves the settings
+    await h.page.click('[data-nav=dashboard]');
+    await h.page.click('[data-nav=settings]');
+    await h.untilText('Déchiffrer la Phrase Secrète');
+    assert.equal(await h.page.$('[data-testid=mnemonic]'), null);
+    await h.page.click('text=Déchiffrer la Phrase Secrète');
+    await h.answerConfirm(true, { password: 'hunter2' });
+    await h.confirmGone();
+    assert.equal(await h.text('[data-testid=mnemonic]'), KEYS.mnemonic);
+    assert.deepEqual((await h.callsOf('unlock_vault')).slice(-3).map((c) => c.args), [{ password: 'faux' }, { password: 'hunter2' }, { password: 'hunter2' }]);
     await h.page.click('text=🐧 Générer start_miner.sh (Linux)');
     await h.untilNotice('✅ Script sauvegardé dans Téléchargements', 'success');
     await h.set('save_miner_script', { error: '💾 Erreur Disque/Fichier : refusé' });

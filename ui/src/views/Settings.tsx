@@ -1,8 +1,12 @@
 import { Bomb, KeyRound, Terminal } from 'lucide-preact';
-import { type State } from '../store';
+import { useEffect } from 'preact/hooks';
+import { setState, type State } from '../store';
 import { destroyVault, revealPhrase, saveMinerScript } from '../actions';
 
 export function SettingsView({ s }: { s: State }) {
+  // a phrase left on screen is hidden once the user goes elsewhere: showing it again asks the
+  // password again
+  useEffect(() => () => setState({ phraseRevealed: false }), []);
   return (
     <div>
       <h1 class="page-title">Poste de Commandement</h1>
