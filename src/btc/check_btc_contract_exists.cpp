@@ -1,5 +1,7 @@
 #include "btc/check_btc_contract_exists.h"
 
+#include <algorithm>
+
 #include "base/config.h"
 #include "btc/esplora_client.h"
 #include "btc/open_wallet.h"
@@ -11,10 +13,17 @@ namespace vorl::btc {
 asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash) {
   auto tor = co_await get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
-  WalletWork work = [value = std::move(htlc_hash)](JobControl&) -> Result<Json> {
+  // Under the wallet commands' limit, as a synchronisation: each request's own limit cut to what
+  // is left, and no second base once the work was cancelled.
+  const auto deadline = wallet_sync_deadline();
+  WalletWork work = [value = std::move(htlc_hash), deadline](JobControl& control) -> Result<Json> {
     net::HttpOptions options = esplora_http_options();
     options.max_in_flight = 1;
     for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (control.cancelled() || left <= std::chrono::milliseconds(0)) break;
+      options.timeout = std::min(options.timeout, left);
       auto client = EsploraClient::create(base, options);
       if (!client) return fail(client.error() == "Proxy invalide" ? "Proxy error" : "HTTP client error");
       auto answer = client->http().perform(client->address_probe(value));
@@ -22,7 +31,7 @@ asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash) {
     }
     return Json(false);
   };
-  auto r = co_await run_wallet_job(std::move(work), std::nullopt, "");
+  auto r = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout API Bitcoin via Tor");
   if (!r) co_return fail(std::move(r.error()));
   co_return r->get<bool>();
 }

@@ -15,7 +15,9 @@ namespace vorl::btc {
 // failure or another status moves on; false after both. The value is percent-encoded as one
 // path segment, so it cannot reach another endpoint (a real address is unchanged). Fails with
 // "Proxy error" when the proxy URL is refused, "HTTP client error" when no client can be made.
-// The requests run on the blocking pool, each within the wallet's 120-second request limit.
+// The requests run on the blocking pool, each within the wallet's 120-second request limit and
+// all under the wallet commands' limit ("Timeout API Bitcoin via Tor" past it; requests are cut
+// to end before it, and the fallback is not asked once it is near).
 [[nodiscard]] asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash);
 
 }  // namespace vorl::btc

@@ -12,8 +12,8 @@ asio::awaitable<Result<double>> get_btc_balance(std::string master_seed_hex) {
   WipeOnExit wipe_seed(master_seed_hex);
   auto tor = co_await get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
-  WalletWork work = [seed = share_secret(master_seed_hex)](JobControl&) -> Result<Json> {
-    auto w = open_wallet(*seed, "❌ Services cachés Bitcoin injoignables.");
+  WalletWork work = [seed = share_secret(master_seed_hex)](JobControl& control) -> Result<Json> {
+    auto w = open_wallet(*seed, "❌ Services cachés Bitcoin injoignables.", job_sync_bounds(control));
     if (!w) return fail(std::move(w.error()));
     return Json(sats_to_btc(w->balance.spendable()));
   };

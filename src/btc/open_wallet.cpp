@@ -1,5 +1,6 @@
 #include "btc/open_wallet.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/config.h"
@@ -15,20 +16,38 @@ net::HttpOptions esplora_http_options() {
   return o;
 }
 
-Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text) {
+Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text,
+                               const SyncBounds& bounds) {
   auto keys = Keychains::from_seed_hex(master_seed_hex);
   if (!keys) return fail(std::move(keys.error()));
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
-    auto client = EsploraClient::create(base, esplora_http_options());
+    if (bounds.cancelled && bounds.cancelled()) return fail(kSyncCancelled);
+    net::HttpOptions options = esplora_http_options();
+    if (bounds.deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*bounds.deadline -
+                                                                             std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds(0)) return fail(kSyncTooLong);
+      options.timeout = std::min(options.timeout, left);
+    }
+    auto client = EsploraClient::create(base, options);
     if (!client) continue;
-    auto synced = synchronise(*keys, *client);
+    auto synced = synchronise(*keys, *client, kStopGap, bounds);
     if (!synced) continue;
     OpenWallet w{std::move(*keys), std::move(*client), std::move(*synced), {}, {}};
     w.unspent = unspent_outputs(w.synced);
     w.balance = balance_of(w.unspent);
     return w;
   }
+  if (bounds.cancelled && bounds.cancelled()) return fail(kSyncCancelled);
+  if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return fail(kSyncTooLong);
   return fail(std::string(unreachable_text));
+}
+
+SyncBounds job_sync_bounds(JobControl& control) {
+  SyncBounds b;
+  b.deadline = wallet_sync_deadline();
+  b.cancelled = [&control] { return control.cancelled(); };
+  return b;
 }
 
 }  // namespace vorl::btc

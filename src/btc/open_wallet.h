@@ -10,6 +10,7 @@
 #include "btc/esplora_client.h"
 #include "btc/keychains.h"
 #include "btc/wallet_balance.h"
+#include "btc/wallet_job.h"
 #include "btc/wallet_sync.h"
 
 namespace vorl::btc {
@@ -26,7 +27,15 @@ struct OpenWallet {
 [[nodiscard]] net::HttpOptions esplora_http_options();
 
 // Fails with "Erreur Seed", the key derivation's text, or `unreachable_text` when neither base
-// synchronised (their own errors are not shown).
-[[nodiscard]] Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text);
+// synchronised (their own errors are not shown), each synchronisation under `bounds`; once the
+// deadline has passed or the work is cancelled, the other base is not tried and the bound's text
+// (kSyncTooLong, kSyncCancelled) is the answer. Each request's own time limit is cut to what is
+// left before the deadline.
+[[nodiscard]] Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text,
+                                             const SyncBounds& bounds = {});
+
+// Bounds for a synchronisation of the work `control` belongs to: the default counts, the
+// deadline wallet_sync_deadline() as of now, cancelled with the work.
+[[nodiscard]] SyncBounds job_sync_bounds(JobControl& control);
 
 }  // namespace vorl::btc

@@ -32,7 +32,7 @@ constexpr PaymentTexts kToHtlc{"Adresse HTLC invalide", "Erreur TX Builder: ",
 
 Result<Json> pay(JobControl& control, const std::string& seed, const std::string& address, double amount_btc,
                  const PaymentTexts& texts) {
-  auto w = open_wallet(seed, "❌ Services cachés BTC injoignables.");
+  auto w = open_wallet(seed, "❌ Services cachés BTC injoignables.", job_sync_bounds(control));
   if (!w) return fail(std::move(w.error()));
   auto script = bitcoin::script_pubkey_of_any_network(address);
   if (!script) return fail(texts.bad_address);

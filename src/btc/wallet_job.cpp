@@ -63,6 +63,11 @@ bool JobControl::begin_broadcast() {
   return true;
 }
 
+bool JobControl::cancelled() {
+  std::lock_guard l(mu_);
+  return stage_ == Stage::TimedOut;
+}
+
 asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std::chrono::steady_clock::duration> limit,
                                              const char* timeout_text) {
   auto state = std::make_shared<JobState>(co_await asio::this_coro::executor);
@@ -118,6 +123,12 @@ std::shared_ptr<const std::string> share_secret(const std::string& text) {
 std::chrono::steady_clock::duration wallet_time_limit() {
   std::lock_guard l(limits().mu);
   return limits().limit.value_or(kWalletTimeLimit);
+}
+
+std::chrono::steady_clock::time_point wallet_sync_deadline() {
+  const auto limit = wallet_time_limit();
+  const auto margin = std::min<std::chrono::steady_clock::duration>(limit / 5, std::chrono::minutes(1));
+  return std::chrono::steady_clock::now() + (limit - margin);
 }
 
 namespace testing {

@@ -31,6 +31,9 @@ class JobControl {
   // True, and from then on the waiter waits for the worker's answer, unless the waiter has
   // already answered with its timeout: then false, and the worker must not broadcast.
   [[nodiscard]] bool begin_broadcast();
+  // True once the waiter has answered with its timeout: the work's answer is no longer wanted,
+  // and long work (a synchronisation) stops at its next check, freeing its worker.
+  [[nodiscard]] bool cancelled();
 
  private:
   friend struct JobState;
@@ -56,6 +59,11 @@ using WalletWork = std::function<Result<Json>(JobControl&)>;
 
 // The limit the wallet commands use (kWalletTimeLimit unless a test shortened it).
 [[nodiscard]] std::chrono::steady_clock::duration wallet_time_limit();
+
+// When a synchronisation started now must be over: a fifth of the limit (at most a minute)
+// before it, so that the command answers with the synchronisation's own text and has time left
+// to build and broadcast.
+[[nodiscard]] std::chrono::steady_clock::time_point wallet_sync_deadline();
 
 namespace testing {
 // Test seam: replaces the 300-second limit (nullopt restores it).

@@ -26,7 +26,8 @@ struct ChainScan {
 
 }  // namespace
 
-Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, std::uint32_t stop_gap) {
+Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, std::uint32_t stop_gap,
+                                 const SyncBounds& bounds) {
   SyncedWallet w;
   std::array<ChainScan, 2> chains{};
   std::deque<std::pair<std::size_t, Hash256>> pages;  // address, last confirmed txid seen
@@ -34,13 +35,22 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
   std::vector<std::set<Hash256>> history;             // per address: txids already listed for it
   net::HttpClient& http = client.http();
   const std::size_t started_before = http.requests_started();
+  std::size_t pages_asked = 0;
+  // Why the scan must stop now, if it must.
+  auto stop_reason = [&]() -> const char* {
+    if (bounds.cancelled && bounds.cancelled()) return kSyncCancelled;
+    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return kSyncTooLong;
+    return nullptr;
+  };
 
   auto issuable = [&](int c) {
     return static_cast<std::int64_t>(chains[c].next) < chains[c].last_used + 1 + static_cast<std::int64_t>(stop_gap);
   };
   auto fill = [&]() -> Status {
     while (outstanding.size() < kInFlight) {
+      if (const char* why = stop_reason()) return fail(why);
       if (!pages.empty()) {
+        if (++pages_asked > bounds.max_pages) return fail(kSyncTooLarge);
         auto [a, last] = pages.front();
         pages.pop_front();
         outstanding.emplace(http.submit(client.address_txs_after(w.addresses[a].address, last)), PageJob{a});
@@ -48,6 +58,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
       }
       int c = issuable(0) ? 0 : issuable(1) ? 1 : -1;
       if (c < 0) break;
+      if (chains[c].next >= bounds.max_addresses_per_chain) return fail(kSyncTooLarge);
       auto addr = keys.address(static_cast<Chain>(c), chains[c].next++);
       if (!addr) return fail(std::move(addr.error()));
       w.used[c].push_back(false);
@@ -69,6 +80,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
     const Job job = it->second;
     outstanding.erase(it);
     if (!done->second) return fail(std::move(done->second.error()));
+    if (const char* why = stop_reason()) return fail(why);
     const net::HttpResponse& response = *done->second;
 
     if (std::holds_alternative<TipJob>(job)) {
@@ -92,6 +104,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
           last_confirmed = &pos->first;
         }
       }
+      if (w.txs.size() > bounds.max_transactions) return fail(kSyncTooLarge);
       const WalletAddress& addr = w.addresses[a];
       const int c = static_cast<int>(addr.chain);
       if (!list->empty()) {

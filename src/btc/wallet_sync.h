@@ -6,9 +6,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
@@ -28,9 +31,30 @@ struct SyncedWallet {
   std::size_t requests = 0;              // requests this synchronisation made
 };
 
+// What one synchronisation may cost at most. A hostile server can mark every address used and
+// fill every page with fresh transactions: without bounds the scan would go on for ever, its
+// memory growing, and hold its worker past its command's answer.
+struct SyncBounds {
+  std::uint32_t max_addresses_per_chain = 1000;
+  std::size_t max_pages = 400;              // follow-up pages of confirmed history, in all
+  std::size_t max_transactions = 20000;     // distinct transactions kept
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // none: no time bound
+  std::function<bool()> cancelled;          // asked between answers; true stops the scan
+};
+
+// The texts of a synchronisation stopped by its bounds.
+inline constexpr const char* kSyncTooLarge =
+    "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un "
+    "portefeuille n'en a.";
+inline constexpr const char* kSyncTooLong = "❌ Synchronisation Bitcoin interrompue : délai dépassé.";
+inline constexpr const char* kSyncCancelled = "❌ Synchronisation Bitcoin annulée.";
+
 // Scans `keys` against `client`. Any failed request or malformed answer fails the whole
-// synchronisation with its text (the caller then tries the other base).
+// synchronisation with its text (the caller then tries the other base); so do the bounds:
+// kSyncTooLarge past a count, kSyncTooLong past the deadline, kSyncCancelled once `cancelled`
+// says so (both checked before each new request and after each answer; a request in flight is
+// bounded by the client's own time limit).
 [[nodiscard]] Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client,
-                                               std::uint32_t stop_gap = kStopGap);
+                                               std::uint32_t stop_gap = kStopGap, const SyncBounds& bounds = {});
 
 }  // namespace vorl::btc

@@ -96,6 +96,8 @@ struct FakeEsplora::Impl {
   std::chrono::milliseconds delay{0};
   std::vector<LostAnswer> lost_broadcast_answers;
   std::function<void(const nlohmann::json&)> journal;
+  bool endless_history = false;
+  std::uint64_t invented = 0;
   std::set<std::string> down;
   std::vector<std::string> seen;
   SecureBytes faucet_secret;
@@ -419,6 +421,19 @@ struct FakeEsplora::Impl {
     if (n >= 2 && parts[0] == "address") {
       auto script = testnet_script(parts[1]);
       if (!script) return text(400, "Invalid Bitcoin address");
+      if (endless_history && n >= 3 && parts[2] == "txs" && (n == 3 || parts[3] == "chain")) {
+        // A full page of confirmed transactions never seen before, each paying the address.
+        nlohmann::json a = nlohmann::json::array();
+        for (std::size_t i = 0; i < kPage; ++i) {
+          const std::uint64_t k = invented++;
+          const auto id = sha256(std::span(reinterpret_cast<const std::uint8_t*>(&k), sizeof k));
+          a.push_back({{"txid", txid_hex(id)},
+                       {"vin", {{{"txid", txid_hex(sha256(id))}, {"vout", 0}, {"is_coinbase", false}, {"witness", nullptr}}}},
+                       {"vout", {{{"scriptpubkey", hex_encode(*script)}, {"value", 1000}}}},
+                       {"status", {{"confirmed", true}, {"block_height", 1}}}});
+        }
+        return {200, a.dump()};
+      }
       auto [pool, chain] = history(*script);
       auto list = [&](auto first, auto last) {
         nlohmann::json a = nlohmann::json::array();
@@ -574,6 +589,11 @@ std::vector<Transaction> FakeEsplora::broadcasts() const {
   std::vector<Transaction> out;
   for (const auto& id : impl_->accepted) out.push_back(impl_->txs.at(id).tx);
   return out;
+}
+
+void FakeEsplora::set_endless_history(bool endless) {
+  std::lock_guard l(impl_->mu);
+  impl_->endless_history = endless;
 }
 
 void FakeEsplora::set_journal(std::function<void(const nlohmann::json&)> journal) {

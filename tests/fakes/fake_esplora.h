@@ -59,6 +59,11 @@ class FakeEsplora {
   // Transactions accepted through POST /tx, in order.
   [[nodiscard]] std::vector<bitcoin::Transaction> broadcasts() const;
 
+  // While `endless`, a hostile server: every /address/A/txs and /address/A/txs/chain[/LAST]
+  // answers a full page (25) of confirmed transactions never listed before, each paying A, so
+  // that every address looks used and every page has a next one.
+  void set_endless_history(bool endless);
+
   // Every change of its chain as one JSON record, handed to `journal` (under the stand-in's
   // lock, in order) once made: {"fund":{"address","sats","confirm"}}, {"mine":{"blocks",
   // "address"}} ("" for the faucet), {"tx":HEX} (accepted through POST /tx). Every step is
