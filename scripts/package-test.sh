@@ -8,6 +8,8 @@
 # dependencies change: the only step that uses the network). The test (ctest label
 # "package") then installs, runs and purges them in a fresh copy of that root, inside a
 # network namespace with only loopback; --prepare-only stops before it.
+# With VORL_PACKAGE_TEST_CACHE=DIR the cache is DIR instead (BUILD_DIR/package-test-cache
+# then points to it), shared by every build folder and clone on the machine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -29,6 +31,11 @@ fi
 cmake --build "$build" --target package -j"$(nproc)"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 debs=("$build/vorlcoin-wallet_${version}_amd64.deb" "$build/vorlcoin-devnet_${version}_amd64.deb")
+if [ -n "${VORL_PACKAGE_TEST_CACHE:-}" ]; then
+  mkdir -p "$VORL_PACKAGE_TEST_CACHE"
+  rm -rf "$build/package-test-cache"
+  ln -s "$(realpath "$VORL_PACKAGE_TEST_CACHE")" "$build/package-test-cache"
+fi
 "$root/tests/package/prepare_root.sh" "$build/package-test-cache" "${debs[@]}"
 [ "$prepare_only" = 1 ] && exit 0
 

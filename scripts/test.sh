@@ -15,9 +15,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 # The Debian packages of this build (stripped: the same code as the Release packages at -O2,
 # which spares a third full compile) and the clean Debian 12 root their test installs them
-# into (made once per build folder: the one step that reaches Debian's mirror); the test
-# itself, label "package", runs offline with the others below.
-./scripts/package-test.sh --prepare-only build
+# into (made once a machine, in /var/cache: the one step that reaches Debian's mirror); the
+# test itself, label "package", runs offline with the others below.
+VORL_PACKAGE_TEST_CACHE=/var/cache/vorlcoin-package-test ./scripts/package-test.sh --prepare-only build
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the back end (the window is left out:
 # WebKit's own processes are not instrumented).

@@ -5,7 +5,8 @@
 #   with its package lists, an ordinary user "tester" and no service allowed to start;
 # - CACHE_DIR/archives/: every Debian package that apt needs to install DEB... into that root,
 #   so that the test itself installs offline, inside its loopback-only network namespace.
-# Both are made only when missing or when the packages' dependencies changed: a rerun sends
+# The root is made when missing (or once more when its lists no longer match the mirror), the
+# packages fetched when the root is new or the packages' dependencies changed: a rerun sends
 # nothing. This is the one step that reaches Debian's mirror (and nothing else); it starts no
 # program of ours.
 set -euo pipefail
@@ -21,10 +22,12 @@ debs=()
 for d in "$@"; do debs+=("$(realpath "$d")"); done
 
 base="$cache/bookworm-minbase.tar"
-if [ ! -s "$base" ]; then
-  start=$SECONDS
+made_root=0
+make_root() {
+  local start=$SECONDS tmp
   tmp="$(mktemp -d "$cache/root.XXXXXX")"
-  trap 'rm -rf "$tmp"' EXIT
+  # shellcheck disable=SC2064 # the folder of this call
+  trap "rm -rf '$tmp'" EXIT
   debootstrap --variant=minbase --cache-dir="$cache/archives" bookworm "$tmp" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
     { tail -n 30 "$cache/debootstrap.log" >&2; exit 1; }
   # The suites a Debian 12 user has (the libraries the build linked may be newer than 12.0's).
@@ -47,15 +50,20 @@ SOURCES
   mv "$base.part" "$base"
   rm -rf "$tmp"
   trap - EXIT
+  made_root=1
+  # New lists name other versions than the packages fetched with the old ones.
+  rm -f "$cache/archives.key"
   echo "prepare_root.sh: Debian 12 minimal root made in $((SECONDS - start)) s ($base)"
-fi
+}
+[ -s "$base" ] || make_root
 
 # What apt must fetch depends only on the packages' relations: fetched again when they change.
 key="$(for d in "${debs[@]}"; do dpkg-deb -f "$d" Package Depends Pre-Depends; done | sha256sum | cut -d' ' -f1)"
-if [ "$(cat "$cache/archives.key" 2>/dev/null)" != "$key" ]; then
-  start=$SECONDS
+# The root's package lists may be older than the mirror (a point release removes the versions
+# they name): when the fetch fails with a root made earlier, the root is made again, once.
+fetch() {
+  local tmp status=0
   tmp="$(mktemp -d "$cache/root.XXXXXX")"
-  trap 'rm -rf "$tmp"' EXIT
   tar -C "$tmp" -xf "$base"
   mkdir -p "$tmp/tmp/debs"
   cp "${debs[@]}" "$tmp/tmp/debs/"
@@ -63,9 +71,22 @@ if [ "$(cat "$cache/archives.key" 2>/dev/null)" != "$key" ]; then
   unshare --mount --propagation private -- bash -euo pipefail -c '
     mount --bind "$1/archives" "$2/var/cache/apt/archives"
     chroot "$2" sh -c "apt-get install -q -y --no-install-recommends --download-only /tmp/debs/*.deb"
-  ' _ "$cache" "$tmp" >"$cache/download.log" 2>&1 || { tail -n 30 "$cache/download.log" >&2; exit 1; }
+  ' _ "$cache" "$tmp" >"$cache/download.log" 2>&1 || status=$?
   rm -rf "$tmp"
-  trap - EXIT
+  return "$status"
+}
+if [ "$(cat "$cache/archives.key" 2>/dev/null)" != "$key" ]; then
+  start=$SECONDS
+  if ! fetch; then
+    if [ "$made_root" = 1 ]; then
+      tail -n 30 "$cache/download.log" >&2
+      exit 1
+    fi
+    echo "prepare_root.sh: fetching failed with the cached root; making it again"
+    rm -f "$base"
+    make_root
+    fetch || { tail -n 30 "$cache/download.log" >&2; exit 1; }
+  fi
   echo "$key" >"$cache/archives.key"
   echo "prepare_root.sh: dependencies fetched in $((SECONDS - start)) s ($(find "$cache/archives" -name '*.deb' | wc -l) packages)"
 fi
