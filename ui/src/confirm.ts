@@ -87,7 +87,7 @@ export function wordMatches(a: Asking): boolean {
   return a.word === undefined || plain(a.typedWord) === plain(a.word);
 }
 
-export async function confirm(): Promise<void> {
+export async function accept(): Promise<void> {
   const a = current;
   if (!a || a.checking || !wordMatches(a)) return;
   const answer: Answer = { password: a.typedPassword };

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
-import { cancel, confirm, typePassword, typeWord, useAsking, wordMatches } from '../confirm';
+import { accept, cancel, typePassword, typeWord, useAsking, wordMatches } from '../confirm';
 
 const FOCUSABLE = 'input:not([disabled]), button:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -38,7 +38,7 @@ export function ConfirmDialog() {
       e.preventDefault();
       if (e.repeat) return;
       if ((e.target as HTMLElement).hasAttribute('data-cancel')) cancel();
-      else void confirm();
+      else void accept();
     } else if (e.key === 'Tab') {
       const items = [...(box.current?.querySelectorAll<HTMLElement>(FOCUSABLE) ?? [])];
       if (items.length === 0) return;
@@ -117,7 +117,7 @@ export function ConfirmDialog() {
             data-confirm
             aria-disabled={!ready}
             disabled={a.checking}
-            onClick={() => void confirm()}
+            onClick={() => void accept()}
           >
             {a.checking ? '⏳ Vérification...' : (a.only ?? 'Confirmer')}
           </button>
