@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/runtime.h"
 #include "crypto/wipe.h"
+#include "tor/network_settings.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ int list_commands() {
 int main(int argc, char** argv) {
   if (auto hardened = vorl::disable_core_dumps(); !hardened) std::cerr << "vorl-call: " << hardened.error() << "\n";
   if (argc == 2 && std::string(argv[1]) == "--list-commands") return list_commands();
+  // The user's network settings as the wallet reads them; the options below replace them.
+  (void)vorl::settings::load();
   int i = 1;
   for (; i < argc; ++i) {
     std::string opt = argv[i];

@@ -24,6 +24,7 @@
 #include "vault/generate_wallet.h"
 #include "ledger/network_queries.h"
 #include "vault/vault.h"
+#include "tor/network_settings.h"
 
 namespace vorl::app {
 namespace {
@@ -51,6 +52,46 @@ Command task_cmd(std::string name, std::vector<ArgSpec> args, TaskHandler h) {
 }
 
 using enum ArgType;
+
+// What the network panel shows: the settings in force (empty texts: the built-in values), the
+// built-in values themselves, what the last reading of the file refused, and which bridge
+// programs are installed.
+Json network_settings_answer() {
+  const settings::Loaded loaded = settings::current();
+  Json defaults = Json::object();
+  defaults["node_host"] = config::default_node_host();
+  defaults["esplora_primary"] = config::default_esplora_primary();
+  defaults["esplora_fallback"] = config::default_esplora_fallback();
+  const auto socks = config::default_tor_socks();
+  defaults["tor_mode"] = socks ? "existing" : "own";
+  defaults["tor_socks"] = socks ? socks->host + ":" + std::to_string(socks->port) : "";
+  Json programs = Json::object();
+  programs["obfs4"] = settings::bridge_program_installed("obfs4");
+  programs["snowflake"] = settings::bridge_program_installed("snowflake");
+  Json out = Json::object();
+  out["settings"] = settings::to_json(loaded.values);
+  out["defaults"] = std::move(defaults);
+  out["errors"] = loaded.errors;
+  out["bridge_programs"] = std::move(programs);
+  return out;
+}
+
+Result<Json> set_network_settings(const Args& a) {
+  settings::NetworkSettings s;
+  s.node_host = a.str("nodeHost");
+  s.esplora_primary = a.str("esploraPrimary");
+  s.esplora_fallback = a.str("esploraFallback");
+  const std::string& mode = a.str("torMode");
+  if (mode == "own") s.tor_mode = settings::TorMode::Own;
+  else if (mode == "existing") s.tor_mode = settings::TorMode::Existing;
+  else return fail("❌ Mode Tor invalide : « own » ou « existing » attendu");
+  s.tor_socks = a.str("torSocks");
+  auto bridges = settings::check_bridge_lines(a.str("bridges"));
+  if (!bridges) return fail(bridges.error());
+  s.bridges = std::move(*bridges);
+  if (auto saved = settings::save(std::move(s)); !saved) return fail(saved.error());
+  return network_settings_answer();
+}
 
 std::vector<Command> build() {
   std::vector<Command> t;
@@ -197,6 +238,11 @@ std::vector<Command> build() {
   t.push_back(inline_cmd("save_miner_script", {{"os", String}, {"address", String}}, [](const Args& a) {
     return answer(launcher::save_miner_script(a.str("os"), a.str("address")));
   }));
+  t.push_back(inline_cmd("get_network_settings", {}, [](const Args&) -> Result<Json> { return network_settings_answer(); }));
+  t.push_back(task_cmd("set_network_settings",
+                       {{"nodeHost", String}, {"esploraPrimary", String}, {"esploraFallback", String},
+                        {"torMode", String}, {"torSocks", String}, {"bridges", String}},
+                       [](const Args& a) -> asio::awaitable<Result<Json>> { co_return set_network_settings(a); }));
   return t;
 }
 

@@ -14,6 +14,7 @@
 #include "app/window.h"
 #include "base/config.h"
 #include "base/core_dumps.h"
+#include "tor/network_settings.h"
 #include "tor/socks_bridge.h"
 
 namespace {
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) fatal("cannot open the display");
   // The icon of the installed desktop entry (packaging/icons), found in the hicolor theme.
   gtk_window_set_default_icon_name("org.vorlcoin.Wallet");
+  // The user's network settings, before anything reaches the network.
+  (void)vorl::settings::load();
   // Before the page exists: its first request (the price, at start-up) goes through the bridge,
   // which holds it until Tor is ready, and the web view must know the bridge's port.
   (void)vorl::open_wallet_bridge();

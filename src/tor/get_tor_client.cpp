@@ -23,6 +23,7 @@ constexpr std::chrono::seconds kPauseAfterFailure{3};
 struct TorClientSlot {
   net::AsyncMutex mutex;
   std::optional<TorHandle> client;  // read and written only while `mutex` is held
+  std::uint64_t generation = 0;     // config::tor_generation() the client was made under
 };
 
 TorClientSlot& tor_client_slot() {
@@ -59,11 +60,21 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
   TorClientSlot& slot = tor_client_slot();
   auto guard = co_await slot.mutex.lock();
   if (slot.client) {
-    if ((*slot.client)->alive()) co_return *slot.client;
-    // Without this every later command would fail for the rest of the session.
-    log_line("⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage");
-    slot.client.reset();
+    if (slot.generation != config::tor_generation()) {
+      // The user changed how Tor is reached. Calls holding the old handle finish with it; the
+      // old tor ends when the last of them lets go.
+      log_line("🔁 [TOR] Réglages réseau changés : nouveau client Tor");
+      slot.client.reset();
+    } else if ((*slot.client)->alive()) {
+      co_return *slot.client;
+    } else {
+      // Without this every later command would fail for the rest of the session.
+      log_line("⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage");
+      slot.client.reset();
+    }
   }
+  // Read before bootstrapping: a change made meanwhile makes the next user start again.
+  const std::uint64_t generation = config::tor_generation();
 
   log_line("🧅 [TOR] Initialisation du bouclier Tor en cours...");
   asio::steady_timer pause(co_await asio::this_coro::executor);
@@ -73,6 +84,7 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
       log_line("✅ [TOR] Bootstrap réussi au bout de " + std::to_string(attempt) + " tentative(s)");
       (void)open_wallet_bridge();  // normally open since start; its failure is only logged
       slot.client = *client;
+      slot.generation = generation;
       co_return *client;
     }
     log_line("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(attempt) + "/3) : " + client.error());

@@ -101,6 +101,22 @@ asio::awaitable<void> relay(tcp::socket& client, tcp::socket& stream) {
   (void)e2;
 }
 
+class WaitingTorClient final : public TorClient {
+ public:
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
+    auto client = co_await get_tor_client();
+    if (!client) co_return fail(client.error());
+    co_return co_await (*client)->open_stream(std::move(host), port);
+  }
+};
+
+// The client that carries this connection's stream, held for as long as it relays: when the
+// settings replace the shared client, a relayed stream finishes on the old one.
+asio::awaitable<Result<TorHandle>> carrier_of(const TorHandle& tor) {
+  if (dynamic_cast<WaitingTorClient*>(tor.get()) == nullptr) co_return tor;
+  co_return co_await get_tor_client();
+}
+
 asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::chrono::steady_clock::duration limit) {
   auto target = co_await net::with_timeout(read_request(client), limit);
   if (!target || !*target) co_return;  // timed out, refused or closed: no reply
@@ -108,7 +124,9 @@ asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::c
   // The host is the client's bytes: escaped, so that it cannot end the line and forge another.
   const std::string shown = escape_for_log(t.host);
   log_line("🥷 [PROXY] Requête de la librairie Bitcoin vers " + shown + ":" + std::to_string(t.port));
-  auto stream = co_await tor->open_stream(t.host, t.port);
+  auto carrier = co_await carrier_of(tor);
+  Result<tcp::socket> stream = fail(carrier ? std::string() : carrier.error());
+  if (carrier) stream = co_await (*carrier)->open_stream(t.host, t.port);
   if (!stream) {
     log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + shown + " : " + escape_for_log(stream.error()));
     (void)co_await net::write_all(client, asio::buffer(kFailureReply));
@@ -194,15 +212,6 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
 }
 
 namespace {
-
-class WaitingTorClient final : public TorClient {
- public:
-  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
-    auto client = co_await get_tor_client();
-    if (!client) co_return fail(client.error());
-    co_return co_await (*client)->open_stream(std::move(host), port);
-  }
-};
 
 std::mutex bridge_mu;
 std::optional<std::uint16_t> bridge_port;  // guarded by bridge_mu; set once

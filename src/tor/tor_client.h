@@ -41,6 +41,9 @@ using TorHandle = std::shared_ptr<TorClient>;
 // On failure returns "Impossible de démarrer Tor après 3 tentatives"; the next call starts
 // again at attempt 1. A stored client that is no longer alive (its tor died) is dropped with
 // the line "⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage" and a new one bootstrapped.
+// A client made before the Tor settings last changed (config::tor_generation) is dropped with
+// "🔁 [TOR] Réglages réseau changés : nouveau client Tor" and a new one bootstrapped from the
+// current settings; calls that hold the old handle finish with it.
 // Once ready it costs one uncontended lock, a liveness check and a copy.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> get_tor_client();
 

@@ -12,6 +12,7 @@
 
 #include "base/config.h"
 #include "net/socks5_client.h"
+#include "tor/network_settings.h"
 #include "tor/tor_control.h"
 
 namespace vorl {
@@ -123,6 +124,14 @@ Result<TorProcessBootstrapOptions> default_tor_process_options() {
   TorProcessBootstrapOptions o;
   o.process.binary = config::tor_binary();
   o.process.data_dir = *dir;
+  auto bridges = settings::bridge_torrc_lines(config::tor_bridges());
+  if (!bridges) return fail(bridges.error());
+  auto user = settings::user_torrc_lines();
+  if (!user) return fail(user.error());
+  settings::note_torrc_used(*user);
+  o.process.extra_config = std::move(*bridges);
+  // Last, so that the user's own lines can add to (or, for tor's single-valued options, override) ours.
+  o.process.extra_config.insert(o.process.extra_config.end(), user->begin(), user->end());
   o.stall_limit = kBootstrapStallLimit;
   return o;
 }

@@ -22,7 +22,9 @@ struct TorProcessBootstrapOptions {
   std::chrono::steady_clock::duration stall_limit = kBootstrapStallLimit;
 };
 
-// The product's options: config::tor_binary(), tor_data_dir(), kBootstrapStallLimit.
+// The product's options: config::tor_binary(), tor_data_dir(), kBootstrapStallLimit, the torrc
+// lines of the bridges in force (config::tor_bridges) followed by the user's own torrc lines.
+// Fails with the text of settings::bridge_torrc_lines or settings::user_torrc_lines.
 [[nodiscard]] Result<TorProcessBootstrapOptions> default_tor_process_options();
 
 // One bootstrap attempt: starts tor, reads its bootstrap phase over the control port until

@@ -122,6 +122,7 @@ TEST(MalformedArgs, EveryCommandAnswersTheReadersTextAndWritesNothing) {
   }
   EXPECT_GT(calls, 100u);
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir())) << "a malformed call wrote into the wallet folder";
+  EXPECT_FALSE(std::filesystem::exists(home.config_dir())) << "a malformed call wrote the settings";
 }
 
 }  // namespace
