@@ -46,14 +46,16 @@ Vector4 response_point(const Vector4& z, const Vector4& p, std::uint32_t c) {
 
 }  // namespace
 
-asio::awaitable<std::vector<std::string>> fetch_decoys() {
+asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
+  constexpr const char* kUnreadable =
+      "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé";
   const auto body = co_await tor_fetch("GET", "/get_decoys/10");
-  std::vector<std::string> decoys;
-  if (!body) co_return decoys;
+  if (!body) co_return fail("❌ Clés leurres indisponibles : rien n'a été envoyé (" + body.error() + ")");
   const auto parsed = json_reader::parse_ordered(*body);
-  if (!parsed || !parsed->is_array()) co_return decoys;
+  if (!parsed || !parsed->is_array()) co_return fail(kUnreadable);
+  std::vector<std::string> decoys;
   for (const auto& v : *parsed) {
-    if (!v.is_string()) co_return std::vector<std::string>{};
+    if (!v.is_string()) co_return fail(kUnreadable);
     decoys.push_back(v.get<std::string>());
   }
   co_return decoys;

@@ -20,9 +20,12 @@ inline constexpr std::uint32_t kRingA[4] = {1337, 2674, 4011, 5348};
 inline constexpr std::size_t kMinDecoys = 10;
 
 // GET "/get_decoys/10": the body read as a JSON array of strings (Dilithium3 public keys in
-// hex, not validated). An empty list when the exchange fails or the body is anything else.
-// Never fails.
-[[nodiscard]] asio::awaitable<std::vector<std::string>> fetch_decoys();
+// hex, not validated). A ring topped up with fresh keys that no one else holds would single the
+// spender out, so no list means no signature:
+//  - the exchange fails: "❌ Clés leurres indisponibles : rien n'a été envoyé (" + its text + ")";
+//  - the body is anything but an array of strings:
+//    "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé".
+[[nodiscard]] asio::awaitable<Result<std::vector<std::string>>> fetch_decoys();
 
 enum class KeyImageKind {
   Hashed,  // hex of BLAKE3(hex of the secret key || capsule): transfers

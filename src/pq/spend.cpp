@@ -111,8 +111,9 @@ asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> c
   auto signature = sign_transfer(message, sk);
   if (!signature) co_return fail(std::move(signature.error()));
   const auto decoys = co_await fetch_decoys();
+  if (!decoys) co_return fail(decoys.error());
   tx.dilithium_signature = std::move(*signature);
-  tx.inputs = sign_inputs(message, coins, decoys, dilithium_public_hex, sk, kind);
+  tx.inputs = sign_inputs(message, coins, *decoys, dilithium_public_hex, sk, kind);
   co_return Status{};
 }
 

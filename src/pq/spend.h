@@ -75,7 +75,7 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 // Signs `tx`, whose outputs are final, as a spend of `coins`: the message is the canonical text
 // of the outputs followed by kFee in decimal; `dilithium_signature` gets the sender's signature
 // over it and `inputs` one ring-signed input per coin, with decoys fetched from the node. Fails
-// with kBadDilithiumKey or the signer's text, leaving both unset. The caller awaits this at once
+// with kBadDilithiumKey, the signer's text or fetch_decoys' text, leaving both unset. The caller awaits this at once
 // (every argument is read in place).
 [[nodiscard]] asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> coins,
                                                  std::string_view dilithium_secret_hex,

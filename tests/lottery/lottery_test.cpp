@@ -106,6 +106,17 @@ TEST_F(Lottery, TargetBlockFromInfo) {
   }
 }
 
+// No ticket whose ring is made of keys no one else holds: it would name the buyer.
+TEST_F(Lottery, NoDecoysNoTicket) {
+  ledger.add_coin(player, 10'000'001'000);
+  ledger.serve(env.node);
+  env.node.set("GET", "/get_decoys/10", HttpReply::ok(R"({"keys":[]})"));
+  EXPECT_EQ(buy(), Result<std::string>(fail(
+                       "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé")));
+  EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
+  EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
+}
+
 TEST_F(Lottery, InfoErrorLeavesTheSpentFileAlone) {
   ledger.add_coin(player, 10'000'001'000);
   ledger.serve(env.node);

@@ -110,10 +110,23 @@ TEST_F(SendVorlcoin, TwoCoinsWithChange) {
   EXPECT_EQ(spends(), a.kyber_capsule + "\n" + b.kyber_capsule + "\n");
 }
 
-TEST_F(SendVorlcoin, NoDecoysAndHtlcLock) {
+// A ring filled with fresh keys instead of the node's would show which member is the sender.
+TEST_F(SendVorlcoin, NoDecoysNoTransfer) {
   const auto coin = ledger.add_coin(sender, 3'000'000'000);
   ledger.serve(env.node);
   env.node.set("GET", "/get_decoys/10", HttpReply::status(503, "Service Unavailable"));
+  const auto refused = send(request(1));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 503"))
+      << refused.error();
+  EXPECT_TRUE(test::submitted(env.node).empty());
+  EXPECT_EQ(spends(), "");
+  (void)coin;
+}
+
+TEST_F(SendVorlcoin, HtlcLock) {
+  const auto coin = ledger.add_coin(sender, 3'000'000'000);
+  ledger.serve(env.node);
   auto r = request(1);
   r.htlc_hash_hex = "ABCDEF";
   r.htlc_timeout = 144;
