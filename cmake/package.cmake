@@ -111,9 +111,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 set(CPACK_DEBIAN_WALLET_PACKAGE_NAME vorlcoin-wallet)
 set(CPACK_DEBIAN_WALLET_PACKAGE_SECTION utils)
-# The wallet starts its own tor; bridges (pluggable transports) need one of the recommended.
+# The wallet starts its own tor; bridges (pluggable transports) need one of the first two
+# recommended; the page's texts carry emoji, which its embedded fonts do not draw.
 set(CPACK_DEBIAN_WALLET_PACKAGE_DEPENDS "tor")
-set(CPACK_DEBIAN_WALLET_PACKAGE_RECOMMENDS "obfs4proxy, snowflake-client")
+set(CPACK_DEBIAN_WALLET_PACKAGE_RECOMMENDS "obfs4proxy, snowflake-client, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_WALLET_DESCRIPTION "post-quantum privacy coin wallet with Bitcoin testnet swaps
 Vorlcoin Wallet is a desktop wallet for Vorlcoin (VORL), a post-quantum,
 privacy-oriented coin, joined to a Bitcoin testnet wallet and to atomic
@@ -128,6 +129,7 @@ testnet only through Tor, with a private tor process of its own.")
 
 set(CPACK_DEBIAN_DEVNET_PACKAGE_NAME vorlcoin-devnet)
 set(CPACK_DEBIAN_DEVNET_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_DEVNET_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
 set(CPACK_DEBIAN_DEVNET_DESCRIPTION "Vorlcoin development network and a wallet for it, offline
 This package lets one try Vorlcoin Wallet on this machine alone, without
 Tor and without the internet. vorl-devnet runs, on loopback only, a

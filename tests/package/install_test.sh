@@ -172,7 +172,7 @@ grep -q '"node_host"' "$work/devnet-onboarding.out" || fail "the development lau
 [ -d "$root/home/tester/.local/share/VorlcoinWalletDevnet" ] || fail "the development wallet's page made no call"
 left="$(root_processes)"
 [ -z "$left" ] || fail "programs are still running in the root after the windows closed: $left"
-step "the development launcher opened its wallet beside its network; both ended with the window"
+step "the development entry opened its wallet beside its network; both ended with the window"
 
 # --- purge -------------------------------------------------------------------------------------
 umount "$root/tmp/.X11-unix" "$root/dev/shm" "$root/proc"
