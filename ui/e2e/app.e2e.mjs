@@ -717,9 +717,18 @@ describe('order book', () => {
 
 describe('swaps', () => {
   const hashOf = (i) => SWAPS[i].htlc_hash;
+  // The chains before any step: nothing funded, nothing locked (the default status has steps
+  // 1 and 2 done, which the page then offers no more).
+  const FRESH = SWAP_STATUS.map((st) => ({
+    ...st,
+    btc: { ...st.btc, funded_sats: 0, unspent_sats: 0, confirmations: null, refund_in_blocks: null },
+    vorl: { ...st.vorl, locked: false, lock_height: null, refund_in_blocks: null },
+    next_action: st.role === 'buyer' ? 'lock_btc' : st.role === 'seller' ? 'wait' : 'none',
+  }));
+  const fresh = (opts = {}) => unlocked({ ...opts, replies: { get_swap_status: { ok: FRESH }, ...(opts.replies ?? {}) } });
 
   it('shows roles and the numbered buttons per role', async () => {
-    const h = await unlocked();
+    const h = await fresh();
     await h.page.click('[data-nav=swaps]');
     await h.untilText('Exécution des Swaps (Cross-Chain)');
     await h.screenshot('17-swaps');
@@ -749,7 +758,7 @@ describe('swaps', () => {
   });
 
   it("buyer: confirmation, declined = 'Échange annulé.', then lock BTC and claim VORL with their arguments", async () => {
-    const h = await unlocked();
+    const h = await fresh();
     await h.page.click('[data-nav=swaps]');
     const row = `tr[data-swap="${hashOf(0)}"]`;
     await h.until(() => h.page.$(row), 'row');
@@ -812,6 +821,7 @@ describe('swaps', () => {
       swaps: SWAPS,
       btcPubkeyHex: KEYS.btc_pubkey_hex,
       vorlAddress: KEYS.vorl_address,
+      kyberSecretHex: KEYS.kyber_secret_hex,
     });
     const states = await h.page.$$eval('table.swaps tbody tr', (rs) =>
       rs.map((r) => [...r.children[4].querySelectorAll('.swap-state > div')].map((d) => d.textContent)),
@@ -860,7 +870,7 @@ describe('swaps', () => {
   });
 
   it('the confirmation is an in-page dialog: Escape cancels, Enter confirms, Tab stays inside it', async () => {
-    const h = await unlocked();
+    const h = await fresh();
     await h.page.click('[data-nav=swaps]');
     const row = `tr[data-swap="${hashOf(1)}"]`;
     await h.until(() => h.page.$(row), 'row');
@@ -899,7 +909,7 @@ describe('swaps', () => {
   });
 
   it('seller: lock VORL (confirmation, busy label, balance drop), claim BTC, refund with its second notice', async () => {
-    const h = await unlocked();
+    const h = await fresh();
     await h.page.click('[data-nav=swaps]');
     const row = `tr[data-swap="${hashOf(1)}"]`;
     await h.until(() => h.page.$(row), 'row');
@@ -949,12 +959,85 @@ describe('swaps', () => {
     await h.page.click(`${row} >> text=5. Refund VORL`);
     await h.untilNotice('✅ Remboursement soumis', 'success');
     await h.untilNotice("N'oubliez pas de miner un bloc pour récupérer vos VORL.", 'success');
-    assert.deepEqual((await h.callsOf('refund_vorlcoin_swap')).at(-1).args, { hash: SWAPS[1].htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 });
+    assert.deepEqual((await h.callsOf('refund_vorlcoin_swap')).at(-1).args, {
+      hash: SWAPS[1].htlc_hash,
+      vorlAddress: KEYS.vorl_address,
+      amount: 2,
+      kyberSecretHex: KEYS.kyber_secret_hex,
+    });
+    await h.close();
+  });
+
+  it("a record with the user's address and a stranger's key is not the user's: no button to fund it", async () => {
+    const foreign = { ...SWAPS[0], htlc_hash: 'f0e1'.padEnd(64, '0'), buyer_btc_pubkey: '02' + '99'.repeat(32) };
+    const sellerForeign = { ...SWAPS[1], htlc_hash: 'f0e2'.padEnd(64, '0'), seller_btc_pubkey: '03' + '99'.repeat(32) };
+    const h = await fresh({ replies: { get_active_swaps: { ok: [foreign, sellerForeign, SWAPS[0]] }, get_swap_status: { ok: [] } } });
+    await h.page.click('[data-nav=swaps]');
+    await h.until(() => h.page.$(`tr[data-swap="${hashOf(0)}"]`), 'rows');
+    const rows = await h.page.$$eval('table.swaps tbody tr', (rs) =>
+      rs.map((r) => [r.querySelector('.badge').textContent, [...r.querySelectorAll('button')].map((b) => b.textContent)]),
+    );
+    assert.deepEqual(rows, [
+      ['Observateur', []],
+      ['Observateur', []],
+      ['Acheteur VORL', ['1. Verrouiller BTC (L1)', '4. Réclamer VORL', 'Rembourser BTC', 'Cacher le Swap']],
+    ]);
+    await h.screenshot('17b-swaps-foreign-key');
+    await h.close();
+  });
+
+  it('after a step the state is read at once; a step done cannot be clicked again; a closed swap moves no money; hidden stays hidden', async () => {
+    const h = await fresh();
+    await h.page.click('[data-nav=swaps]');
+    const row = `tr[data-swap="${hashOf(0)}"]`;
+    const step1 = `${row} [data-step=lock_btc]`;
+    await h.until(() => h.page.$(`${row} .swap-next`), 'the État column');
+    assert.equal(await h.page.isDisabled(step1), false);
+    const readsBefore = (await h.callsOf('get_swap_status')).length;
+    await h.page.click(step1);
+    await h.answerConfirm(true);
+    await h.untilNotice('BTC envoyés au contrat !', 'success');
+    // read again at once, not at the next block (no network-update was sent)
+    await h.until(async () => (await h.callsOf('get_swap_status')).length > readsBefore, 'the state read again');
+    // done this session: shown done and not offered again, even before the chains show it
+    assert.equal(await h.page.isDisabled(step1), true);
+    assert.equal(await h.text(step1), '✅ 1. Verrouiller BTC (L1)');
+    await h.page.click(step1, { force: true });
+    await h.settle();
+    assert.equal((await h.callsOf('send_btc_to_htlc')).length, 1);
+    await h.screenshot('22-swap-step-done');
+
+    // the chains show the swap complete: no button that moves money, only the hide button
+    const closed = SWAP_STATUS.map((st, i) =>
+      i === 0 ? { ...st, vorl: { ...st.vorl, locked: true, claimed: true }, next: 'Swap terminé : vos VORL sont réclamés.', next_action: 'done' } : st,
+    );
+    await h.set('get_swap_status', { ok: closed });
+    await h.emit('network-update');
+    await h.until(() => h.page.$(`[data-closed="${hashOf(0)}"]`), 'the closed swap');
+    assert.deepEqual(await h.texts(`${row} button`), ['Cacher le Swap']);
+    assert.equal(await h.text(`[data-closed="${hashOf(0)}"]`), 'Swap clos : plus aucune action sur les fonds.');
+    await h.screenshot('23-swap-closed');
+
+    // hidden, it stays hidden across refreshes while the node lists it, and is forgotten after
+    await h.page.click(`[data-hide="${hashOf(0)}"]`);
+    await h.untilNotice("Swap nettoyé de l'interface !", 'success');
+    const reads = (await h.callsOf('get_active_swaps')).length;
+    await h.emit('network-update');
+    await h.until(async () => (await h.callsOf('get_active_swaps')).length > reads, 'a refresh');
+    await h.until(() => h.page.$(`tr[data-swap="${hashOf(1)}"]`), 'the other rows');
+    assert.equal(await h.page.$(row), null);
+    assert.deepEqual(JSON.parse(await h.page.evaluate(() => localStorage.getItem('hidden_swaps'))), [hashOf(0)]);
+    await h.set('get_active_swaps', { ok: SWAPS.slice(1) });
+    const again = (await h.callsOf('get_active_swaps')).length;
+    await h.emit('network-update');
+    await h.until(async () => (await h.callsOf('get_active_swaps')).length > again, 'another refresh');
+    await h.until(async () => JSON.parse(await h.page.evaluate(() => localStorage.getItem('hidden_swaps'))).length === 0, 'pruned');
+    assert.deepEqual(h.pageErrors, []);
     await h.close();
   });
 
   it('subtracts the locked VORL from the balance at once', async () => {
-    const h = await unlocked();
+    const h = await fresh();
     await h.hold('get_vorl_balance');
     await h.page.click('[data-nav=swaps]');
     await h.until(() => h.page.$(`tr[data-swap="${hashOf(1)}"]`), 'row');

@@ -98,7 +98,12 @@ export const SWAPS = [
   swap('b0b0', { buyer_btc_address: KEYS.btc_address, buyer_btc_pubkey: KEYS.btc_pubkey_hex }),
   swap('5e11', { seller_vorl_address: KEYS.vorl_address, seller_btc_pubkey: KEYS.btc_pubkey_hex, htlc_secret: 'ab'.repeat(32) }),
   swap('0b5e', {}),
-  swap('b07b', { buyer_btc_address: KEYS.btc_address, seller_vorl_address: KEYS.vorl_address }),
+  swap('b07b', {
+    buyer_btc_address: KEYS.btc_address,
+    buyer_btc_pubkey: KEYS.btc_pubkey_hex,
+    seller_vorl_address: KEYS.vorl_address,
+    seller_btc_pubkey: KEYS.btc_pubkey_hex,
+  }),
 ];
 
 // What get_swap_status answers for SWAPS: the buyer's contract funded and waiting for the

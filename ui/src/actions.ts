@@ -11,6 +11,7 @@ import {
   flamesToVorl,
   orderRefusal,
   satsToBtc,
+  swapRole,
   withoutSwap,
   SWAP_LOCKTIME,
   TICKET_PRICE_VORL,
@@ -19,6 +20,7 @@ import {
   type Order,
   type SwapContract,
   type SwapStatus,
+  type SwapStep,
   type WalletKeys,
 } from './format';
 
@@ -28,6 +30,37 @@ export const SYNC_RETRY_MS = 5000;
 export const POOL_POLL_MS = 10000;
 const COPY_MARK_MS = 2000;
 const STORAGE_KEY = 'my_swaps';
+// The swaps the user hid: the node lists them again at every refresh, so the page keeps their
+// hashes (pruned to those the node still lists).
+const HIDDEN_KEY = 'hidden_swaps';
+
+function hiddenSwaps(): string[] {
+  try {
+    const list: unknown = JSON.parse(localStorage.getItem(HIDDEN_KEY) ?? '[]');
+    return Array.isArray(list) ? list.filter((h): h is string => typeof h === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+function storeHidden(hashes: string[]): void {
+  try {
+    localStorage.setItem(HIDDEN_KEY, JSON.stringify(hashes));
+  } catch (e) {
+    console.warn('hidden_swaps :', e);
+  }
+}
+
+/** The node's swaps less the hidden ones; the stored list loses the hashes the node no longer lists. */
+function withoutHidden(swaps: SwapContract[]): SwapContract[] {
+  const hidden = hiddenSwaps();
+  if (hidden.length === 0) return swaps;
+  const listed = new Set(swaps.map((x) => x.htlc_hash));
+  const kept = hidden.filter((h) => listed.has(h));
+  if (kept.length !== hidden.length) storeHidden(kept);
+  const set = new Set(kept);
+  return swaps.filter((x) => !set.has(x.htlc_hash));
+}
 
 export function errText(e: unknown): string {
   if (typeof e === 'string') return e;
@@ -230,8 +263,8 @@ export async function refresh(): Promise<void> {
     const pool = await invoke('get_dark_pool');
     if (!alive()) return;
     setState({ orderBook: list<Order>(pool) });
-    const swaps = list<SwapContract>(
-      await invoke('get_active_swaps', { btcAddress: keys.btc_address, vorlAddress: keys.vorl_address }),
+    const swaps = withoutHidden(
+      list<SwapContract>(await invoke('get_active_swaps', { btcAddress: keys.btc_address, vorlAddress: keys.vorl_address })),
     );
     if (!alive()) return;
     setState({ activeSwaps: swaps });
@@ -255,11 +288,20 @@ export async function refresh(): Promise<void> {
 export const isRefreshing = (): boolean => refreshing;
 
 let statusReading = false;
+let statusAgain = false;
 
-/** Asks both chains about the shown swaps (the "État" column); after the refresh of the swap view. */
+/**
+ * Asks both chains about the shown swaps (the "État" column); after the refresh of the swap view
+ * and at once after each swap step that succeeded. A call while a reading is under way reads
+ * again once it ends, so that a step's outcome is never left to the next block.
+ */
 export async function refreshSwapStatus(): Promise<void> {
   const keys = keysOrNull();
-  if (!keys || statusReading) return;
+  if (!keys) return;
+  if (statusReading) {
+    statusAgain = true;
+    return;
+  }
   const swaps = getState().activeSwaps;
   if (swaps.length === 0) {
     setState({ swapStatus: {} });
@@ -272,6 +314,7 @@ export async function refreshSwapStatus(): Promise<void> {
       swaps,
       btcPubkeyHex: keys.btc_pubkey_hex,
       vorlAddress: keys.vorl_address,
+      kyberSecretHex: keys.kyber_secret_hex,
     });
     if (token !== session) return;
     const byHash: Record<string, SwapStatus> = {};
@@ -283,6 +326,11 @@ export async function refreshSwapStatus(): Promise<void> {
     if (token === session) console.error('get_swap_status :', e);
   } finally {
     statusReading = false;
+    if (statusAgain && token === session) {
+      statusAgain = false;
+      void refreshSwapStatus();
+    }
+    statusAgain = false;
   }
 }
 
@@ -340,6 +388,16 @@ function senderKeys(k: WalletKeys) {
 
 function markActed(hash: string): void {
   setState((s) => ({ actedSwaps: new Set([...s.actedSwaps, hash]) }));
+}
+
+/**
+ * A swap step that succeeded: not offered again (before the chains show it, too), and the
+ * swap's state read again at once.
+ */
+function stepSucceeded(hash: string, step: SwapStep | null): void {
+  markActed(hash);
+  if (step) setState((s) => ({ stepsSent: new Set([...s.stepsSent, `${hash}:${step}`]) }));
+  void refreshSwapStatus();
 }
 
 // ---------------------------------------------------------------- wallet screens
@@ -542,6 +600,10 @@ function contractArgs(swap: SwapContract) {
 export async function buyerLockBtc(swap: SwapContract): Promise<void> {
   const keys = keysOrNull();
   if (!keys || getState().busy) return;
+  if (!swapRole(swap, keys).buyer) {
+    notice.error("❌ Ce contrat ne porte pas à la fois votre adresse et votre clé Bitcoin d'acheteur : financement refusé.");
+    return;
+  }
   if (!(await confirmText(confirmationText('buyer', swap)))) {
     notice.error('Échange annulé.');
     return;
@@ -554,7 +616,7 @@ export async function buyerLockBtc(swap: SwapContract): Promise<void> {
       amountBtc: satsToBtc(swap.btc_amount_sats),
     });
     p.success('BTC envoyés au contrat !', 5000);
-    markActed(swap.htlc_hash);
+    stepSucceeded(swap.htlc_hash, 'lock_btc');
   });
 }
 
@@ -569,7 +631,7 @@ export async function buyerClaimVorl(swap: SwapContract): Promise<void> {
       amount: flamesToVorl(swap.vorl_amount_flames),
     });
     p.success(String(msg), 5000);
-    markActed(swap.htlc_hash);
+    stepSucceeded(swap.htlc_hash, 'claim_vorl');
   });
 }
 
@@ -586,13 +648,19 @@ export async function buyerRefundBtc(swap: SwapContract): Promise<void> {
       sellerPubkeyHex: swap.seller_btc_pubkey,
     });
     p.success(String(msg), 5000);
-    markActed(swap.htlc_hash);
+    // Not marked done by its success: a refund takes the outputs that have matured, and later
+    // ones may wait for another (the chains say when nothing is left).
+    stepSucceeded(swap.htlc_hash, null);
   });
 }
 
 export async function sellerLockVorl(swap: SwapContract): Promise<void> {
   const keys = keysOrNull();
   if (!keys || getState().busy) return;
+  if (!swapRole(swap, keys).seller) {
+    notice.error('❌ Ce contrat ne porte pas à la fois votre adresse VORL et votre clé Bitcoin de vendeur : verrouillage refusé.');
+    return;
+  }
   if (!(await confirmText(confirmationText('seller', swap)))) return;
   if (getState().busy) return;
   const amount = flamesToVorl(swap.vorl_amount_flames);
@@ -605,8 +673,8 @@ export async function sellerLockVorl(swap: SwapContract): Promise<void> {
       htlcTimeout: SWAP_LOCKTIME,
     });
     p.success(String(msg), 5000);
-    markActed(swap.htlc_hash);
     setState((st) => ({ vorlBalance: st.vorlBalance - amount }));
+    stepSucceeded(swap.htlc_hash, 'lock_vorl');
   });
 }
 
@@ -623,7 +691,7 @@ export async function sellerClaimBtc(swap: SwapContract): Promise<void> {
       sellerPubkeyHex: swap.seller_btc_pubkey,
     });
     p.success(String(msg), 5000);
-    markActed(swap.htlc_hash);
+    stepSucceeded(swap.htlc_hash, 'claim_btc');
   });
 }
 
@@ -631,14 +699,16 @@ export async function sellerRefund(swap: SwapContract): Promise<void> {
   const keys = keysOrNull();
   if (!keys || getState().busy) return;
   await busyOp('Demande de remboursement envoyée (Timelock check)...', async (p) => {
+    // The key finds the seller's own lock: anyone may lock under the same public hash.
     const msg = await invoke<string>('refund_vorlcoin_swap', {
       hash: swap.htlc_hash,
       vorlAddress: keys.vorl_address,
       amount: flamesToVorl(swap.vorl_amount_flames),
+      kyberSecretHex: keys.kyber_secret_hex,
     });
     p.success(String(msg), 5000);
     notice.success("N'oubliez pas de miner un bloc pour récupérer vos VORL.");
-    markActed(swap.htlc_hash);
+    stepSucceeded(swap.htlc_hash, 'refund_vorl');
   });
 }
 
@@ -655,7 +725,8 @@ export function hideSwap(swap: SwapContract): void {
   }
   const rest = withoutSwap(stored, swap.htlc_hash);
   storeSwaps(rest);
-  setState({ activeSwaps: rest });
+  storeHidden([...hiddenSwaps().filter((h) => h !== swap.htlc_hash), swap.htlc_hash]);
+  setState((st) => ({ activeSwaps: st.activeSwaps.filter((x) => x.htlc_hash !== swap.htlc_hash) }));
   notice.success("Swap nettoyé de l'interface !");
 }
 

@@ -151,12 +151,49 @@ export interface Role {
   seller: boolean;
 }
 
-export function swapRole(swap: SwapContract, keys: Pick<WalletKeys, 'btc_address' | 'vorl_address'>): Role {
+/**
+ * The user's part in a swap. A record names each party by two values, and orders carry no proof
+ * of their maker: a record with the user's address and a stranger's key would have the user fund
+ * a contract whose refund key is the stranger's. So the user is the buyer only when both the
+ * buyer's address and key are its own, the seller only when both the seller's VORL address and
+ * Bitcoin key are.
+ */
+export function swapRole(swap: SwapContract, keys: Pick<WalletKeys, 'btc_address' | 'btc_pubkey_hex' | 'vorl_address'>): Role {
+  const myKey = keys.btc_pubkey_hex.toLowerCase();
+  const ownKey = (k: string) => typeof k === 'string' && k.toLowerCase() === myKey;
   return {
-    buyer: swap.buyer_btc_address === keys.btc_address,
-    seller: swap.seller_vorl_address === keys.vorl_address,
+    buyer: swap.buyer_btc_address === keys.btc_address && ownKey(swap.buyer_btc_pubkey),
+    seller: swap.seller_vorl_address === keys.vorl_address && ownKey(swap.seller_btc_pubkey),
   };
 }
+
+/** The steps of a swap, by the name the status gives the step to take now. */
+export type SwapStep = 'lock_btc' | 'claim_vorl' | 'refund_btc' | 'lock_vorl' | 'claim_btc' | 'refund_vorl';
+
+/**
+ * Whether what the two chains say shows `step` done: a step done is not offered again (a second
+ * click on "1. Verrouiller BTC" paid the contract twice).
+ */
+export function stepDone(step: SwapStep, swap: SwapContract, st: SwapStatus | undefined): boolean {
+  if (!st) return false;
+  switch (step) {
+    case 'lock_btc':
+      return st.btc.funded_sats >= swap.btc_amount_sats;
+    case 'claim_vorl':
+      return st.vorl.claimed;
+    case 'refund_btc':
+      return st.btc.refunded && st.btc.unspent_sats === 0;
+    case 'lock_vorl':
+      return st.vorl.locked || st.vorl.claimed || st.vorl.refunded;
+    case 'claim_btc':
+      return st.btc.claimed && st.btc.unspent_sats === 0;
+    case 'refund_vorl':
+      return st.vorl.refunded;
+  }
+}
+
+/** A swap that is over (complete or refunded): no button that moves money is shown for it. */
+export const swapClosed = (st: SwapStatus | undefined): boolean => !!st && st.next_action === 'done';
 
 export function roleLabel(role: Role): string {
   if (role.buyer) return 'Acheteur VORL';

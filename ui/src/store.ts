@@ -44,6 +44,9 @@ export interface State {
   history: HistoryItem[];
   busy: boolean;
   actedSwaps: ReadonlySet<string>;
+  // "HASH:STEP" of each swap step that succeeded this session: not offered again, even before
+  // the chains show it
+  stepsSent: ReadonlySet<string>;
   syncMessage: string;
   version: string;
   copied: string | null;
@@ -84,6 +87,7 @@ export function initialState(): State {
     history: [],
     busy: false,
     actedSwaps: new Set(),
+    stepsSent: new Set(),
     syncMessage: 'Établissement du tunnel Tor...',
     version: '',
     copied: null,

@@ -18,6 +18,8 @@ import {
   orderTotalUsd,
   roleLabel,
   shortest,
+  stepDone,
+  swapClosed,
   swapRole,
   usd,
   vorlDollarPrice,
@@ -110,16 +112,49 @@ describe('order-form refusals', () => {
 });
 
 describe('swap roles', () => {
-  const keys = { btc_address: 'tb1qbuyer', vorl_address: 'ab'.repeat(1184) };
+  const keys = { btc_address: 'tb1qbuyer', btc_pubkey_hex: '02aa', vorl_address: 'ab'.repeat(1184) };
   it.each([
-    [swap(), true, true, 'Acheteur VORL'],
-    [swap({ seller_vorl_address: 'ff' }), true, false, 'Acheteur VORL'],
-    [swap({ buyer_btc_address: 'tb1qother' }), false, true, 'Vendeur VORL'],
-    [swap({ buyer_btc_address: 'tb1qother', seller_vorl_address: 'ff' }), false, false, 'Observateur'],
-  ])('decides the role', (s, buyer, seller, label) => {
+    [swap({ seller_btc_pubkey: '02AA' }), true, true, 'Acheteur VORL'],
+    [swap(), true, false, 'Acheteur VORL'],
+    // the user's address with a stranger's key (and the reverse) is not the user's part
+    [swap({ buyer_btc_pubkey: '03bb' }), false, false, 'Observateur'],
+    [swap({ buyer_btc_address: 'tb1qother' }), false, false, 'Observateur'],
+    [swap({ buyer_btc_address: 'tb1qother', seller_btc_pubkey: '02aa' }), false, true, 'Vendeur VORL'],
+    [swap({ seller_vorl_address: 'ff', seller_btc_pubkey: '02aa', buyer_btc_pubkey: '03bb' }), false, false, 'Observateur'],
+  ])('decides the role from address and key together', (s, buyer, seller, label) => {
     const role = swapRole(s, keys);
     expect(role).toEqual({ buyer, seller });
     expect(roleLabel(role)).toBe(label);
+  });
+});
+
+describe('swap steps done', () => {
+  const st = (btc: Partial<SwapStatus['btc']>, vorl: Partial<SwapStatus['vorl']>, next_action = 'wait'): SwapStatus => ({
+    htlc_hash: 'dd'.repeat(32),
+    role: 'buyer',
+    btc: { address: 'tb1q', error: null, funded_sats: 0, confirmations: null, unspent_sats: 0, claimed: false, refunded: false, refund_in_blocks: null, ...btc },
+    vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
+    next: '',
+    next_action,
+  });
+  it.each([
+    ['lock_btc', st({ funded_sats: 400, unspent_sats: 400 }, {}), false], // a stranger's dust is not the funding
+    ['lock_btc', st({ funded_sats: 100_000, unspent_sats: 100_000 }, {}), true],
+    ['lock_vorl', st({}, { locked: true }), true],
+    ['lock_vorl', st({}, {}), false],
+    ['claim_btc', st({ funded_sats: 100_000, claimed: true }, {}), true],
+    ['claim_btc', st({ funded_sats: 100_500, unspent_sats: 500, claimed: true }, {}), false],
+    ['claim_vorl', st({}, { claimed: true }), true],
+    ['refund_btc', st({ funded_sats: 100_000, refunded: true }, {}), true],
+    ['refund_vorl', st({}, { refunded: true }), true],
+  ] as const)('%s', (step, status, done) => {
+    expect(stepDone(step, swap(), status)).toBe(done);
+  });
+  it('no status: nothing done; a closed swap', () => {
+    expect(stepDone('lock_btc', swap(), undefined)).toBe(false);
+    expect(swapClosed(st({}, {}, 'done'))).toBe(true);
+    expect(swapClosed(st({}, {}, 'claim_btc'))).toBe(false);
+    expect(swapClosed(undefined)).toBe(false);
   });
 });
 

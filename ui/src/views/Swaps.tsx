@@ -8,10 +8,13 @@ import {
   roleLabel,
   satsToBtc,
   shortest,
+  stepDone,
+  swapClosed,
   swapRole,
   vorlStateText,
   type SwapContract,
   type SwapStatus,
+  type SwapStep,
 } from '../format';
 
 function HideButton({ s, swap, label }: { s: State; swap: SwapContract; label: string }) {
@@ -23,6 +26,16 @@ function HideButton({ s, swap, label }: { s: State; swap: SwapContract; label: s
     </button>
   );
 }
+
+const STEP_ACTIONS: Record<SwapStep, (swap: SwapContract) => Promise<void>> = {
+  lock_btc: buyerLockBtc,
+  claim_vorl: buyerClaimVorl,
+  refund_btc: buyerRefundBtc,
+  lock_vorl: sellerLockVorl,
+  claim_btc: sellerClaimBtc,
+  refund_vorl: sellerRefund,
+};
+const act = (step: SwapStep, swap: SwapContract) => STEP_ACTIONS[step](swap);
 
 function StateCell({ status }: { status: SwapStatus | undefined }) {
   if (!status) return <span class="muted">Lecture des deux chaînes...</span>;
@@ -68,6 +81,22 @@ export function Swaps({ s }: { s: State }) {
                 const status = s.swapStatus[swap.htlc_hash];
                 // The button of the step to take now stands out; the others stay as they are.
                 const next = (action: string) => (status?.next_action === action ? ' next-step' : '');
+                // A step the chains show done (or that succeeded this session) is shown done and
+                // cannot be clicked again; a swap that is over shows no button that moves money.
+                const done = (step: SwapStep) => stepDone(step, swap, status) || s.stepsSent.has(`${swap.htlc_hash}:${step}`);
+                const closed = swapClosed(status);
+                const stepButton = (step: SwapStep, cls: string, label: string, extra?: boolean) => (
+                  <button
+                    class={`btn btn-small ${cls}${done(step) ? ' step-done' : next(step)}`}
+                    data-step={step}
+                    data-done={done(step) ? 'true' : 'false'}
+                    {...(step === 'refund_btc' ? { 'data-refund-btc': swap.htlc_hash } : {})}
+                    disabled={s.busy || done(step) || extra === false}
+                    onClick={() => void act(step, swap)}
+                  >
+                    {done(step) ? '✅ ' + label : label}
+                  </button>
+                );
                 return (
                   <tr key={`${swap.htlc_hash}-${i}`} data-swap={swap.htlc_hash}>
                     <td>
@@ -81,37 +110,28 @@ export function Swaps({ s }: { s: State }) {
                     </td>
                     <td>
                       <div class="actions">
-                        {role.buyer && (
+                        {closed && (role.buyer || role.seller) && (
+                          <div class="action-group" data-group="closed">
+                            <span class="muted" data-closed={swap.htlc_hash}>
+                              Swap clos : plus aucune action sur les fonds.
+                            </span>
+                            <HideButton s={s} swap={swap} label={role.buyer ? 'Cacher le Swap' : 'Cacher'} />
+                          </div>
+                        )}
+                        {!closed && role.buyer && (
                           <div class="action-group" data-group="buyer">
-                            <button class={`btn btn-small btn-buy${next('lock_btc')}`} disabled={s.busy} onClick={() => void buyerLockBtc(swap)}>
-                              1. Verrouiller BTC (L1)
-                            </button>
-                            <button class={`btn btn-small btn-primary${next('claim_vorl')}`} disabled={s.busy} onClick={() => void buyerClaimVorl(swap)}>
-                              4. Réclamer VORL
-                            </button>
-                            <button
-                              class={`btn btn-small btn-danger${next('refund_btc')}`}
-                              data-refund-btc={swap.htlc_hash}
-                              disabled={s.busy || !canRefundBtc(status)}
-                              onClick={() => void buyerRefundBtc(swap)}
-                            >
-                              Rembourser BTC
-                            </button>
+                            {stepButton('lock_btc', 'btn-buy', '1. Verrouiller BTC (L1)')}
+                            {stepButton('claim_vorl', 'btn-primary', '4. Réclamer VORL')}
+                            {stepButton('refund_btc', 'btn-danger', 'Rembourser BTC', canRefundBtc(status))}
                             <HideButton s={s} swap={swap} label="Cacher le Swap" />
                           </div>
                         )}
-                        {role.seller && (
+                        {!closed && role.seller && (
                           <div class="action-group" data-group="seller">
-                            <button class={`btn btn-small btn-primary${next('lock_vorl')}`} disabled={s.busy} onClick={() => void sellerLockVorl(swap)}>
-                              {s.busy ? '⏳ Attente...' : '2. Verrouiller VORL'}
-                            </button>
-                            <button class={`btn btn-small btn-btc${next('claim_btc')}`} disabled={s.busy} onClick={() => void sellerClaimBtc(swap)}>
-                              3. Réclamer BTC (L1)
-                            </button>
+                            {stepButton('lock_vorl', 'btn-primary', s.busy ? '⏳ Attente...' : '2. Verrouiller VORL')}
+                            {stepButton('claim_btc', 'btn-btc', '3. Réclamer BTC (L1)')}
                             <div class="pair-buttons">
-                              <button class={`btn btn-small btn-danger${next('refund_vorl')}`} disabled={s.busy} onClick={() => void sellerRefund(swap)}>
-                                5. Refund VORL
-                              </button>
+                              {stepButton('refund_vorl', 'btn-danger', '5. Refund VORL')}
                               <HideButton s={s} swap={swap} label="Cacher" />
                             </div>
                           </div>
