@@ -6,6 +6,12 @@
 if(NOT TARGET vorlcoin-wallet OR NOT TARGET vorlcoin-wallet-devnet)
   return()
 endif()
+# A build with a wallet folder of its own (the "devnet" preset's) is not the wallet that the
+# package vorlcoin-wallet installs.
+if(NOT VORL_WALLET_FOLDER STREQUAL "VorlcoinWallet")
+  message(STATUS "Wallet folder ${VORL_WALLET_FOLDER}: not the production wallet, no Debian packages")
+  return()
+endif()
 find_program(VORL_RSVG_CONVERT rsvg-convert)
 find_program(VORL_GZIP gzip)
 if(NOT VORL_RSVG_CONVERT OR NOT VORL_GZIP)
