@@ -58,6 +58,11 @@ function(vorl_add_devnet_window_test)
              $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
              $<TARGET_FILE:close_window> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/devnet-window-test)
     set_tests_properties(devnet_window PROPERTIES LABELS window TIMEOUT 600)
+    # The swap screen for both roles, from the matched orders to the claims.
+    add_test(NAME swap_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/swap_window_test.sh
+             $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
+             $<TARGET_FILE:close_window> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/swap-window-test)
+    set_tests_properties(swap_window PROPERTIES LABELS window TIMEOUT 600)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_devnet_window_test)
