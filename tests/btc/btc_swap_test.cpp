@@ -105,6 +105,20 @@ TEST_F(BtcSwapTest, EveryOutputIsClaimedInOneTransaction) {
   EXPECT_EQ(again.error(), "❌ Aucun Bitcoin trouvé dans le contrat !");
 }
 
+// A refusal quoted in the claim's error is cut as the payment's broadcast cuts it: a server's
+// long text does not become a screenful of notice.
+TEST_F(BtcSwapTest, AClaimsRefusalIsQuotedCut) {
+  const std::string htlc = contract();
+  fund(htlc, 100000);
+  net.esplora.pad_refusals(5000);
+  // The buyer's seed signs for a key that is not the seller's: the stand-in refuses the witness.
+  auto r = test::run_task(claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
+  ASSERT_FALSE(r);
+  const std::string prefix = "Rejeté par Bitcoin : sendrawtransaction RPC error: ";
+  EXPECT_TRUE(r.error().starts_with(prefix)) << r.error().substr(0, 200);
+  EXPECT_EQ(r.error().size(), std::string("Rejeté par Bitcoin : ").size() + 500);
+}
+
 TEST_F(BtcSwapTest, ClaimGoesToTheFallbackThatListed) {
   const std::string htlc = contract();
   fund(htlc, 100000);

@@ -97,6 +97,7 @@ struct FakeEsplora::Impl {
   std::vector<LostAnswer> lost_broadcast_answers;
   std::function<void(const nlohmann::json&)> journal;
   bool endless_history = false;
+  std::size_t refusal_padding = 0;
   std::uint64_t invented = 0;
   std::set<std::string> down;
   std::vector<std::string> seen;
@@ -382,7 +383,10 @@ struct FakeEsplora::Impl {
       auto tx = deserialize(*bytes);
       if (!tx) return text(400, "sendrawtransaction RPC error: {\"code\":-22,\"message\":\"TX decode failed\"}");
       auto r = submit_locked(*tx);
-      if (!r) return text(400, "sendrawtransaction RPC error: {\"code\":-26,\"message\":\"" + r.error() + "\"}");
+      if (!r) {
+        return text(400, "sendrawtransaction RPC error: {\"code\":-26,\"message\":\"" + r.error() + "\"}" +
+                             std::string(refusal_padding, 'x'));
+      }
       accepted.push_back(txid(*tx));
       record({{"tx", hex_encode(*bytes)}});
       return text(200, *r);
@@ -589,6 +593,11 @@ std::vector<Transaction> FakeEsplora::broadcasts() const {
   std::vector<Transaction> out;
   for (const auto& id : impl_->accepted) out.push_back(impl_->txs.at(id).tx);
   return out;
+}
+
+void FakeEsplora::pad_refusals(std::size_t n) {
+  std::lock_guard l(impl_->mu);
+  impl_->refusal_padding = n;
 }
 
 void FakeEsplora::set_endless_history(bool endless) {

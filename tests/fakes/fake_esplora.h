@@ -59,6 +59,10 @@ class FakeEsplora {
   // Transactions accepted through POST /tx, in order.
   [[nodiscard]] std::vector<bitcoin::Transaction> broadcasts() const;
 
+  // Appends `n` bytes ("x") to the text of every refusal of POST /tx, as a server that explains
+  // itself at length (0: none).
+  void pad_refusals(std::size_t n);
+
   // While `endless`, a hostile server: every /address/A/txs and /address/A/txs/chain[/LAST]
   // answers a full page (25) of confirmed transactions never listed before, each paying A, so
   // that every address looks used and every page has a next one.
