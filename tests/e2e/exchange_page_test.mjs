@@ -8,7 +8,7 @@
 // leaves loopback. Screenshots land in ui/test-artifacts/.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -122,6 +122,12 @@ before(async () => {
   const made = await call('generate_pro_wallet', { phraseOption: null });
   assert.ok(made.ok, JSON.stringify(made));
   keys = made.ok;
+  // The lock the user refunds is its own, sealed to its key as a seller's lock is: the refund
+  // takes only a lock the user's key opens (anyone may lock under a swap's public hash).
+  const sealed = JSON.parse(execFileSync(orderBookNode, ['--sealed-output', keys.vorl_address, '2000001000']).toString());
+  const ownLock = lockEntry(REFUND_HASH, 4);
+  ownLock.transaction.outputs = [sealed];
+  fs.writeFileSync(ledgerFile, JSON.stringify([lockEntry(HASH, 3), ownLock]));
   assert.deepEqual(await call('encrypt_vault', { password: 'hunter2', keysJsonString: JSON.stringify(keys) }), { ok: null });
   // The stalled swap's seller: another real wallet, for a real key in the contract.
   const other = await call('generate_pro_wallet', { phraseOption: null });
@@ -210,7 +216,8 @@ describe('exchange and swaps on the real back end', () => {
     assert.deepEqual(rows, [
       { role: 'Acheteur VORL', hash: HASH.slice(0, 16) + '...', vorl: '2.000001' },
       { role: 'Vendeur VORL', hash: REFUND_HASH.slice(0, 16) + '...', vorl: '2.000001' },
-      { role: 'Acheteur VORL', hash: 'b07b'.padEnd(16, '0') + '...', vorl: '2.000001' },
+      // our addresses with strangers' keys: not ours either (funding it would pay their contract)
+      { role: 'Observateur', hash: 'b07b'.padEnd(16, '0') + '...', vorl: '2.000001' },
       { role: 'Acheteur VORL', hash: 'a5a5'.padEnd(16, '0') + '...', vorl: '2.000001' },
     ]);
     await h.screenshot('real-02-swaps');

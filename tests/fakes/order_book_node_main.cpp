@@ -12,6 +12,9 @@
 // "esplora":[PRIMARY_BASE,FALLBACK_BASE] and "esplora_port":PORT (its loopback port, where a
 // test reaches POST /dev/btc/fund and /dev/btc/mine directly).
 // Every request is logged to standard error as "METHOD PATH".
+//   order_book_node --sealed-output KYBER_PUBLIC_HEX FLAMES
+// prints, instead, one output sealed to that key for that amount (the JSON of a ledger output)
+// and exits: a test's ledger can then hold a lock that the wallet recognises as its own.
 #include <signal.h>
 
 #include <cstdio>
@@ -26,6 +29,9 @@
 #include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
+#include "ledger/record_json.h"
+#include "pq/commitment.h"
+#include "pq/stealth.h"
 
 namespace {
 
@@ -64,6 +70,16 @@ std::string percent_decode(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--sealed-output") {
+    const std::uint64_t flames = std::stoull(argv[3]);
+    auto out = vorl::pq::make_stealth_output(argv[2], flames, vorl::pq::commit(flames, vorl::pq::random_blinding()));
+    if (!out) {
+      std::cerr << "order_book_node: " << out.error() << "\n";
+      return 2;
+    }
+    std::cout << vorl::to_json(*out).dump() << "\n";
+    return 0;
+  }
   std::string swaps_file, ledger_file;
   bool with_esplora = false;
   for (int i = 1; i < argc; ++i) {
