@@ -12,7 +12,7 @@
 #include "crypto/dilithium/dilithium3_packing.h"
 #include "crypto/keccak/keccak.h"
 #include "crypto/keccak/keccak_x4.h"
-#include "crypto/keccak/lane_bytes.h"
+#include "crypto/keccak/keccak_x4_schedule.h"
 #include "crypto/wipe.h"
 
 namespace vorl::dilithium3::detail {
@@ -209,156 +209,54 @@ void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
 
 namespace {
 
-using crypto::detail::load_le64;
+// The matrix entries as streams of the shared four-lane scheduler: an entry's first five
+// blocks are gathered and sampled together, as expand_matrix does (one run of the vector
+// sampler over 840 bytes), later blocks one by one.
+struct MatrixStreams {
+  static constexpr int kStreams = kK * kL;
+  static constexpr std::size_t kFirstBlocks = 5;
+  using EntryStream = LaneStream<kFirstBlocks, kShake128Rate>;
 
-// XORs n bytes into lane j from word 0 (whole words, then the tail).
-void xor_into_lane(crypto::KeccakX4State& st, int j, const std::uint8_t* p, std::size_t n) noexcept {
-  std::size_t b = 0;
-  for (; b + 8 <= n; b += 8) st.lanes[b / 8][j] ^= load_le64(p + b);
-  for (; b < n; ++b) st.lanes[b / 8][j] ^= static_cast<std::uint64_t>(p[b]) << (8 * (b % 8));
-}
+  MatrixStreams(Matrix& a_, std::span<const std::uint8_t, kSeedBytes> rho_) noexcept : a(a_), rho(rho_) {}
 
-// The first n bytes of lane j.
-void copy_lane_out(const crypto::KeccakX4State& st, int j, std::uint8_t* out, std::size_t n) noexcept {
-  std::size_t b = 0;
-  for (; b + 8 <= n; b += 8) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out + b, &st.lanes[b / 8][j], 8);
-    } else {
-      for (int k = 0; k < 8; ++k) out[b + k] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * k));
-    }
+  Matrix& a;
+  std::span<const std::uint8_t, kSeedBytes> rho;
+  std::array<EntryStream, kLanes> lanes;  // not cleared: the matrix stream is public
+
+  std::size_t seed(int e, std::uint8_t* out) const noexcept {
+    std::copy(rho.begin(), rho.end(), out);
+    out[kSeedBytes] = static_cast<std::uint8_t>(e % kL);      // column
+    out[kSeedBytes + 1] = static_cast<std::uint8_t>(e / kL);  // row
+    return kSeedBytes + 2;
   }
-  for (; b < n; ++b) out[b] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * (b % 8)));
-}
-
-void pad_lane(crypto::KeccakX4State& st, int j, std::size_t n, std::uint8_t suffix, std::size_t rate) noexcept {
-  st.lanes[n / 8][j] ^= static_cast<std::uint64_t>(suffix) << (8 * (n % 8));
-  st.lanes[(rate - 1) / 8][j] ^= std::uint64_t{0x80} << 56;
-}
+  std::uint8_t* block_out(int j, int blocks) noexcept {
+    EntryStream& es = lanes[j];
+    if (blocks == 0) {
+      es.pos = 0;
+      es.len = kFirstBlocks * kShake128Rate;
+      es.count = 0;
+    }
+    if (static_cast<std::size_t>(blocks) < kFirstBlocks) return es.buf.data() + blocks * kShake128Rate;
+    return es.make_room().data();
+  }
+  bool take(int j, int e, int /*blocks*/) noexcept {
+    take_uniform(a[e / kL][e % kL], lanes[j]);
+    return lanes[j].count == kN;
+  }
+};
 
 }  // namespace
 
 void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side) {
-  constexpr int kEntries = kK * kL;
   constexpr std::size_t kMaxJobs = 4;
   assert(side.size() <= kMaxJobs);
-  const int jobs = static_cast<int>(std::min(side.size(), kMaxJobs));
-  struct Lane {
-    int task = -1;  // -1 idle; < jobs a side job; else entry task - jobs
-    std::size_t step = 0;
-    std::size_t in_blocks = 0;
-    std::size_t len = 0;  // side job: prefix + in bytes
-    int blocks = 0;       // entry: output blocks taken so far
-  };
-  // An entry's stream: its first five blocks are gathered and sampled together, as
-  // expand_matrix does (one run of the vector sampler over 840 bytes), later blocks one by one.
-  constexpr int kFirstBlocks = 5;
-  using EntryStream = LaneStream<kFirstBlocks, kShake128Rate>;
-  Lane lanes[kLanes];
-  std::array<bool, kMaxJobs> started{}, done{};
-  int next_entry = 0;
-  crypto::KeccakX4State st{};
-  alignas(32) std::uint8_t block[kLanes][kShake128Rate];
-  std::array<EntryStream, kLanes> streams;
-
-  auto start = [&](int j) {
-    for (auto& w : st.lanes) w[j] = 0;
-    lanes[j] = Lane{};
-    for (int k = 0; k < jobs; ++k) {
-      if (started[k] || (side[k].after_previous && (k == 0 || !done[k - 1]))) continue;
-      started[k] = true;
-      lanes[j].task = k;
-      lanes[j].len = side[k].prefix.size() + side[k].in.size();
-      lanes[j].in_blocks = lanes[j].len / kShake256Rate + 1;
-      return;
-    }
-    if (next_entry == kEntries) return;
-    const int e = next_entry++;
-    lanes[j].task = jobs + e;
-    std::array<std::uint8_t, kSeedBytes + 2> seed;
-    std::copy(rho.begin(), rho.end(), seed.begin());
-    seed[kSeedBytes] = static_cast<std::uint8_t>(e % kL);      // column
-    seed[kSeedBytes + 1] = static_cast<std::uint8_t>(e / kL);  // row
-    xor_into_lane(st, j, seed.data(), seed.size());
-    pad_lane(st, j, seed.size(), 0x1f, kShake128Rate);
-  };
-  // Block t of a side job's input prefix || in, as up to one rate of bytes.
-  auto side_block = [&](const Shake256Job& job, std::size_t t, std::uint8_t* buf) {
-    const std::size_t begin = t * kShake256Rate;
-    const std::size_t end = std::min(begin + kShake256Rate, job.prefix.size() + job.in.size());
-    for (std::size_t at = begin; at < end;) {
-      if (at < job.prefix.size()) {
-        const std::size_t n = std::min(end, job.prefix.size()) - at;
-        std::memcpy(buf + (at - begin), job.prefix.data() + at, n);
-        at += n;
-      } else {
-        const std::size_t n = end - at;
-        std::memcpy(buf + (at - begin), job.in.data() + (at - job.prefix.size()), n);
-        at += n;
-      }
-    }
-    return end - begin;
-  };
-
-  for (int j = 0; j < kLanes; ++j) start(j);
-  while (true) {
-    bool busy = false;
-    for (int j = 0; j < kLanes; ++j) {
-      Lane& l = lanes[j];
-      if (l.task < 0) continue;
-      busy = true;
-      if (l.task < jobs && l.step < l.in_blocks) {
-        const std::size_t n = side_block(side[l.task], l.step, block[j]);
-        xor_into_lane(st, j, block[j], n);
-        if (l.step + 1 == l.in_blocks) pad_lane(st, j, n, 0x1f, kShake256Rate);
-      }
-    }
-    if (!busy) break;
-    crypto::keccak_f1600_x4(st);
-    // Every entry lane's block out first, then the sampling, so that the sampler's wide loads
-    // find the narrow stores done.
-    for (int j = 0; j < kLanes; ++j) {
-      Lane& l = lanes[j];
-      if (l.task < jobs) continue;
-      EntryStream& es = streams[j];
-      if (l.blocks < kFirstBlocks) {
-        if (l.blocks == 0) {
-          es.pos = 0;
-          es.len = kFirstBlocks * kShake128Rate;
-          es.count = 0;
-        }
-        copy_lane_out(st, j, es.buf.data() + l.blocks * kShake128Rate, kShake128Rate);
-      } else {
-        copy_lane_out(st, j, es.make_room().data(), kShake128Rate);
-      }
-      ++l.blocks;
-    }
-    for (int j = 0; j < kLanes; ++j) {
-      Lane& l = lanes[j];
-      if (l.task < 0) continue;
-      ++l.step;
-      if (l.task < jobs) {
-        const Shake256Job& job = side[l.task];
-        if (l.step < l.in_blocks) continue;
-        const std::size_t out_done = (l.step - l.in_blocks) * kShake256Rate;
-        const std::size_t n = std::min(kShake256Rate, job.out.size() - out_done);
-        copy_lane_out(st, j, job.out.data() + out_done, n);
-        if (out_done + n == job.out.size()) {
-          done[l.task] = true;
-          start(j);
-        }
-      } else {
-        if (l.blocks < kFirstBlocks) continue;
-        const int e = l.task - jobs;
-        take_uniform(a[e / kL][e % kL], streams[j]);
-        if (streams[j].count == kN) start(j);
-      }
-    }
-  }
-  // The lanes and the block buffers may still hold side-job bytes (secret seeds in key
-  // generation).
-  secure_wipe(&st, sizeof st);
-  secure_wipe(block, sizeof block);
+  std::array<crypto::SpongeJob, kMaxJobs> jobs;
+  const std::size_t n = std::min(side.size(), kMaxJobs);
+  for (std::size_t k = 0; k < n; ++k)
+    jobs[k] = {.in = side[k].in, .out = side[k].out, .suffix = 0x1f, .prefix = side[k].prefix,
+               .after_previous = side[k].after_previous};
+  MatrixStreams streams(a, rho);
+  crypto::detail::run_lanes_x4(std::span(jobs).first(n), streams);
 }
 
 void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kCrhBytes> seed) {

@@ -54,10 +54,16 @@ private:
 // One lane of sponge_x4: absorbs `in`, pads with `suffix` (its domain bits
 // and the first padding bit: 0x06 for SHA3, 0x1f for SHAKE) and squeezes
 // out.size() bytes into `out`. A job with no output leaves its lane idle.
+// The four-lane scheduler beside a matrix expansion (keccak_x4_schedule.h)
+// also takes a `prefix` absorbed before `in`, and `after_previous`: the job
+// starts once the job before it is done (its prefix is often that output);
+// sponge_x4 takes neither.
 struct SpongeJob {
     std::span<const std::uint8_t> in;
     std::span<std::uint8_t> out;
     std::uint8_t suffix = 0x1f;
+    std::span<const std::uint8_t> prefix = {};
+    bool after_previous = false;
 };
 
 // Runs up to four independent one-shot sponges of one rate (136 for SHA3-256

@@ -8,9 +8,9 @@
 
 #include "crypto/keccak/keccak.h"
 #include "crypto/keccak/keccak_x4.h"
+#include "crypto/keccak/keccak_x4_schedule.h"
 #include "crypto/mlkem/mlkem_kernels.h"
 #include "crypto/mlkem/mlkem_ntt.h"
-#include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
 
 namespace vorl::mlkem768::detail {
@@ -24,6 +24,8 @@ constexpr std::size_t kMatrixBlocks = 3;
 struct Entry {
     int row, col;
 };
+
+constexpr Entry kEntries[9] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
 
 void seed_of(std::uint8_t seed[34], const std::uint8_t rho[32], Entry e, bool transposed) {
     for (int i = 0; i < 32; ++i) seed[i] = rho[i];
@@ -73,8 +75,6 @@ int rej_uniform(Poly& out, int filled, const std::uint8_t* buf, std::size_t len)
 }
 
 void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcept {
-    static constexpr Entry kEntries[9] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1},
-                                          {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     sample_four(a, rho, kEntries, transposed);
     sample_four(a, rho, kEntries + 4, transposed);
     sample_one(a, rho, kEntries[8], transposed);
@@ -82,117 +82,46 @@ void gen_matrix(PolyMat& a, const std::uint8_t rho[32], bool transposed) noexcep
 
 namespace {
 
-using crypto::detail::load_le64;
+// The matrix entries as streams of the shared four-lane scheduler: an entry's first
+// kMatrixBlocks blocks are gathered and sampled in one run of the sampler, as gen_matrix
+// does; later blocks one by one.
+struct MatrixStreams {
+    static constexpr int kStreams = 9;
+    static constexpr std::size_t kFirstBlocks = kMatrixBlocks;
 
-// XORs n bytes into lane j's words from word 0, then the padding (suffix after the bytes,
-// 0x80 in the rate's last byte).
-void absorb_last(crypto::KeccakX4State& st, int j, const std::uint8_t* p, std::size_t n, std::uint8_t suffix,
-                 std::size_t rate) noexcept {
-    std::size_t b = 0;
-    for (; b + 8 <= n; b += 8) st.lanes[b / 8][j] ^= load_le64(p + b);
-    for (; b < n; ++b) st.lanes[b / 8][j] ^= static_cast<std::uint64_t>(p[b]) << (8 * (b % 8));
-    st.lanes[n / 8][j] ^= static_cast<std::uint64_t>(suffix) << (8 * (n % 8));
-    st.lanes[(rate - 1) / 8][j] ^= std::uint64_t{0x80} << 56;
-}
+    MatrixStreams(PolyMat& a_, const std::uint8_t* rho_, bool transposed_) noexcept
+        : a(a_), rho(rho_), transposed(transposed_) {}
 
-// The first n bytes of lane j: whole words at once, then the tail.
-void copy_lane_out(const crypto::KeccakX4State& st, int j, std::uint8_t* out, std::size_t n) noexcept {
-    std::size_t b = 0;
-    for (; b + 8 <= n; b += 8) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out + b, &st.lanes[b / 8][j], 8);
-        } else {
-            for (int k = 0; k < 8; ++k) out[b + k] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * k));
-        }
+    PolyMat& a;
+    const std::uint8_t* rho;
+    bool transposed;
+    int filled[4] = {};
+    alignas(32) std::uint8_t block[4][kMatrixBlocks * kShake128Rate];  // not cleared: public
+
+    std::size_t seed(int e, std::uint8_t* out) const noexcept {
+        seed_of(out, rho, kEntries[e], transposed);
+        return 34;
     }
-    for (; b < n; ++b) out[b] = static_cast<std::uint8_t>(st.lanes[b / 8][j] >> (8 * (b % 8)));
-}
+    std::uint8_t* block_out(int j, int blocks) noexcept {
+        if (blocks == 0) filled[j] = 0;
+        return block[j] + (static_cast<std::size_t>(blocks) < kMatrixBlocks ? blocks * kShake128Rate : 0);
+    }
+    bool take(int j, int e, int blocks) noexcept {
+        Poly& p = a[kEntries[e].row][kEntries[e].col];
+        const std::size_t len = static_cast<std::size_t>(blocks) == kMatrixBlocks ? sizeof block[j] : kShake128Rate;
+        filled[j] = rej_uniform(p, filled[j], block[j], len);
+        if (filled[j] < kN) return false;
+        to_internal_order(p);
+        return true;
+    }
+};
 
 }  // namespace
 
 void gen_matrix_with(PolyMat& a, const std::uint8_t rho[32], bool transposed,
                      std::span<const crypto::SpongeJob> side) noexcept {
-    static constexpr Entry kEntries[9] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1},
-                                          {1, 2}, {2, 0}, {2, 1}, {2, 2}};
-    constexpr std::size_t kSideRate = 136;
-    constexpr int kLanes = 4;
-    // Tasks in the order lanes take them: the side jobs first (the longest), then the entries.
-    const int tasks = static_cast<int>(side.size()) + 9;
-    struct Lane {
-        int task = -1;          // -1: idle
-        std::size_t step = 0;   // permutations done for this task
-        std::size_t in_blocks = 0;
-        int filled = 0;
-    };
-    Lane lanes[kLanes];
-    crypto::KeccakX4State st{};
-    // An entry's first kMatrixBlocks blocks are gathered and sampled in one run of the
-    // sampler, as gen_matrix does; later blocks one by one.
-    alignas(32) std::uint8_t block[kLanes][kMatrixBlocks * kShake128Rate];
-    int next = 0;
-    auto start = [&](int j) {
-        for (auto& w : st.lanes) w[j] = 0;
-        lanes[j] = Lane{};
-        if (next == tasks) return;
-        lanes[j].task = next++;
-        if (lanes[j].task < static_cast<int>(side.size())) {
-            lanes[j].in_blocks = side[static_cast<std::size_t>(lanes[j].task)].in.size() / kSideRate + 1;
-        } else {
-            std::uint8_t seed[34];
-            seed_of(seed, rho, kEntries[lanes[j].task - static_cast<int>(side.size())], transposed);
-            absorb_last(st, j, seed, sizeof seed, 0x1f, kShake128Rate);
-        }
-    };
-    for (int j = 0; j < kLanes; ++j) start(j);
-    while (true) {
-        bool busy = false;
-        for (int j = 0; j < kLanes; ++j) {
-            Lane& l = lanes[j];
-            if (l.task < 0) continue;
-            busy = true;
-            if (l.task < static_cast<int>(side.size()) && l.step < l.in_blocks) {
-                const crypto::SpongeJob& job = side[static_cast<std::size_t>(l.task)];
-                const std::uint8_t* in = job.in.data() + l.step * kSideRate;
-                if (l.step + 1 < l.in_blocks) {
-                    for (std::size_t i = 0; i < kSideRate / 8; ++i) st.lanes[i][j] ^= load_le64(in + 8 * i);
-                } else {
-                    absorb_last(st, j, in, job.in.size() - l.step * kSideRate, job.suffix, kSideRate);
-                }
-            }
-        }
-        if (!busy) break;
-        crypto::keccak_f1600_x4(st);
-        // Every entry lane's block out first, then the sampling: the sampler's wide loads then
-        // find the narrow stores done instead of waiting for them.
-        for (int j = 0; j < kLanes; ++j) {
-            if (lanes[j].task < static_cast<int>(side.size())) continue;
-            const std::size_t at = lanes[j].step < kMatrixBlocks ? lanes[j].step * kShake128Rate : 0;
-            copy_lane_out(st, j, block[j] + at, kShake128Rate);
-        }
-        for (int j = 0; j < kLanes; ++j) {
-            Lane& l = lanes[j];
-            if (l.task < 0) continue;
-            ++l.step;
-            if (l.task < static_cast<int>(side.size())) {
-                const crypto::SpongeJob& job = side[static_cast<std::size_t>(l.task)];
-                if (l.step < l.in_blocks) continue;
-                const std::size_t done = (l.step - l.in_blocks) * kSideRate;
-                const std::size_t n = std::min(kSideRate, job.out.size() - done);
-                copy_lane_out(st, j, job.out.data() + done, n);
-                if (done + n == job.out.size()) start(j);
-            } else {
-                const Entry e = kEntries[l.task - static_cast<int>(side.size())];
-                if (l.step < kMatrixBlocks) continue;
-                const std::size_t len = l.step == kMatrixBlocks ? kMatrixBlocks * kShake128Rate : kShake128Rate;
-                l.filled = rej_uniform(a[e.row][e.col], l.filled, block[j], len);
-                if (l.filled == kN) {
-                    to_internal_order(a[e.row][e.col]);
-                    start(j);
-                }
-            }
-        }
-    }
-    vorl::secure_wipe(&st, sizeof st);  // the side jobs may hash secrets
+    MatrixStreams streams(a, rho, transposed);
+    crypto::detail::run_lanes_x4(side, streams);
 }
 
 void cbd2(Poly& p, const std::uint8_t buf[128]) noexcept { active_kernels().cbd2(p, buf); }
