@@ -17,33 +17,21 @@ bool portable_forced() noexcept {
     return forced;
 }
 
-bool cpu_has_avx2() noexcept {
+CpuPath detail::detect_cpu_path() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
+    if (portable_forced()) return CpuPath::portable;
     __builtin_cpu_init();  // may run before libgcc's own constructor
-    return !portable_forced() && __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-bool cpu_has_avx512vl() noexcept {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2"))
+        return CpuPath::portable;
 #if defined(__x86_64__)
-    static const bool without = read_flag("VORL_CRYPTO_NO_AVX512");
-    __builtin_cpu_init();
     // libgcc reports AVX-512 features only when the system saves the opmask and zmm state.
-    return !portable_forced() && !without && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512vl");
-#else
-    return false;
+    if (!read_flag("VORL_CRYPTO_NO_AVX512") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512vl"))
+        return CpuPath::avx512;
 #endif
-}
-
-bool cpu_has_bmi2() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return !portable_forced() && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return CpuPath::avx2;
 #else
-    return false;
+    return CpuPath::portable;
 #endif
 }
 

@@ -97,8 +97,7 @@ __attribute__((target("avx2"))) std::size_t decode_pairs_avx2(const char* text, 
 
 std::size_t decode_pairs(const char* text, std::uint8_t* out, std::size_t pairs) {
 #if defined(__x86_64__)
-  static const bool avx2 = crypto::cpu_has_avx2();
-  if (avx2) return decode_pairs_avx2(text, out, pairs);
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) return decode_pairs_avx2(text, out, pairs);
 #endif
   return decode_pairs_sse2(text, out, pairs);
 }

@@ -41,4 +41,27 @@ TEST(CpuFeatures, NoAvx512SwitchKeepsAvx2Only) {
 #endif
 }
 
+// Every kernel site asks the one path; the switches move it and nothing else.
+TEST(CpuFeatures, OnePathAnswersEveryKernelSite) {
+    using vorl::crypto::CpuPath;
+    const CpuPath path = vorl::crypto::cpu_path();
+    const char* no512 = std::getenv("VORL_CRYPTO_NO_AVX512");
+    if (vorl::crypto::portable_forced()) {
+        EXPECT_EQ(path, CpuPath::portable);
+    }
+    if (no512 != nullptr && no512[0] != '\0' && std::string_view(no512) != "0") {
+        EXPECT_NE(path, CpuPath::avx512);
+    }
+    EXPECT_EQ(vorl::crypto::cpu_has_avx2(), path >= CpuPath::avx2);
+    EXPECT_EQ(vorl::crypto::cpu_has_bmi2(), path >= CpuPath::avx2);
+    EXPECT_EQ(vorl::crypto::cpu_has_avx512vl(), path == CpuPath::avx512);
+    EXPECT_EQ(vorl::mlkem768::detail::ntt_uses_avx2(), path >= CpuPath::avx2);
+#if defined(__x86_64__)
+    if (!vorl::crypto::portable_forced()) {
+        EXPECT_EQ(path >= CpuPath::avx2, __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                             __builtin_cpu_supports("bmi2"));
+    }
+#endif
+}
+
 }  // namespace

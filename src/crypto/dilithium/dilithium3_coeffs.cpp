@@ -52,7 +52,7 @@ const CoeffKernels& coeff_kernels_portable() {
 const CoeffKernels& coeff_kernels() {
   static const CoeffKernels& chosen =
 #if defined(__x86_64__)
-      crypto::cpu_has_avx2() ? coeff_kernels_avx2() :
+      crypto::cpu_path_at_least(crypto::CpuPath::avx2) ? coeff_kernels_avx2() :
 #endif
                              coeff_kernels_portable();
   return chosen;

@@ -31,7 +31,7 @@ struct Kernels {
 
 Kernels choose_kernels() {
 #if defined(__x86_64__)
-  if (crypto::cpu_has_avx2()) {
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) {
     return {ntt_avx2, invntt_tomont_avx2, pointwise_montgomery_avx2, matrix_multiply_avx2};
   }
 #endif

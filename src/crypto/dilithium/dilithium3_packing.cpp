@@ -175,8 +175,7 @@ void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
 
 void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
 #if defined(__x86_64__)
-  static const bool vector = crypto::cpu_has_avx2();
-  if (vector) {
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) {
     unpack_z_avx2(z.c, in.data());
     return;
   }

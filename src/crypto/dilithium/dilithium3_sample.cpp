@@ -103,8 +103,8 @@ void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) 
 template <class Stream>
 void take_uniform(Poly& a, Stream& s) {
 #if defined(__x86_64__)
-  static const bool vector = crypto::cpu_has_avx2();
-  if (vector) s.pos += rej_uniform_avx2(a.c, s.count, s.buf.data() + s.pos, s.len - s.pos);
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2))
+    s.pos += rej_uniform_avx2(a.c, s.count, s.buf.data() + s.pos, s.len - s.pos);
 #endif
   while (s.count < kN && s.len - s.pos >= 3) {
     const std::uint32_t t = static_cast<std::uint32_t>(s.buf[s.pos]) |
@@ -126,8 +126,8 @@ void take_eta(Poly& a, Stream& s) {
                                         (static_cast<unsigned>((s.buf[i] >> 4) < 9) << 1));
   ct_declassify(keep.data() + s.pos, s.len - s.pos);
 #if defined(__x86_64__)
-  static const bool vector = crypto::cpu_has_avx2();
-  if (vector) s.pos += rej_eta_avx2(a.c, s.count, s.buf.data() + s.pos, keep.data() + s.pos, s.len - s.pos);
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2))
+    s.pos += rej_eta_avx2(a.c, s.count, s.buf.data() + s.pos, keep.data() + s.pos, s.len - s.pos);
 #endif
   while (s.count < kN && s.pos < s.len) {
     const std::int32_t lo = s.buf[s.pos] & 0x0F;
@@ -334,8 +334,7 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
   }
   alignas(32) std::int8_t small[kN] = {};
 #if defined(__x86_64__)
-  static const bool vector = crypto::cpu_has_avx2();
-  if (vector) {
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) {
     place_ball_avx2(small, where.data(), signs);
   } else
 #endif

@@ -53,7 +53,7 @@ using PermuteFn = void (*)(std::uint64_t*) noexcept;
 
 PermuteFn select_permutation() noexcept {
 #if defined(__x86_64__)
-    if (cpu_has_bmi2()) return detail::keccak_f1600_bmi;
+    if (cpu_path_at_least(CpuPath::avx2)) return detail::keccak_f1600_bmi;
 #endif
     return keccak_f1600_generic;
 }

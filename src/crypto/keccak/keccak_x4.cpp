@@ -33,10 +33,10 @@ using PermuteFn = void (*)(KeccakX4State&) noexcept;
 
 PermuteFn select_permutation() noexcept {
 #if defined(__x86_64__)
-    if (cpu_has_avx512vl()) return detail::keccak_f1600_x4_avx512vl;
+    if (cpu_path_at_least(CpuPath::avx512)) return detail::keccak_f1600_x4_avx512vl;
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-    if (cpu_has_avx2()) return detail::keccak_f1600_x4_avx2;
+    if (cpu_path_at_least(CpuPath::avx2)) return detail::keccak_f1600_x4_avx2;
 #endif
     return keccak_f1600_x4_scalar;
 }
@@ -147,7 +147,7 @@ void sponge_one(std::size_t rate, const SpongeJob& job) noexcept {
 }  // namespace
 
 void sponge_x4(std::size_t rate, const std::array<SpongeJob, 4>& jobs) noexcept {
-    static const bool side_by_side = cpu_has_avx2();
+    const bool side_by_side = cpu_path_at_least(CpuPath::avx2);
     JobShape sh[4];
     std::size_t steps = 0;
     int active = 0;

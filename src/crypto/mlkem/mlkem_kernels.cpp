@@ -7,7 +7,7 @@ namespace {
 
 const Kernels& select_kernels() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-    if (crypto::cpu_has_avx2()) return kAvx2Kernels;
+    if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) return kAvx2Kernels;
 #endif
     return kPortableKernels;
 }
