@@ -215,19 +215,19 @@ namespace {
 struct MatrixStreams {
   static constexpr int kStreams = kK * kL;
   static constexpr std::size_t kFirstBlocks = 5;
+  static constexpr std::size_t kSeedBytes = detail::kSeedBytes + 2;
   using EntryStream = LaneStream<kFirstBlocks, kShake128Rate>;
 
-  MatrixStreams(Matrix& a_, std::span<const std::uint8_t, kSeedBytes> rho_) noexcept : a(a_), rho(rho_) {}
+  MatrixStreams(Matrix& a_, std::span<const std::uint8_t, detail::kSeedBytes> rho_) noexcept : a(a_), rho(rho_) {}
 
   Matrix& a;
-  std::span<const std::uint8_t, kSeedBytes> rho;
+  std::span<const std::uint8_t, detail::kSeedBytes> rho;
   std::array<EntryStream, kLanes> lanes;  // not cleared: the matrix stream is public
 
-  std::size_t seed(int e, std::uint8_t* out) const noexcept {
+  void seed(int e, std::uint8_t* out) const noexcept {
     std::copy(rho.begin(), rho.end(), out);
-    out[kSeedBytes] = static_cast<std::uint8_t>(e % kL);      // column
-    out[kSeedBytes + 1] = static_cast<std::uint8_t>(e / kL);  // row
-    return kSeedBytes + 2;
+    out[detail::kSeedBytes] = static_cast<std::uint8_t>(e % kL);      // column
+    out[detail::kSeedBytes + 1] = static_cast<std::uint8_t>(e / kL);  // row
   }
   std::uint8_t* block_out(int j, int blocks) noexcept {
     EntryStream& es = lanes[j];

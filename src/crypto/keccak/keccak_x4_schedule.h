@@ -60,7 +60,8 @@ inline void copy_lane_out(const KeccakX4State& st, int j, std::uint8_t* out, std
 // keccak_f1600_x4. Streams is the scheme's sampler:
 //   static constexpr int kStreams;               how many streams
 //   static constexpr std::size_t kFirstBlocks;   blocks gathered before the first take
-//   std::size_t seed(int e, std::uint8_t* out);  stream e's input (at most 167 bytes), its length
+//   static constexpr std::size_t kSeedBytes;     a stream's input length (below 168)
+//   void seed(int e, std::uint8_t* out);         writes stream e's input
 //   std::uint8_t* block_out(int j, int blocks);  where lane j's next block goes, `blocks` taken
 //                                                before it (0: the lane's stream starts afresh)
 //   bool take(int j, int e, int blocks);         once blocks >= kFirstBlocks: samples what lane j
@@ -70,6 +71,7 @@ template <class Streams>
 void run_lanes_x4(std::span<const SpongeJob> side, Streams& streams) noexcept {
   constexpr int kLanes = 4;
   constexpr std::size_t kRate = kSideJobRate;
+  static_assert(Streams::kSeedBytes < kStreamRate);
   assert(side.size() <= kMaxSideJobs);
   const int jobs = static_cast<int>(std::min(side.size(), kMaxSideJobs));
   struct Lane {
@@ -98,10 +100,10 @@ void run_lanes_x4(std::span<const SpongeJob> side, Streams& streams) noexcept {
     if (next_stream == Streams::kStreams) return;
     const int e = next_stream++;
     lanes[j].task = jobs + e;
-    std::uint8_t seed[kStreamRate];
-    const std::size_t n = streams.seed(e, seed);
-    xor_into_lane(st, j, seed, n);
-    pad_lane(st, j, n, 0x1f, kStreamRate);
+    std::uint8_t seed[Streams::kSeedBytes];
+    streams.seed(e, seed);
+    xor_into_lane(st, j, seed, sizeof seed);
+    pad_lane(st, j, sizeof seed, 0x1f, kStreamRate);
   };
   // Absorbs block t of a side job's prefix || in (and pads after its last).
   auto absorb_side = [&](int j, const SpongeJob& job, std::size_t t, bool last) {

@@ -88,6 +88,7 @@ namespace {
 struct MatrixStreams {
     static constexpr int kStreams = 9;
     static constexpr std::size_t kFirstBlocks = kMatrixBlocks;
+    static constexpr std::size_t kSeedBytes = 34;
 
     MatrixStreams(PolyMat& a_, const std::uint8_t* rho_, bool transposed_) noexcept
         : a(a_), rho(rho_), transposed(transposed_) {}
@@ -98,10 +99,7 @@ struct MatrixStreams {
     int filled[4] = {};
     alignas(32) std::uint8_t block[4][kMatrixBlocks * kShake128Rate];  // not cleared: public
 
-    std::size_t seed(int e, std::uint8_t* out) const noexcept {
-        seed_of(out, rho, kEntries[e], transposed);
-        return 34;
-    }
+    void seed(int e, std::uint8_t* out) const noexcept { seed_of(out, rho, kEntries[e], transposed); }
     std::uint8_t* block_out(int j, int blocks) noexcept {
         if (blocks == 0) filled[j] = 0;
         return block[j] + (static_cast<std::size_t>(blocks) < kMatrixBlocks ? blocks * kShake128Rate : 0);
