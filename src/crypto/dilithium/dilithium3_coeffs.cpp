@@ -1,8 +1,8 @@
 #include "crypto/dilithium/dilithium3_coeffs.h"
 
-#include <cassert>
 #include <type_traits>
 
+#include "base/check.h"
 #include "crypto/cpu_features.h"
 #include "crypto/dilithium/dilithium3_rounding.h"
 #include "crypto/dilithium/dilithium3_coeff_kernels.h"
@@ -74,7 +74,7 @@ void challenge_terms(ChallengeTerms& terms, const Poly& c) {
     if (c.c[j] != 0) terms.offset[t++] = static_cast<std::uint16_t>((c.c[j] > 0 ? kN : 2 * kN) - j);
   }
   // SampleInBall gives exactly tau nonzero coefficients; the filler only keeps reads in bounds.
-  assert(t == terms.offset.size());
+  VORL_ASSUME(t == terms.offset.size());
   for (; t < terms.offset.size(); ++t) terms.offset[t] = kN;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 
+#include "base/check.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ct.h"
 #include "crypto/dilithium/dilithium3_packing.h"
@@ -249,9 +249,9 @@ struct MatrixStreams {
 
 void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side) {
   constexpr std::size_t kMaxJobs = 4;
-  assert(side.size() <= kMaxJobs);
+  VORL_ASSERT(side.size() <= kMaxJobs);
   std::array<crypto::SpongeJob, kMaxJobs> jobs;
-  const std::size_t n = std::min(side.size(), kMaxJobs);
+  const std::size_t n = side.size();
   for (std::size_t k = 0; k < n; ++k)
     jobs[k] = {.in = side[k].in, .out = side[k].out, .suffix = 0x1f, .prefix = side[k].prefix,
                .after_previous = side[k].after_previous};

@@ -27,7 +27,7 @@ struct Shake256Job {
 // expand_matrix, with the side jobs run in lanes of the same four-way permutations: a long
 // message hash holds one lane while the other lanes take the matrix entries one after
 // another, so it costs no scalar permutations. The same bytes as running them apart. What a
-// step does depends on lengths and the public matrix stream only. At most four side jobs.
+// step does depends on lengths and the public matrix stream only. At most four side jobs (checked in every build).
 void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho, std::span<const Shake256Job> side);
 
 // s1[i] from nonce i and s2[i] from nonce L + i: coefficients in [-eta, eta] drawn from

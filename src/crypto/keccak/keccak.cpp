@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
+#include "base/check.h"
 #include "crypto/cpu_features.h"
 #include "crypto/keccak/keccak_rounds.h"
 #include "crypto/keccak/lane_bytes.h"
@@ -73,7 +73,7 @@ Keccak::~Keccak() {
 }
 
 void Keccak::absorb(std::span<const std::uint8_t> data) noexcept {
-    assert(!squeezing_ && "Keccak::absorb after squeeze");
+    VORL_ASSUME(!squeezing_ && "Keccak::absorb after squeeze");
     if (squeezing_) return;
     const std::uint8_t* p = data.data();
     std::size_t len = data.size();

@@ -21,8 +21,8 @@ void keccak_f1600(std::uint64_t state[25]) noexcept;
 // then squeeze: the first squeeze appends the padding of the chosen
 // function, later squeezes continue the same output stream (for SHA3 the
 // first 32/64 squeezed bytes are the digest). Absorbing after the first
-// squeeze is a programming error: the data is ignored (asserted in debug
-// builds). The state is wiped when the object is destroyed.
+// squeeze is a programming error: the data is ignored (the checked builds
+// stop the process). The state is wiped when the object is destroyed.
 class Keccak {
 public:
     [[nodiscard]] static Keccak sha3_256() noexcept { return Keccak(136, 0x06); }

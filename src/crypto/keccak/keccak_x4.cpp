@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
+#include "base/check.h"
 #include "crypto/cpu_features.h"
 #include "crypto/keccak/keccak.h"
 #include "crypto/keccak/lane_bytes.h"
@@ -73,7 +73,7 @@ ShakeX4::~ShakeX4() {
 
 void ShakeX4::absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in) noexcept {
     const std::size_t len = in[0].size();
-    assert(in[1].size() == len && in[2].size() == len && in[3].size() == len);
+    VORL_ASSERT(in[1].size() == len && in[2].size() == len && in[3].size() == len);
     std::size_t off = 0;
     while (len - off >= rate_) {
         for (std::size_t i = 0; i < rate_ / 8; ++i)
@@ -91,7 +91,8 @@ void ShakeX4::absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in
 
 void ShakeX4::squeeze_blocks(const std::array<std::span<std::uint8_t>, 4>& out) noexcept {
     const std::size_t len = out[0].size();
-    assert(len % rate_ == 0);
+    VORL_ASSERT(len % rate_ == 0);
+    VORL_ASSERT(out[1].size() == len && out[2].size() == len && out[3].size() == len);
     for (std::size_t off = 0; off + rate_ <= len; off += rate_) {
         keccak_f1600_x4(state_);
         for (std::size_t i = 0; i < rate_ / 8; ++i)
@@ -147,6 +148,8 @@ void sponge_one(std::size_t rate, const SpongeJob& job) noexcept {
 }  // namespace
 
 void sponge_x4(std::size_t rate, const std::array<SpongeJob, 4>& jobs) noexcept {
+    VORL_ASSERT(rate % 8 == 0 && rate < 200);
+    for (const SpongeJob& job : jobs) VORL_ASSERT(job.prefix.empty() && !job.after_previous);
     const bool side_by_side = cpu_path_at_least(CpuPath::avx2);
     JobShape sh[4];
     std::size_t steps = 0;

@@ -34,12 +34,13 @@ public:
     ~ShakeX4();
 
     // Absorbs in[j] into instance j and pads: all four spans must have the
-    // same length (asserted; unequal lengths give meaningless output).
+    // same length (checked in every build: unequal ones stop the process).
     // Call once, before any squeeze_blocks.
     void absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in) noexcept;
 
     // Writes the next out[j].size() / rate() blocks of instance j's output to
-    // out[j]. All four spans have the same length, a multiple of rate().
+    // out[j]. All four spans have the same length, a multiple of rate()
+    // (checked in every build).
     void squeeze_blocks(const std::array<std::span<std::uint8_t>, 4>& out) noexcept;
 
     [[nodiscard]] std::size_t rate() const noexcept { return rate_; }
@@ -57,7 +58,7 @@ private:
 // The four-lane scheduler beside a matrix expansion (keccak_x4_schedule.h)
 // also takes a `prefix` absorbed before `in`, and `after_previous`: the job
 // starts once the job before it is done (its prefix is often that output);
-// sponge_x4 takes neither.
+// sponge_x4 takes neither (checked in every build).
 struct SpongeJob {
     std::span<const std::uint8_t> in;
     std::span<std::uint8_t> out;

@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 
+#include "base/check.h"
 #include "crypto/keccak/keccak_x4.h"
 #include "crypto/keccak/lane_bytes.h"
 #include "crypto/wipe.h"
@@ -66,14 +66,15 @@ inline void copy_lane_out(const KeccakX4State& st, int j, std::uint8_t* out, std
 //                                                before it (0: the lane's stream starts afresh)
 //   bool take(int j, int e, int blocks);         once blocks >= kFirstBlocks: samples what lane j
 //                                                holds for stream e; true when e is complete
-// At most kMaxSideJobs side jobs.
+// At most kMaxSideJobs side jobs, the first not after_previous (checked in every build).
 template <class Streams>
 void run_lanes_x4(std::span<const SpongeJob> side, Streams& streams) noexcept {
   constexpr int kLanes = 4;
   constexpr std::size_t kRate = kSideJobRate;
   static_assert(Streams::kSeedBytes < kStreamRate);
-  assert(side.size() <= kMaxSideJobs);
-  const int jobs = static_cast<int>(std::min(side.size(), kMaxSideJobs));
+  VORL_ASSERT(side.size() <= kMaxSideJobs);
+  VORL_ASSERT(side.empty() || !side[0].after_previous);
+  const int jobs = static_cast<int>(side.size());
   struct Lane {
     int task = -1;  // -1 idle; below jobs a side job; else stream task - jobs
     std::size_t step = 0;  // permutations done for this task
