@@ -78,21 +78,6 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
   return nullptr;
 }
 
-const LedgerEntry* find_lock_entry(const std::vector<LedgerEntry>& entries, std::string_view hash) {
-  for (const auto& e : entries) {
-    if (!e.transaction) continue;
-    const auto* lock = std::get_if<tx_type::HTLCLock>(&e.transaction->tx_type);
-    if (lock == nullptr || lock->hash != hash || e.transaction->outputs.empty()) continue;
-    return &e;
-  }
-  return nullptr;
-}
-
-const TransactionOutput* find_lock_output(const std::vector<LedgerEntry>& entries, std::string_view hash) {
-  const LedgerEntry* e = find_lock_entry(entries, hash);
-  return e == nullptr ? nullptr : &e->transaction->outputs[0];
-}
-
 std::string htlc_key_image(std::string_view prefix, std::string_view middle, std::string_view capsule) {
   crypto::Blake3Hasher h;
   h.update(prefix);

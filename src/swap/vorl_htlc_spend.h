@@ -1,9 +1,10 @@
 // What the claim and the refund of a VORL hash-time-locked contract share: finding the lock on
 // the ledger, the key image, and the one-input, one-output spend they submit.
 //
-// Neither command can open the locked output (it is sealed to the seller) nor signs anything:
-// the spend carries the secret (claim) or the hash (refund) and the node's rules decide. The
-// amount comes from the page's figure, not from the locked output.
+// The claim cannot open the locked output (it is sealed to the seller); the refund opens it only
+// to tell the seller's own lock from a stranger's. Neither signs anything: the spend carries the
+// secret (claim) or the hash (refund) and the node's rules decide. The amount comes from the
+// page's figure, not from the locked output.
 #pragma once
 
 #include <cstdint>
@@ -53,18 +54,6 @@ struct LockState {
 // itself), passing over spent ones when `unspent_only`; nullptr when none.
 [[nodiscard]] const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::ExpandedSecretKey& key,
                                         std::string_view own_public_hex, bool unspent_only);
-
-// The ledger entry of the first transaction of `entries` (the node's order) whose type is
-// `HTLCLock` with `hash` equal to `hash` byte for byte and which has at least one output;
-// nullptr when there is none.
-[[nodiscard]] const LedgerEntry* find_lock_entry(const std::vector<LedgerEntry>& entries, std::string_view hash);
-
-// Output 0 of the first transaction of `entries` (the node's order) whose type is `HTLCLock`
-// with `hash` equal to `hash` byte for byte and which has at least one output; a matching lock
-// without outputs is passed over. nullptr when there is none. The lock's `timeout_block` is
-// not read.
-[[nodiscard]] const TransactionOutput* find_lock_output(const std::vector<LedgerEntry>& entries,
-                                                        std::string_view hash);
 
 // The 64 lower-case hex digits of BLAKE3(prefix + middle + "_" + capsule), e.g.
 // "CLAIM_" + secret text or "REFUND_" + hash text, then the lock output's `kyber_capsule`.
