@@ -25,7 +25,10 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 // The page's own requests (the price feed) go into Tor like every other byte of the wallet:
 // through the wallet's bridge, host names resolved at the far end, never by the local resolver.
 void route_through_tor(WebKitWebContext* context) {
-  const std::string proxy = "socks5://127.0.0.1:" + std::to_string(wallet_bridge_port());
+  // With the bridge's credentials: the bridge serves no one else.
+  const auto& credentials = wallet_bridge_credentials();
+  const std::string proxy = "socks5://" + credentials.user + ":" + credentials.password + "@127.0.0.1:" +
+                            std::to_string(wallet_bridge_port());
   WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
   webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
                                                          WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include <cctype>
+
 #include <curl/curl.h>
 
 #include "base/config.h"
@@ -19,7 +21,19 @@ void global_init() {
 bool valid_proxy(const std::string& proxy) {
   constexpr std::string_view kScheme = "socks5h://";
   if (proxy.rfind(kScheme, 0) != 0) return false;
-  return config::parse_host_port(proxy.substr(kScheme.size())).has_value();
+  std::string rest = proxy.substr(kScheme.size());
+  // An optional "USER:PASS@" (the wallet's bridge asks for one), in characters a URL takes as
+  // they are.
+  if (const auto at = rest.rfind('@'); at != std::string::npos) {
+    const std::string userinfo = rest.substr(0, at);
+    const auto colon = userinfo.find(':');
+    if (colon == 0 || colon == std::string::npos) return false;
+    for (char c : userinfo)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '-' || c == '_' || c == '.' || c == '~'))
+        return false;
+    rest = rest.substr(at + 1);
+  }
+  return config::parse_host_port(rest).has_value();
 }
 
 struct Transfer {

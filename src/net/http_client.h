@@ -40,7 +40,8 @@ struct HttpOptions {
 
 class HttpClient {
  public:
-  // Fails with "Proxy invalide" when `options.proxy` is not a socks5h://HOST:PORT URL, and with
+  // Fails with "Proxy invalide" when `options.proxy` is not a socks5h://[USER:PASS@]HOST:PORT URL
+  // (user and password in letters, digits and "-._~"), and with
   // "Client HTTP indisponible" when libcurl cannot make its handles.
   [[nodiscard]] static Result<HttpClient> create(HttpOptions options);
 

@@ -1,6 +1,7 @@
 #include "tor/socks_bridge.h"
 
 #include <array>
+#include <list>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@
 #include "base/log.h"
 #include "base/runtime.h"
 #include "base/utf8.h"
+#include "crypto/ct.h"
+#include "crypto/hex.h"
+#include "crypto/random.h"
 #include "net/tcp.h"
 #include "net/with_timeout.h"
 
@@ -38,17 +42,62 @@ struct Target {
   std::uint16_t port = 0;
 };
 
+constexpr std::array<std::uint8_t, 2> kAuthMethodReply{0x05, 0x02};
+constexpr std::array<std::uint8_t, 2> kNoAcceptableMethod{0x05, 0xFF};
+constexpr std::array<std::uint8_t, 2> kAuthSuccess{0x01, 0x00};
+constexpr std::array<std::uint8_t, 2> kAuthFailure{0x01, 0x01};
+
+bool same_secret(std::span<const std::uint8_t> given, const std::string& expected) {
+  const auto* e = reinterpret_cast<const std::uint8_t*>(expected.data());
+  return given.size() == expected.size() && ct_equal(given, std::span<const std::uint8_t>(e, expected.size()));
+}
+
+// RFC 1929 after method 02 was chosen: true when the client gave exactly `credentials`.
+asio::awaitable<bool> authenticate(tcp::socket& s, const BridgeCredentials& credentials) {
+  std::array<std::uint8_t, 256> user{}, password{};
+  std::array<std::uint8_t, 2> head{};
+  if (co_await net::read_exact(s, asio::buffer(head))) co_return false;
+  if (head[0] != 0x01) co_return false;
+  const std::size_t ulen = head[1];
+  if (ulen > 0 && co_await net::read_exact(s, asio::buffer(user.data(), ulen))) co_return false;
+  std::array<std::uint8_t, 1> plen{};
+  if (co_await net::read_exact(s, asio::buffer(plen))) co_return false;
+  if (plen[0] > 0 && co_await net::read_exact(s, asio::buffer(password.data(), plen[0]))) co_return false;
+  // Both compared whatever the first gives, in time independent of where they differ.
+  const bool user_ok = same_secret(std::span(user.data(), ulen), credentials.user);
+  const bool password_ok = same_secret(std::span(password.data(), plen[0]), credentials.password);
+  if (!(user_ok && password_ok)) {
+    log_line("❌ [PROXY] Client refusé : identifiants faux");
+    (void)co_await net::write_all(s, asio::buffer(kAuthFailure));
+    co_return false;
+  }
+  co_return !co_await net::write_all(s, asio::buffer(kAuthSuccess));
+}
+
 // Greeting and request. nullopt ends the connection without a reply (the error lines, if
-// any, are logged here).
-asio::awaitable<std::optional<Target>> read_request(tcp::socket& s) {
+// any, are logged here). With credentials, only a client that gives them gets further.
+asio::awaitable<std::optional<Target>> read_request(tcp::socket& s, const std::optional<BridgeCredentials>& credentials) {
   std::array<std::uint8_t, 256> buf{};
   if (co_await net::read_exact(s, asio::buffer(buf.data(), 2))) co_return std::nullopt;
   if (buf[0] != 0x05) {
     log_line("❌ [PROXY] Erreur: Ce n'est pas du SOCKS5");
     co_return std::nullopt;
   }
-  if (buf[1] > 0 && co_await net::read_exact(s, asio::buffer(buf.data(), buf[1]))) co_return std::nullopt;
-  if (co_await net::write_all(s, asio::buffer(kMethodReply))) co_return std::nullopt;
+  const std::size_t methods = buf[1];
+  if (methods > 0 && co_await net::read_exact(s, asio::buffer(buf.data(), methods))) co_return std::nullopt;
+  if (credentials) {
+    bool offered = false;
+    for (std::size_t i = 0; i < methods; ++i) offered = offered || buf[i] == 0x02;
+    if (!offered) {
+      log_line("❌ [PROXY] Client refusé : pas d'identifiants");
+      (void)co_await net::write_all(s, asio::buffer(kNoAcceptableMethod));
+      co_return std::nullopt;
+    }
+    if (co_await net::write_all(s, asio::buffer(kAuthMethodReply))) co_return std::nullopt;
+    if (!co_await authenticate(s, *credentials)) co_return std::nullopt;
+  } else if (co_await net::write_all(s, asio::buffer(kMethodReply))) {
+    co_return std::nullopt;
+  }
 
   if (co_await net::read_exact(s, asio::buffer(buf.data(), 4))) co_return std::nullopt;
   if (buf[0] != 0x05 || buf[1] != 0x01) {
@@ -117,9 +166,12 @@ asio::awaitable<Result<TorHandle>> carrier_of(const TorHandle& tor) {
   co_return co_await get_tor_client();
 }
 
-asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::chrono::steady_clock::duration limit) {
-  auto target = co_await net::with_timeout(read_request(client), limit);
+template <class OnHandshake>
+asio::awaitable<void> serve_connection(tcp::socket& client, TorHandle tor, std::chrono::steady_clock::duration limit,
+                                       const std::optional<BridgeCredentials>& credentials, OnHandshake on_handshake) {
+  auto target = co_await net::with_timeout(read_request(client, credentials), limit);
   if (!target || !*target) co_return;  // timed out, refused or closed: no reply
+  on_handshake();
   const Target t = std::move(**target);
   // The host is the client's bytes: escaped, so that it cannot end the line and forge another.
   const std::string shown = escape_for_log(t.host);
@@ -137,48 +189,97 @@ asio::awaitable<void> serve_connection(tcp::socket client, TorHandle tor, std::c
   co_await relay(client, *stream);
 }
 
+// The connections being served. Those still in their handshake are kept oldest first: when
+// every slot is taken, the oldest of them is dropped for the newcomer, so that connections
+// opened and left idle (by any local program) cannot hold the wallet's own clients off.
+struct Slots {
+  std::mutex mu;
+  std::size_t open = 0;
+  std::uint64_t next_id = 0;
+  std::list<std::pair<std::uint64_t, std::weak_ptr<tcp::socket>>> handshaking;
+
+  void handshake_done(std::uint64_t id) {
+    std::lock_guard lock(mu);
+    handshaking.remove_if([id](const auto& e) { return e.first == id; });
+  }
+};
+
 // Counts a connection as served for as long as it lives.
 class ConnectionSlot {
  public:
-  explicit ConnectionSlot(std::shared_ptr<std::atomic<std::size_t>> open) : open_(std::move(open)) { ++*open_; }
-  ConnectionSlot(ConnectionSlot&& other) noexcept : open_(std::move(other.open_)) {}
+  ConnectionSlot(std::shared_ptr<Slots> slots, std::uint64_t id) : slots_(std::move(slots)), id_(id) {}
+  ConnectionSlot(ConnectionSlot&& other) noexcept : slots_(std::move(other.slots_)), id_(other.id_) {}
   ConnectionSlot(const ConnectionSlot&) = delete;
   ConnectionSlot& operator=(const ConnectionSlot&) = delete;
   ConnectionSlot& operator=(ConnectionSlot&&) = delete;
   ~ConnectionSlot() {
-    if (open_) --*open_;
+    if (!slots_) return;
+    std::lock_guard lock(slots_->mu);
+    --slots_->open;
+    slots_->handshaking.remove_if([this](const auto& e) { return e.first == id_; });
   }
+  [[nodiscard]] std::uint64_t id() const { return id_; }
 
  private:
-  std::shared_ptr<std::atomic<std::size_t>> open_;
+  std::shared_ptr<Slots> slots_;
+  std::uint64_t id_;
+};
+
+struct BridgeSetup {
+  TorHandle tor;
+  std::chrono::steady_clock::duration limit;
+  std::optional<BridgeCredentials> credentials;
 };
 
 // `slot` lives in the coroutine's frame: the connection counts until the frame is gone.
-asio::awaitable<void> serve_counted(tcp::socket client, TorHandle tor, std::chrono::steady_clock::duration limit,
-                                    [[maybe_unused]] ConnectionSlot slot) {
-  co_await serve_connection(std::move(client), std::move(tor), limit);
+asio::awaitable<void> serve_counted(std::shared_ptr<tcp::socket> client, std::shared_ptr<const BridgeSetup> setup,
+                                    std::shared_ptr<Slots> slots, ConnectionSlot slot) {
+  co_await serve_connection(*client, setup->tor, setup->limit, setup->credentials,
+                            [&] { slots->handshake_done(slot.id()); });
 }
 
-asio::awaitable<void> accept_loop(tcp::acceptor acceptor, TorHandle tor, std::chrono::steady_clock::duration limit,
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const BridgeSetup> setup,
                                   std::size_t max_connections) {
-  auto open = std::make_shared<std::atomic<std::size_t>>(0);
+  auto slots = std::make_shared<Slots>();
   asio::steady_timer backoff(acceptor.get_executor());
   for (;;) {
     // Each connection gets its own strand: its two relay directions never run at once.
-    auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(runtime()), use_tuple);
+    auto [ec, accepted] = co_await acceptor.async_accept(asio::make_strand(runtime()), use_tuple);
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
       backoff.expires_after(kBridgeAcceptBackoff);
       co_await backoff.async_wait(use_tuple);
       continue;
     }
-    if (open->load() >= max_connections) {
-      std::error_code ignored;
-      socket.close(ignored);
-      continue;
+    auto socket = std::make_shared<tcp::socket>(std::move(accepted));
+    std::shared_ptr<tcp::socket> dropped;
+    std::uint64_t id = 0;
+    {
+      std::lock_guard lock(slots->mu);
+      if (slots->open >= max_connections) {
+        while (!slots->handshaking.empty() && !dropped) {
+          dropped = slots->handshaking.front().second.lock();
+          slots->handshaking.pop_front();
+        }
+      }
+      if (slots->open < max_connections || dropped) {
+        ++slots->open;
+        id = slots->next_id++;
+        slots->handshaking.emplace_back(id, socket);
+      } else {
+        socket.reset();  // every slot relays: the newcomer is closed at once
+      }
     }
-    auto ex = socket.get_executor();
-    asio::co_spawn(ex, serve_counted(std::move(socket), tor, limit, ConnectionSlot(open)), asio::detached);
+    if (dropped) {
+      // Closed on its own strand, where its handshake reads run; its task then ends.
+      asio::post(dropped->get_executor(), [dropped] {
+        std::error_code ignored;
+        dropped->close(ignored);
+      });
+    }
+    if (!socket) continue;
+    auto ex = socket->get_executor();
+    asio::co_spawn(ex, serve_counted(socket, setup, slots, ConnectionSlot(slots, id)), asio::detached);
   }
 }
 
@@ -186,7 +287,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, TorHandle tor, std::ch
 
 Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port, TorHandle client,
                                          std::chrono::steady_clock::duration handshake_limit,
-                                         std::size_t max_connections) {
+                                         std::size_t max_connections, std::optional<BridgeCredentials> credentials) {
   std::error_code ec;
   tcp::resolver resolver(runtime());
   auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::numeric_service, ec);
@@ -205,7 +306,8 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
       continue;
     }
     std::uint16_t bound = acceptor.local_endpoint().port();
-    asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(client), handshake_limit, max_connections), asio::detached);
+    auto setup = std::make_shared<const BridgeSetup>(BridgeSetup{std::move(client), handshake_limit, std::move(credentials)});
+    asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(setup), max_connections), asio::detached);
     return bound;
   }
   return fail(last_error);
@@ -220,15 +322,29 @@ std::optional<std::uint16_t> bridge_port;  // guarded by bridge_mu; set once
 
 TorHandle make_waiting_tor_client() { return std::make_shared<WaitingTorClient>(); }
 
+const BridgeCredentials& wallet_bridge_credentials() {
+  static const BridgeCredentials made = [] {
+    auto random_hex = [] {
+      std::array<std::uint8_t, 16> bytes{};
+      random_bytes(bytes);
+      return hex_encode(bytes);
+    };
+    return BridgeCredentials{random_hex(), random_hex()};
+  }();
+  return made;
+}
+
 Result<std::uint16_t> open_bridge_preferring(std::uint16_t preferred, TorHandle client) {
-  auto bound = start_socks_bridge("127.0.0.1", preferred, client);
+  auto bound = start_socks_bridge("127.0.0.1", preferred, client, kBridgeHandshakeLimit, kBridgeMaxConnections,
+                                  wallet_bridge_credentials());
   if (bound) {
     log_line("🥷 [PROXY] Micro-serveur SOCKS5 ouvert sur le port " + std::to_string(*bound) + " !");
     return bound;
   }
   // Another program holds the port. Whatever it is, it must not receive our traffic: a port of
   // our own, which our clients learn from wallet_bridge_port.
-  bound = start_socks_bridge("127.0.0.1", 0, std::move(client));
+  bound = start_socks_bridge("127.0.0.1", 0, std::move(client), kBridgeHandshakeLimit, kBridgeMaxConnections,
+                             wallet_bridge_credentials());
   if (!bound) {
     log_line("⚠️ [TOR] Impossible d'ouvrir le port " + std::to_string(preferred));
     return bound;
@@ -251,6 +367,9 @@ std::uint16_t wallet_bridge_port() {
   return bridge_port.value_or(kBridgePreferredPort);
 }
 
-std::string wallet_bridge_proxy_url() { return "socks5h://127.0.0.1:" + std::to_string(wallet_bridge_port()); }
+std::string wallet_bridge_proxy_url() {
+  const auto& c = wallet_bridge_credentials();
+  return "socks5h://" + c.user + ":" + c.password + "@127.0.0.1:" + std::to_string(wallet_bridge_port());
+}
 
 }  // namespace vorl

@@ -1,11 +1,14 @@
-// The local SOCKS5 bridge: a small SOCKS5 server (no authentication, CONNECT to IPv4 and
-// domain-name targets) whose every connection becomes a stream through the shared Tor client.
-// The Bitcoin wallet reaches Esplora through it as "socks5h://127.0.0.1:9150".
+// The local SOCKS5 bridge: a small SOCKS5 server (CONNECT to IPv4 and domain-name targets) whose
+// every connection becomes a stream through the shared Tor client. The wallet's own bridge
+// requires a user name and password (RFC 1929) made at random when the process starts and
+// known only to its clients (the Bitcoin wallet, "socks5h://USER:PASS@127.0.0.1:9150", and the
+// web view), so that no other local program can ride on the wallet's Tor.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <asio/awaitable.hpp>
@@ -22,8 +25,9 @@ inline constexpr std::chrono::seconds kBridgeHandshakeLimit{30};
 
 // At most this many connections are served at once. The Bitcoin wallet opens a handful; any
 // local process could otherwise open thousands, use up the process's open files and so make
-// the wallet's own node requests fail. A connection beyond the bound is closed at once,
-// without a reply.
+// the wallet's own node requests fail. When every slot is taken, the oldest connection still
+// in its handshake (not yet through authentication and request) is closed for the newcomer;
+// when every slot relays, the newcomer is closed at once, without a reply.
 inline constexpr std::size_t kBridgeMaxConnections = 64;
 
 // After a failed accept (most often: no open file left) the loop pauses this long before the
@@ -32,6 +36,16 @@ inline constexpr std::chrono::milliseconds kBridgeAcceptBackoff{100};
 
 // The port the wallet's bridge prefers, where Tor Browser's own SOCKS port also is.
 inline constexpr std::uint16_t kBridgePreferredPort = 9150;
+
+// An RFC 1929 user name and password (each at most 255 bytes).
+struct BridgeCredentials {
+  std::string user;
+  std::string password;
+};
+
+// The wallet's bridge's credentials: 32 random hexadecimal characters each, made once per
+// process.
+[[nodiscard]] const BridgeCredentials& wallet_bridge_credentials();
 
 // Opens the wallet's bridge once per process, at start, before any Tor exists: every stream
 // it relays waits for get_tor_client (whose bounded attempts bound the wait) and the
@@ -48,11 +62,12 @@ inline constexpr std::uint16_t kBridgePreferredPort = 9150;
 // it ran. Every client of the bridge (the Bitcoin HTTP clients, the web view) takes it here.
 [[nodiscard]] std::uint16_t wallet_bridge_port();
 
-// "socks5h://127.0.0.1:" + wallet_bridge_port(): host names resolved by the proxy, inside Tor.
+// "socks5h://USER:PASS@127.0.0.1:" + wallet_bridge_port() with wallet_bridge_credentials(): host
+// names resolved by the proxy, inside Tor.
 [[nodiscard]] std::string wallet_bridge_proxy_url();
 
 // open_wallet_bridge with `preferred` instead of 9150 and `client` instead of the shared
-// client, not remembered by the process. Tests only.
+// client (the wallet's credentials required), not remembered by the process. Tests only.
 [[nodiscard]] Result<std::uint16_t> open_bridge_preferring(std::uint16_t preferred, TorHandle client);
 
 // A client whose streams wait for the shared client (get_tor_client) and then open through
@@ -62,10 +77,15 @@ inline constexpr std::uint16_t kBridgePreferredPort = 9150;
 // Binds `address`:`port` (port 0: any free port) and starts the accept loop as a detached task.
 // Returns the bound port, or the bind error's text ("could not resolve to any address" when
 // `address` resolves to nothing). Used by start_tor_socks_proxy and by tests.
+// Without `credentials` the greeting is answered 05 00 whatever is offered. With them, a client
+// that does not offer method 02 gets 05 FF ("❌ [PROXY] Client refusé : pas d'identifiants"),
+// one that gives other ones gets 01 01 ("❌ [PROXY] Client refusé : identifiants faux"), and
+// is closed.
 [[nodiscard]] Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port,
                                                        TorHandle client,
                                                        std::chrono::steady_clock::duration handshake_limit =
                                                            kBridgeHandshakeLimit,
-                                                       std::size_t max_connections = kBridgeMaxConnections);
+                                                       std::size_t max_connections = kBridgeMaxConnections,
+                                                       std::optional<BridgeCredentials> credentials = std::nullopt);
 
 }  // namespace vorl

@@ -34,6 +34,16 @@ std::size_t count(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// The wallet's bridge's greeting with its credentials (RFC 1929), as its own clients send it.
+std::vector<std::uint8_t> wallet_greeting() {
+  const auto& c = wallet_bridge_credentials();
+  std::vector<std::uint8_t> b{5, 1, 2, 1, static_cast<std::uint8_t>(c.user.size())};
+  b.insert(b.end(), c.user.begin(), c.user.end());
+  b.push_back(static_cast<std::uint8_t>(c.password.size()));
+  b.insert(b.end(), c.password.begin(), c.password.end());
+  return b;
+}
+
 class GetTorClientTest : public ::testing::Test {
  protected:
   GetTorClientTest() { testing::reset_tor_client(); }
@@ -168,14 +178,15 @@ TEST_F(GetTorClientTest, BridgeHoldsEarlyConnectionsUntilTorIsReadyAndAvoidsATak
 
   asio::ip::tcp::socket s(io);
   s.connect({asio::ip::make_address("127.0.0.1"), *port});
-  std::vector<std::uint8_t> req{5, 1, 0, 5, 1, 0, 3, 12};
+  std::vector<std::uint8_t> req = wallet_greeting();
+  for (std::uint8_t b : {5, 1, 0, 3, 12}) req.push_back(b);
   for (char ch : std::string("prix.example")) req.push_back(static_cast<std::uint8_t>(ch));
   req.push_back(0x01);
   req.push_back(0xBB);
   asio::write(s, asio::buffer(req));
-  std::vector<std::uint8_t> reply(12);
-  asio::read(s, asio::buffer(reply));  // method reply, then the CONNECT reply once Tor is up
-  EXPECT_EQ(reply, (std::vector<std::uint8_t>{5, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  std::vector<std::uint8_t> reply(14);
+  asio::read(s, asio::buffer(reply));  // method and authentication replies, then the CONNECT reply once Tor is up
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{5, 2, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
   asio::write(s, asio::buffer(std::string("prix?")));
   std::string back(5, '\0');
   asio::read(s, asio::buffer(back));
@@ -202,7 +213,8 @@ TEST_F(GetTorClientTest, AConnectionHeldForTorIsRefusedWhenTorCannotStart) {
   asio::io_context io;
   asio::ip::tcp::socket s(io);
   s.connect({asio::ip::make_address("127.0.0.1"), *port});
-  const std::uint8_t req[] = {5, 1, 0, 5, 1, 0, 1, 10, 0, 0, 1, 0, 80};
+  std::vector<std::uint8_t> req = wallet_greeting();
+  for (std::uint8_t b : {5, 1, 0, 1, 10, 0, 0, 1, 0, 80}) req.push_back(b);
   asio::write(s, asio::buffer(req));
   std::vector<std::uint8_t> got;
   std::uint8_t buf[64];
@@ -213,7 +225,7 @@ TEST_F(GetTorClientTest, AConnectionHeldForTorIsRefusedWhenTorCannotStart) {
     if (ec) break;
   }
   std::string log = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(got, (std::vector<std::uint8_t>{5, 0, 5, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{5, 2, 1, 0, 5, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(attempts, 3);
   EXPECT_NE(log.find("Impossible de démarrer Tor après 3 tentatives"), std::string::npos) << log;
 }
