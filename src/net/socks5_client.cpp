@@ -7,6 +7,13 @@
 
 #include "net/tcp.h"
 
+#include <unistd.h>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 namespace vorl::net {
 
 using asio::ip::tcp;
@@ -42,7 +49,34 @@ asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std:
   if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
   auto connected = co_await tcp_connect(proxy_host, proxy_port);
   if (!connected) co_return fail(connected.error());
-  tcp::socket s = std::move(*connected);
+  co_return co_await socks5_handshake(std::move(*connected), std::move(host), port, std::move(isolation));
+}
+
+asio::awaitable<Result<tcp::socket>> socks5_connect_unix(std::string socket_path, std::string host, std::uint16_t port,
+                                                         std::string isolation) {
+  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
+  auto ex = co_await asio::this_coro::executor;
+  asio::local::stream_protocol::socket local(ex);
+  auto [ec] = co_await local.async_connect(asio::local::stream_protocol::endpoint(socket_path),
+                                           asio::experimental::as_tuple(asio::use_awaitable));
+  if (ec) co_return fail(error_text(ec));
+  // Everything above reads and writes a tcp::socket; a stream socket's descriptor serves the
+  // same calls (recv, send, shutdown, close) whatever its family.
+  tcp::socket s(ex);
+  std::error_code aec;
+  const int fd = local.release(aec);
+  if (aec) co_return fail(error_text(aec));
+  s.assign(tcp::v4(), fd, aec);
+  if (aec) {
+    ::close(fd);
+    co_return fail(error_text(aec));
+  }
+  co_return co_await socks5_handshake(std::move(s), std::move(host), port, std::move(isolation));
+}
+
+asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string host, std::uint16_t port,
+                                                      std::string isolation) {
+  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
 
   const bool isolated = !isolation.empty();
   const std::array<std::uint8_t, 3> greeting{0x05, 0x01, static_cast<std::uint8_t>(isolated ? 0x02 : 0x00)};

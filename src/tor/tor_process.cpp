@@ -130,11 +130,24 @@ Result<fs::path> tor_data_dir() {
   return dir;
 }
 
+namespace {
+// sun_path holds 108 bytes with its final NUL; a margin for tor's own checks.
+constexpr std::size_t kMaxSocketPath = 100;
+fs::path socks_socket_in(const fs::path& data_dir) {
+  fs::path p = data_dir / "socks";
+  return p.string().size() < kMaxSocketPath ? p : fs::path();
+}
+}  // namespace
+
+fs::path TorProcess::socks_socket() const { return socks_socket_in(data_dir_); }
+
 Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
   auto dir = make_private_dir(o.data_dir);
   if (!dir) return fail(dir.error());
   std::error_code ec;
   fs::remove(o.data_dir / "control-port", ec);
+  const fs::path socks = socks_socket_in(o.data_dir);
+  if (!socks.empty()) fs::remove(socks, ec);
 
   const fs::path defaults = o.data_dir / "torrc-defaults";
   const fs::path torrc = o.data_dir / "torrc";
@@ -142,7 +155,9 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
     std::ofstream(defaults, std::ios::trunc).flush();
     std::ofstream f(torrc, std::ios::trunc);
     f << "DataDirectory " << quoted(o.data_dir.string()) << "\n"
-      << "SocksPort 127.0.0.1:auto IsolateSOCKSAuth\n"
+      // Not a TCP port that any local user could reach: a socket in our 0700 folder.
+      << "SocksPort " << (socks.empty() ? std::string("127.0.0.1:auto") : "unix:" + quoted(socks.string()))
+      << " IsolateSOCKSAuth\n"
       << "ControlPort 127.0.0.1:auto\n"
       << "ControlPortWriteToFile " << quoted((o.data_dir / "control-port").string()) << "\n"
       << "CookieAuthentication 1\n"

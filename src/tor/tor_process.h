@@ -34,8 +34,9 @@ struct TorProcessOptions {
 // A running tor child. Movable, not copyable. Destroying it kills and reaps the child.
 class TorProcess {
  public:
-  // Writes the torrc, starts tor with SocksPort and ControlPort on loopback ports of tor's
-  // choosing, cookie authentication, this process as owning controller, logs to files in the
+  // Writes the torrc, starts tor with its SocksPort on the Unix socket socks_socket() in the
+  // 0700 data directory (a loopback port of tor's choosing only when that path is too long for
+  // a socket), its ControlPort on a loopback port of tor's choosing, cookie authentication, this process as owning controller, logs to files in the
   // data directory, standard streams on /dev/null. Returns the child or an error text.
   [[nodiscard]] static Result<TorProcess> spawn(const TorProcessOptions& options);
 
@@ -49,6 +50,8 @@ class TorProcess {
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
   [[nodiscard]] std::filesystem::path control_port_file() const { return data_dir_ / "control-port"; }
   [[nodiscard]] std::filesystem::path cookie_file() const { return data_dir_ / "control_auth_cookie"; }
+  // The SocksPort's Unix socket; empty when the path is too long and tor listens on TCP.
+  [[nodiscard]] std::filesystem::path socks_socket() const;
 
   // Whether the child still runs. When it has exited, reaps it and sets `exit_text` to how it
   // ended ("code 1", "signal 9").

@@ -21,12 +21,16 @@ namespace {
 class ProcessTorClient final : public TorClient {
  public:
   ProcessTorClient(TorProcess process, TorControl control, std::uint16_t socks_port)
-      : process_(std::move(process)), control_(std::move(control)), socks_port_(socks_port) {}
+      : process_(std::move(process)), control_(std::move(control)), socks_port_(socks_port) {
+    socks_socket_ = process_.socks_socket().string();
+  }
 
   asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
     // One isolation key per destination: the node, each Esplora host and the price host never
     // share a circuit, so no exit or relay sees them as one user's traffic.
     std::string isolation = host;
+    if (!socks_socket_.empty())
+      co_return co_await net::socks5_connect_unix(socks_socket_, std::move(host), port, std::move(isolation));
     co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port, std::move(isolation));
   }
 
@@ -39,7 +43,8 @@ class ProcessTorClient final : public TorClient {
   std::mutex process_mu_;  // running() reaps the child: one caller at a time
   TorProcess process_;
   TorControl control_;  // kept open: tor has taken it as its owner and exits when it closes
-  const std::uint16_t socks_port_;
+  const std::uint16_t socks_port_;  // when tor listens on TCP
+  std::string socks_socket_;        // when tor listens on its Unix socket (the usual case)
 };
 
 // "\"127.0.0.1:9050\"" (one or more listeners, space separated) -> the first port.
@@ -109,6 +114,7 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
     co_await sleep();
   }
 
+  if (!process.socks_socket().empty()) co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), 0);
   auto socks = co_await control->getinfo("net/listeners/socks");
   if (!socks) co_return fail("port SOCKS de tor : " + socks.error());
   auto socks_port = first_listener_port(*socks);

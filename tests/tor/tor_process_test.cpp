@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/local/stream_protocol.hpp>
+#include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/write.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +115,49 @@ TEST(TorProcess, ControlPortReportsTheBootstrapPhase) {
   test::run_task(tor.stop());
   EXPECT_FALSE(tor.running());
   EXPECT_TRUE(processes_mentioning(tor.data_dir().string()).empty());
+}
+
+// The SOCKS port is a socket in tor's own 0700 folder, not a TCP port any local user can use.
+TEST(TorProcess, SocksPortIsAUnixSocketInThePrivateFolder) {
+  VORL_REQUIRE_LOOPBACK_ONLY();
+  TempDir tmp;
+  // With DisableNetwork tor opens no SOCKS listener: here the namespace alone keeps it in.
+  TorProcessOptions options = offline_options(tmp.path());
+  options.extra_config.clear();
+  auto spawned = TorProcess::spawn(options);
+  ASSERT_TRUE(spawned) << spawned.error();
+  TorProcess tor = std::move(*spawned);
+  const fs::path socket = tor.socks_socket();
+  ASSERT_EQ(socket, tor.data_dir() / "socks");
+  std::optional<std::uint16_t> port;
+  for (auto start = Clock::now(); !(port && fs::exists(socket)) && Clock::now() - start < std::chrono::seconds(30);) {
+    port = read_control_port_file(tor.control_port_file());
+    ASSERT_TRUE(tor.running()) << "tor exited:\n" << tor_logs(tor.data_dir());
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(fs::is_socket(socket)) << tor_logs(tor.data_dir());
+  struct stat st {};
+  ASSERT_EQ(::stat(tor.data_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  asio::io_context io;
+  asio::local::stream_protocol::socket s(io);
+  s.connect(asio::local::stream_protocol::endpoint(socket.string()));
+  const std::uint8_t greeting[] = {5, 1, 0};
+  asio::write(s, asio::buffer(greeting));
+  std::uint8_t reply[2] = {};
+  asio::read(s, asio::buffer(reply));
+  EXPECT_EQ(reply[0], 5);
+  EXPECT_EQ(reply[1], 0);
+  auto listeners = test::run_task([](std::uint16_t p, fs::path cookie) -> asio::awaitable<Result<std::string>> {
+    auto control = co_await TorControl::connect(p, cookie);
+    if (!control) co_return fail(control.error());
+    co_return co_await control->getinfo("net/listeners/socks");
+  }(*port, tor.cookie_file()));
+  ASSERT_TRUE(listeners) << listeners.error();
+  EXPECT_NE(listeners->find("unix:"), std::string::npos) << *listeners;
+  EXPECT_EQ(listeners->find("127.0.0.1"), std::string::npos) << *listeners;
+  test::run_task(tor.stop());
 }
 
 TEST(TorProcess, BootstrapFailsThreeTimesAndLeavesNoTorBehind) {
