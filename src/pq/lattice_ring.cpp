@@ -8,6 +8,7 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "ledger/key_images.h"
 #include "pq/commitment.h"
 #include "tor/tor_fetch.h"
 
@@ -112,18 +113,8 @@ RingSignature ring_sign(std::string_view message, std::span<const std::string> d
   }
 
   auto& sig = out.signature;
-  if (kind == KeyImageKind::Ticket) {
-    sig.key_image = "ticket_" + std::string(capsule);
-  } else {
-    // Hashed in two updates: appending the capsule to the key's hex could reallocate and leave
-    // an unwiped copy of the secret in freed memory.
-    std::string key_hex = hex_encode(secret_key);
-    crypto::Blake3Hasher h;
-    h.update(key_hex);
-    h.update(capsule);
-    sig.key_image = hex_encode(h.finalize());
-    secure_wipe(key_hex);
-  }
+  // the images the ledger scan matches our coins by: written and read by one implementation
+  sig.key_image = kind == KeyImageKind::Ticket ? ticket_key_image(capsule) : transfer_key_image(secret_key, capsule);
   sig.c0 = hex_encode(c[0]);
   for (std::size_t i = 0; i < n; ++i) {
     sig.z_responses.emplace_back(z[i].begin(), z[i].end());

@@ -4,6 +4,7 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 #include "ledger/balance.h"
+#include "ledger/key_images.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 #include "ledger/owned_output.h"
@@ -49,8 +50,8 @@ std::vector<LockState> locks_of_hash(const std::vector<LedgerEntry>& entries, st
     if (claim == nullptr && refund == nullptr) continue;
     for (auto& l : locks) {
       const auto& out = l.output();
-      const std::string image = claim != nullptr ? htlc_key_image("CLAIM_", claim->secret, out.kyber_capsule)
-                                                 : htlc_key_image("REFUND_", hash, out.kyber_capsule);
+      const std::string image = claim != nullptr ? htlc_spend_key_image("CLAIM_", claim->secret, out.kyber_capsule)
+                                                 : htlc_spend_key_image("REFUND_", hash, out.kyber_capsule);
       for (const auto& in : e.transaction->inputs) {
         if (in.commitment != out.lattice_commitment && in.pq_ring_signature.key_image != image) continue;
         const LedgerEntry*& slot = claim != nullptr ? l.claim : l.refund;
@@ -78,15 +79,6 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
   return nullptr;
 }
 
-std::string htlc_key_image(std::string_view prefix, std::string_view middle, std::string_view capsule) {
-  crypto::Blake3Hasher h;
-  h.update(prefix);
-  h.update(middle);
-  h.update(std::string_view("_"));
-  h.update(capsule);
-  return hex_encode(h.finalize());
-}
-
 asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   WipeOnExit wipe_key(spend.own_kyber_secret_hex);
   const auto entries = co_await fetch_swap_entries("Erreur JSON");
@@ -104,7 +96,7 @@ asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   const TransactionOutput* lock = &chosen->output();
 
   TransactionInput input;
-  input.pq_ring_signature.key_image = htlc_key_image(spend.key_image_prefix, spend.key_image_middle,
+  input.pq_ring_signature.key_image = htlc_spend_key_image(spend.key_image_prefix, spend.key_image_middle,
                                                      lock->kyber_capsule);
   input.commitment = lock->lattice_commitment;
   input.source_height = 0;

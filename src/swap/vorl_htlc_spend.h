@@ -55,10 +55,6 @@ struct LockState {
 [[nodiscard]] const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::ExpandedSecretKey& key,
                                         std::string_view own_public_hex, bool unspent_only);
 
-// The 64 lower-case hex digits of BLAKE3(prefix + middle + "_" + capsule), e.g.
-// "CLAIM_" + secret text or "REFUND_" + hash text, then the lock output's `kyber_capsule`.
-[[nodiscard]] std::string htlc_key_image(std::string_view prefix, std::string_view middle, std::string_view capsule);
-
 struct HtlcSpend {
   TransactionType tx_type;        // HTLCClaim{secret} or HTLCRefund{hash}
   std::string key_image_prefix;   // "CLAIM_" or "REFUND_"

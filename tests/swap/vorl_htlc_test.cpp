@@ -7,6 +7,7 @@
 
 #include "crypto/blake3.h"
 #include "ledger/balance.h"
+#include "ledger/key_images.h"
 #include "ledger/sealing.h"
 #include "pq/transfer_fixture.h"
 #include "swap/claim_vorlcoin_swap.h"
@@ -263,7 +264,7 @@ TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
   Transaction done = test::tx_of({test::plain_output("pq_vorl_back", "00")}, tx_type::HTLCRefund{hash});
   TransactionInput in;
   in.commitment = own.lattice_commitment;
-  in.pq_ring_signature.key_image = swap::htlc_key_image("REFUND_", hash, own.kyber_capsule);
+  in.pq_ring_signature.key_image = htlc_spend_key_image("REFUND_", hash, own.kyber_capsule);
   done.inputs.push_back(in);
   list.push_back(test::entry_json(7, 1, done));
   serve();
@@ -280,7 +281,7 @@ TEST_F(VorlHtlcDecoy, AClaimSkipsALockAlreadySpent) {
   // The decoy claimed by whoever knew the secret, recognised by its key image alone.
   Transaction claimed = test::tx_of({test::plain_output("pq_vorl_x", "00")}, tx_type::HTLCClaim{secret});
   TransactionInput in;
-  in.pq_ring_signature.key_image = swap::htlc_key_image("CLAIM_", secret, decoy.kyber_capsule);
+  in.pq_ring_signature.key_image = htlc_spend_key_image("CLAIM_", secret, decoy.kyber_capsule);
   claimed.inputs.push_back(in);
   list.push_back(test::entry_json(7, 1, claimed));
   serve();
