@@ -68,4 +68,18 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
+std::size_t incomplete_utf8_tail(std::string_view s) {
+  const std::size_t from = s.size() > 3 ? s.size() - 3 : 0;
+  for (std::size_t i = s.size(); i-- > from;) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 0;
+    if (c < 0xC0) continue;  // a continuation byte: its lead, if any, is further back
+    if (c < 0xC2 || c > 0xF4) return 0;  // never a lead
+    std::size_t bad = 0;
+    // Ill-formed only for running out of bytes: more bytes may finish it.
+    return sequence_at(s, i, bad) == 0 && bad == s.size() - i ? s.size() - i : 0;
+  }
+  return 0;
+}
+
 }  // namespace vorl

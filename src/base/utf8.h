@@ -13,4 +13,9 @@ namespace vorl {
 // "substitution of maximal subparts" practice).
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
+// The length (0 to 3) of a character begun at the end of `bytes` and not finished there: bytes
+// that more bytes could still make well-formed. utf8_lossy() of the bytes without that tail,
+// followed by utf8_lossy() of the tail and what comes next, is utf8_lossy() of the whole.
+[[nodiscard]] std::size_t incomplete_utf8_tail(std::string_view bytes);
+
 }  // namespace vorl

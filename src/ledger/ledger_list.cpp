@@ -129,6 +129,20 @@ bool scan_ledger_outputs_and_spends(
   });
 }
 
+bool scan_ledger_element(std::string_view element, std::deque<std::string>* held, std::vector<OutputText>* outputs,
+                         TransactionSpends* spends, bool* readable) {
+  Cursor c(element);
+  LedgerEntry ignored;
+  *readable = false;
+  if (!read_entry_with(c, &ignored, [&] {
+        *readable = ledger_json::read_transaction_outputs(c, outputs, held, spends);
+        return *readable;
+      })) {
+    return false;
+  }
+  return c.at_end();
+}
+
 LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail) {
   Cursor c(element);
   LedgerEntry e;

@@ -56,6 +56,14 @@ enum class LedgerDetail { Full, Outputs };
     std::string_view body, std::deque<std::string>* held,
     const std::function<void(std::string_view, std::span<const OutputText>, const TransactionSpends&)>& sink);
 
+// One element of the list on its own (its text between the separators, white space allowed
+// around it), read as scan_ledger_outputs_and_spends reads it inside the list: false when its
+// JSON is broken or anything but white space follows the value. `*readable` tells whether it
+// holds a readable transaction, whose outputs and spends are then in `outputs` and `spends`
+// (views valid while `element` and `held` are).
+[[nodiscard]] bool scan_ledger_element(std::string_view element, std::deque<std::string>* held,
+                                       std::vector<OutputText>* outputs, TransactionSpends* spends, bool* readable);
+
 // One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
 [[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);
 

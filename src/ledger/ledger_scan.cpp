@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -22,6 +24,7 @@
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
 #include "ledger/spent_file.h"
+#include "tor/unicode_space.h"
 
 namespace vorl {
 
@@ -249,5 +252,412 @@ bool is_spent(const ScannedLedger& ledger, const ScanHit& hit, const SpentSet& s
   return hit.spent_on_ledger ||
          spent.contains(ledger.entries[hit.entry].transaction->outputs[hit.output].kyber_capsule);
 }
+
+}  // namespace vorl
+
+namespace vorl {
+namespace {
+
+// One output to open, as the streamed scan publishes it; `done` is set once `result` is final.
+struct StreamJob {
+  std::size_t element = 0;  // index among the elements holding a readable transaction
+  std::size_t output = 0;
+  std::string_view element_text;
+  OutputText out;
+  std::optional<OwnedMatch> result;
+  std::atomic<bool> done{false};
+};
+
+// The jobs of one streamed scan; as JobStore, but built in place (a job holds an atomic).
+class StreamJobStore {
+ public:
+  StreamJob& operator[](std::size_t i) {
+    const auto [k, offset] = locate(i);
+    return segments_[k][offset];
+  }
+  StreamJob& add() {
+    const auto [k, offset] = locate(size_);
+    if (!segments_[k]) segments_[k] = std::make_unique<StreamJob[]>(kFirst << k);
+    ++size_;
+    return segments_[k][offset];
+  }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  static constexpr std::size_t kFirst = 256;
+  static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
+    const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst + 1)) - 1;
+    return {k, i - kFirst * ((std::size_t{1} << k) - 1)};
+  }
+  std::array<std::unique_ptr<StreamJob[]>, 48> segments_;
+  std::size_t size_ = 0;
+};
+
+// Element texts are kept in blocks of about this much, each let go at once when every output
+// in it has been opened.
+constexpr std::size_t kStreamBlockBytes = 4u * 1024 * 1024;
+// The element texts waiting for their openings, at most: beyond it the reader opens outputs
+// itself instead of reading on.
+constexpr std::size_t kStreamLiveBytes = 64u * 1024 * 1024;
+
+bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+}  // namespace
+
+struct LedgerStreamScan::State {
+  State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n)
+      : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n) {}
+  ~State() { stop_helpers(true); }
+
+  const mlkem768::ExpandedSecretKey& key;
+  std::string own;
+  unsigned threads;
+
+  enum class Phase { Lead, Open, Element, Trail, Failed };
+  Phase phase = Phase::Lead;
+  std::string current;  // the element being read
+  bool in_string = false;
+  long depth = 0;
+  bool too_large = false;
+  std::size_t fed = 0;
+  std::size_t elements = 0;  // every element of the list
+  std::size_t readable = 0;  // those holding a readable transaction
+
+  struct Block {
+    std::deque<std::string> texts;
+    std::deque<std::string> held;
+    std::size_t bytes = 0;
+    std::size_t first_job = 0;
+    std::size_t end_job = 0;
+    std::size_t checked = 0;  // jobs known done, from first_job
+    bool closed = false;
+  };
+  std::deque<Block> blocks;
+  std::size_t first_live = 0;
+  std::size_t live_bytes = 0;
+  std::unordered_map<std::size_t, std::string> kept;  // element index -> text, for the hits
+
+  StreamJobStore jobs;
+  static constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
+  std::atomic<std::uint64_t> published{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> abandoned{false};
+  std::vector<std::jthread> helpers;
+  bool finished = false;
+
+  std::vector<OutputText> outputs;
+  TransactionSpends spends;
+  std::unordered_set<std::string> key_image_digests;
+  std::vector<HtlcInputImage> htlc_inputs;
+
+  // Opens one batch of published jobs; false when none was available. With `wait`, waits for
+  // a group (or the end) and returns false only once no more jobs will come.
+  bool run_batch(bool wait) {
+    for (;;) {
+      if (abandoned.load(std::memory_order_relaxed)) return false;
+      const std::uint64_t state = published.load(std::memory_order_acquire);
+      const std::size_t available = static_cast<std::size_t>(state & ~kDone);
+      std::size_t begin = next.load(std::memory_order_relaxed);
+      if (begin >= available || (wait && available - begin < kGroup && !(state & kDone))) {
+        if (!wait || (state & kDone)) return false;
+        published.wait(state, std::memory_order_acquire);
+        continue;
+      }
+      const std::size_t end = std::min(available, begin + kBatch);
+      if (!next.compare_exchange_weak(begin, end, std::memory_order_relaxed)) continue;
+      std::array<OutputText, kBatch> outs;
+      std::array<std::optional<OwnedMatch>, kBatch> results;
+      const std::size_t n = end - begin;
+      for (std::size_t j = 0; j < n; ++j) outs[j] = jobs[begin + j].out;
+      recognise_outputs(std::span(outs).first(n), key, own, true, std::span(results).first(n));
+      for (std::size_t j = 0; j < n; ++j) {
+        jobs[begin + j].result = results[j];
+        jobs[begin + j].done.store(true, std::memory_order_release);
+      }
+      return true;
+    }
+  }
+
+  void publish(bool done) {
+    published.store(jobs.size() | (done ? kDone : 0), std::memory_order_release);
+    published.notify_all();
+  }
+
+  void stop_helpers(bool abandon) {
+    if (helpers.empty()) return;
+    if (abandon) abandoned.store(true, std::memory_order_relaxed);
+    publish(true);
+    helpers.clear();  // joins
+  }
+
+  void start_helpers() {
+    while (helpers.size() + 1 < threads && fed / kBodyBytesPerHelper > helpers.size()) {
+      try {
+        helpers.emplace_back([this] {
+          while (run_batch(true)) {
+          }
+          wipe_stack();
+        });
+      } catch (const std::system_error&) {
+        threads = static_cast<unsigned>(helpers.size() + 1);  // fewer helpers: the reader does the rest
+      }
+    }
+  }
+
+  Block& open_block() {
+    if (blocks.empty() || blocks.back().closed) {
+      blocks.emplace_back();
+      blocks.back().first_job = jobs.size();
+    }
+    return blocks.back();
+  }
+
+  void close_block(Block& b) {
+    b.closed = true;
+    b.end_job = jobs.size();
+    b.checked = b.first_job;
+  }
+
+  // Lets go of every closed block whose outputs have all been opened, oldest first, keeping
+  // the texts of the elements that hold a hit.
+  void release_done_blocks() {
+    while (first_live < blocks.size() && blocks[first_live].closed) {
+      Block& b = blocks[first_live];
+      while (b.checked < b.end_job && jobs[b.checked].done.load(std::memory_order_acquire)) ++b.checked;
+      if (b.checked < b.end_job) return;
+      for (std::size_t j = b.first_job; j < b.end_job; ++j) {
+        StreamJob& job = jobs[j];
+        if (job.result && !kept.contains(job.element)) kept.emplace(job.element, std::string(job.element_text));
+        job.element_text = {};
+        job.out = {};
+      }
+      live_bytes -= b.bytes;
+      std::deque<std::string>().swap(b.texts);
+      std::deque<std::string>().swap(b.held);
+      ++first_live;
+    }
+  }
+
+  void keep_spends() {
+    for (const std::string& image : spends.key_images) {
+      const auto digest = crypto::blake3(image);
+      key_image_digests.emplace(reinterpret_cast<const char*>(digest.data()), digest.size());
+    }
+    const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
+    const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
+    if (claim == nullptr && refund == nullptr) return;
+    for (const std::string& image : spends.key_images)
+      htlc_inputs.push_back(HtlcInputImage{claim != nullptr, claim != nullptr ? claim->secret : refund->hash, image});
+  }
+
+  // One whole element of the list, its text in `current`.
+  bool take_element() {
+    ++elements;
+    Block& b = open_block();
+    const std::string& text = b.texts.emplace_back(std::move(current));
+    current = std::string();
+    bool holds_transaction = false;
+    if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction)) return false;
+    if (!holds_transaction || outputs.empty()) {
+      if (holds_transaction) {
+        keep_spends();
+        ++readable;
+      }
+      b.texts.pop_back();
+      return true;
+    }
+    keep_spends();
+    const std::size_t element = readable++;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      StreamJob& job = jobs.add();
+      job.element = element;
+      job.output = i;
+      job.element_text = text;
+      job.out = outputs[i];
+    }
+    publish(false);
+    b.bytes += text.size();
+    live_bytes += text.size();
+    if (b.bytes >= kStreamBlockBytes) close_block(b);
+    start_helpers();
+    if (live_bytes > kStreamLiveBytes) {
+      if (!blocks.back().closed) close_block(blocks.back());
+      for (;;) {
+        release_done_blocks();
+        if (live_bytes <= kStreamLiveBytes / 2) break;
+        if (!run_batch(false)) std::this_thread::yield();
+      }
+    }
+    return true;
+  }
+
+  bool fail() {
+    phase = Phase::Failed;
+    stop_helpers(true);
+    return false;
+  }
+
+  bool feed(std::string_view t) {
+    fed += t.size();
+    std::size_t i = 0;
+    while (i < t.size()) {
+      switch (phase) {
+        case Phase::Failed: return false;
+        case Phase::Lead: {
+          const std::string_view rest = t.substr(i);
+          const std::string_view kept_text = trim_unicode_space(rest);
+          if (kept_text.empty()) return true;
+          i += static_cast<std::size_t>(kept_text.data() - rest.data());
+          if (t[i] != '[') return fail();
+          ++i;
+          phase = Phase::Open;
+          continue;
+        }
+        case Phase::Open:
+          while (i < t.size() && is_json_space(t[i])) ++i;
+          if (i == t.size()) return true;
+          if (t[i] == ']') {
+            ++i;
+            phase = Phase::Trail;
+          } else {
+            phase = Phase::Element;
+          }
+          continue;
+        case Phase::Trail:
+          if (!trim_unicode_space(t.substr(i)).empty()) return fail();
+          return true;
+        case Phase::Element: {
+          const std::size_t start = i;
+          bool ended = false;
+          char terminator = 0;
+          while (i < t.size()) {
+            if (in_string) {
+              const char* p = t.data() + i;
+              const std::size_t left = t.size() - i;
+              const void* quote = std::memchr(p, '"', left);
+              const std::size_t span = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - p) : left;
+              const void* slash = std::memchr(p, '\\', span);
+              if (slash) {
+                i += static_cast<std::size_t>(static_cast<const char*>(slash) - p) + 2;  // the escaped byte too
+                continue;
+              }
+              if (!quote) {
+                i = t.size();
+                break;
+              }
+              i += span + 1;
+              in_string = false;
+              continue;
+            }
+            const char c = t[i];
+            if (c == '"') {
+              in_string = true;
+            } else if (c == '{' || c == '[') {
+              ++depth;
+            } else if (c == '}' || c == ']') {
+              if (depth == 0) {
+                if (c == '}') return fail();
+                ended = true;
+                terminator = c;
+                break;
+              }
+              --depth;
+            } else if (c == ',' && depth == 0) {
+              ended = true;
+              terminator = c;
+              break;
+            }
+            ++i;
+          }
+          // An escape's second byte may lie in the next piece.
+          const std::size_t stop = std::min(i, t.size());
+          if (current.size() + (stop - start) > kMaxLedgerEntryBytes) {
+            too_large = true;
+            return fail();
+          }
+          current.append(t.substr(start, stop - start));
+          if (i > t.size()) {
+            escape_carry = i - t.size();
+            i = t.size();
+          }
+          if (!ended) continue;
+          ++i;  // the terminator
+          if (!take_element()) return fail();
+          if (terminator == ']') phase = Phase::Trail;
+          continue;
+        }
+      }
+    }
+    return true;
+  }
+  std::size_t escape_carry = 0;
+};
+
+LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
+                                   unsigned threads)
+    : s_(std::make_unique<State>(key, own_public_hex, threads)) {}
+
+LedgerStreamScan::~LedgerStreamScan() = default;
+
+bool LedgerStreamScan::feed(std::string_view text) {
+  State& s = *s_;
+  if (s.escape_carry > 0 && !text.empty() && s.phase == State::Phase::Element) {
+    // The byte after a backslash that ended the previous piece: part of the string, whatever it is.
+    const std::size_t n = std::min(s.escape_carry, text.size());
+    if (s.current.size() + n > kMaxLedgerEntryBytes) {
+      s.too_large = true;
+      return s.fail();
+    }
+    s.current.append(text.substr(0, n));
+    s.escape_carry -= n;
+    s.fed += n;
+    text.remove_prefix(n);
+  }
+  return s.feed(text);
+}
+
+std::optional<ScannedLedger> LedgerStreamScan::finish() {
+  State& s = *s_;
+  if (s.phase != State::Phase::Trail) {
+    s.fail();
+    return std::nullopt;
+  }
+  s.publish(true);
+  while (s.run_batch(true)) {
+  }
+  s.stop_helpers(false);
+  if (!s.blocks.empty() && !s.blocks.back().closed) s.close_block(s.blocks.back());
+  s.release_done_blocks();
+
+  ScannedLedger scanned;
+  scanned.key_image_digests = std::move(s.key_image_digests);
+  scanned.htlc_inputs = std::move(s.htlc_inputs);
+  std::unordered_set<std::string> seen;
+  std::size_t last_element = SIZE_MAX;
+  std::optional<LedgerEntry> entry;  // the element of the hits being looked at, read in full
+  bool pushed = false;
+  for (std::size_t j = 0; j < s.jobs.size(); ++j) {
+    StreamJob& job = s.jobs[j];
+    if (!job.result) continue;
+    if (job.element != last_element) {
+      entry = read_ledger_element(s.kept.at(job.element), LedgerDetail::Outputs);
+      last_element = job.element;
+      pushed = false;
+    }
+    const std::string& capsule = entry->transaction->outputs[job.output].kyber_capsule;
+    if (!seen.insert(capsule_identity(capsule)).second || !spent_file_can_hold(capsule)) continue;
+    if (!pushed) {
+      scanned.entries.push_back(*entry);
+      pushed = true;
+    }
+    scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
+  }
+  s.finished = true;
+  return scanned;
+}
+
+bool LedgerStreamScan::entry_too_large() const { return s_->too_large; }
+std::size_t LedgerStreamScan::elements_read() const { return s_->elements; }
+std::size_t LedgerStreamScan::bytes_fed() const { return s_->fed; }
 
 }  // namespace vorl

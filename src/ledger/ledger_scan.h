@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,41 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
 // every core) of which the calling one reads. nullopt when the body is not a JSON array.
 [[nodiscard]] std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::ExpandedSecretKey& key,
                                                        std::string_view own_public_hex, unsigned threads = 0);
+
+// The longest element of the list a scan reads: a transaction is about 10 KB and 43 KB more per
+// spent coin, so this leaves room for hundreds of inputs while an endless element from a broken
+// or hostile node ends the scan instead of growing memory.
+inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
+
+// The scan of scan_ledger() fed while the list arrives: each element is read as soon as it is
+// whole, its outputs opened on the helper threads, and its text let go once they are (only the
+// elements holding one of our outputs are kept). Memory stays bounded whatever the list's size:
+// when the openings fall behind the reading, feed() helps them before it takes more. The result
+// is exactly scan_ledger()'s over the same text, however it is split (each piece made of whole
+// UTF-8 characters; white space around the array as scan_ledger()'s callers trim it).
+class LedgerStreamScan {
+ public:
+  LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex, unsigned threads = 0);
+  ~LedgerStreamScan();
+  LedgerStreamScan(const LedgerStreamScan&) = delete;
+  LedgerStreamScan& operator=(const LedgerStreamScan&) = delete;
+
+  // The next piece of the list's text. False once the text can no longer be a JSON array (or
+  // an element passed kMaxLedgerEntryBytes): nothing more need be fed.
+  [[nodiscard]] bool feed(std::string_view text);
+  // The end of the text: the scanned ledger, or nullopt when the text was not a JSON array.
+  [[nodiscard]] std::optional<ScannedLedger> finish();
+
+  // True when the scan stopped at an element longer than kMaxLedgerEntryBytes.
+  [[nodiscard]] bool entry_too_large() const;
+  // Elements of the list read so far, and bytes fed.
+  [[nodiscard]] std::size_t elements_read() const;
+  [[nodiscard]] std::size_t bytes_fed() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // How many threads a scan uses when asked for 0 (tests and benchmarks may pin it).
 [[nodiscard]] unsigned default_scan_threads();

@@ -46,23 +46,31 @@ asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                            const mlkem768::ExpandedSecretKey* key,
                                                            std::string_view own_public_hex) {
+  if (key) {
+    // Read as it arrives: the list's text is let go while the rest is still coming.
+    LedgerStreamScan scan(*key, own_public_hex);
+    auto read = co_await tor_fetch_stream("GET", "/all_transactions", [&](std::string_view text) -> Status {
+      if (scan.feed(text)) return Status{};
+      return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+    });
+    if (!read) co_return fail(std::move(read.error()));
+    auto scanned = scan.finish();
+    if (!scanned) co_return fail(std::move(unreadable_text));
+    co_return std::move(*scanned);
+  }
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));
-  std::optional<ScannedLedger> scanned;
-  if (key) {
-    scanned = scan_ledger(*body, *key, own_public_hex);
-  } else {
-    // Without a key only the transactions are kept (as the scan keeps them): elements without
-    // one carry nothing a caller uses.
-    std::vector<LedgerEntry> entries;
-    if (parse_ledger_into(*body, LedgerDetail::Outputs, [&entries](LedgerEntry&& e) {
-          if (e.transaction) entries.push_back(std::move(e));
-        })) {
-      scanned.emplace().entries = std::move(entries);
-    }
+  // Without a key only the transactions are kept (as the scan keeps them): elements without
+  // one carry nothing a caller uses.
+  std::vector<LedgerEntry> entries;
+  if (!parse_ledger_into(*body, LedgerDetail::Outputs, [&entries](LedgerEntry&& e) {
+        if (e.transaction) entries.push_back(std::move(e));
+      })) {
+    co_return fail(std::move(unreadable_text));
   }
-  if (!scanned) co_return fail(std::move(unreadable_text));
-  co_return std::move(*scanned);
+  ScannedLedger scanned;
+  scanned.entries = std::move(entries);
+  co_return scanned;
 }
 
 }  // namespace vorl

@@ -39,10 +39,15 @@ inline constexpr std::string_view kUnreadableHeight = "err";
 // that failure: a figure computed without the height would be wrong, not late.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> height_for_maturity();
 
-// GET "/all_transactions" read and scanned for the wallet's coins (scan_ledger). Fails with
-// tor_fetch's text unchanged, or with `unreadable_text` when the body is not a JSON array. A
-// null `key` (the caller's key did not expand) only reads the list, without hits, so that the
-// caller can still report an unreadable list before its key.
+// The error when one element of the ledger list is longer than kMaxLedgerEntryBytes.
+inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transaction de plus de 16 Mio";
+
+// GET "/all_transactions" read and scanned for the wallet's coins while it arrives
+// (tor_fetch_stream, LedgerStreamScan: the same answers as scan_ledger over the whole list).
+// Fails with the exchange's text unchanged, with `unreadable_text` when the body is not a JSON
+// array (the reading stops as soon as that is certain), or kLedgerEntryTooLarge. A null `key`
+// (the caller's key did not expand) only reads the whole list (tor_fetch), without hits, so
+// that the caller can still report an unreadable list before its key.
 [[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                                          const mlkem768::ExpandedSecretKey* key,
                                                                          std::string_view own_public_hex);

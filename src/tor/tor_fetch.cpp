@@ -19,6 +19,8 @@
 #include "net/async_mutex.h"
 #include "net/tcp.h"
 #include "net/with_timeout.h"
+#include "base/utf8.h"
+#include "tor/body_stream.h"
 #include "tor/node_response.h"
 #include "tor/tor_client.h"
 
@@ -49,6 +51,8 @@ constexpr std::uint64_t kMinAnswerBytesPerSecond = 16 * 1024;
 constexpr std::size_t kReadBufferSize = 256 * 1024;
 // Where the answer's header block may end: a Content-Length seen there sizes the buffer.
 constexpr std::size_t kHeaderSearchLimit = 64 * 1024;
+// A streamed answer whose header block has not ended within this many bytes is unusable.
+constexpr std::size_t kStreamHeaderLimit = 1024 * 1024;
 
 std::atomic<std::chrono::milliseconds::rep> lock_wait_ms{60'000};
 std::atomic<std::size_t> response_limit{kMaxNodeResponseBytes};
@@ -155,7 +159,26 @@ asio::awaitable<ReadOutcome> read_some(tcp::socket& s, std::array<char, kReadBuf
 
 }  // namespace
 
-asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path, std::optional<std::string> body) {
+namespace {
+
+// Where the bytes of an answer go while they arrive.
+class AnswerSink {
+ public:
+  virtual ~AnswerSink() = default;
+  // The raw bytes of the answer, header block included, piece by piece; an error ends the
+  // exchange with it.
+  [[nodiscard]] virtual Status bytes(std::string_view piece) = 0;
+  // The header block is complete and declares `total` bytes in all (header block included).
+  virtual void declared(std::size_t total, std::size_t received) {
+    (void)total;
+    (void)received;
+  }
+};
+
+// One exchange up to the end of the answer's bytes: the lock, the stream, the request, then the
+// reading rules (silences, the declared length, the slow-answer rule), every byte to `sink`.
+asio::awaitable<Status> exchange(const std::string& method, const std::string& path,
+                                 const std::optional<std::string>& body, AnswerSink& sink) {
   auto guard = co_await tor_lock().lock_for(std::chrono::milliseconds(lock_wait_ms.load()));
   if (!guard) co_return fail("❌ [TOR] Timeout file d'attente");
 
@@ -179,56 +202,162 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
   // there is nothing left to flush.
 
   log_line("📥 [TOR] Attente de la réponse...");
-  std::string response;
   auto buf = std::make_unique<std::array<char, kReadBufferSize>>();
-  const std::size_t limit = response_limit.load();
   const std::chrono::milliseconds silence(silence_ms.load()), declared_silence(declared_silence_ms.load());
   const std::chrono::milliseconds slow_grace(slow_grace_ms.load());
   const std::uint64_t min_rate = min_bytes_per_second.load();
   const auto started = std::chrono::steady_clock::now();
   std::optional<std::size_t> declared;
+  std::string head;  // the answer's first bytes, while its header block may still end there
   bool header_read = false;
+  std::size_t received = 0;
   for (;;) {
-    const bool short_of_declared = declared && response.size() < *declared;
+    const bool short_of_declared = declared && received < *declared;
     const auto wait = short_of_declared ? declared_silence : silence;
     auto outcome = co_await net::with_timeout(read_some(*stream, *buf), wait);
     if (!outcome) {
       if (short_of_declared) {
-        log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(response.size()) + " octets.");
-        co_return fail(cut_answer_text(response.size(), *declared));
+        log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(received) + " octets.");
+        co_return fail(cut_answer_text(received, *declared));
       }
       log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " +
-               std::to_string(response.size()) + " octets reçus.");
+               std::to_string(received) + " octets reçus.");
       break;
     }
-    if (outcome->n > limit - response.size()) co_return fail(too_long_text(limit));
-    const bool header_open = !header_read && response.size() < kHeaderSearchLimit;
-    reserve_for_append(response, outcome->n);
-    response.append(buf->data(), outcome->n);
-    if (header_open && response.find("\r\n\r\n") != std::string::npos) {
-      header_read = true;
-      declared = declared_length(response);
-      // The declared length only sizes the buffer, and never beyond twice what has come: a
-      // short answer announcing a gibibyte must not commit one.
-      if (declared && *declared > response.size())
-        reserve_for_append(response, std::min({*declared, limit, 2 * response.size()}) - response.size());
+    const std::string_view piece(buf->data(), outcome->n);
+    received += piece.size();
+    bool header_now = false;
+    if (!header_read && head.size() < kHeaderSearchLimit) {
+      head.append(piece.substr(0, kHeaderSearchLimit - head.size()));
+      if (head.find("\r\n\r\n") != std::string::npos) {
+        header_read = header_now = true;
+        declared = declared_length(head);
+        std::string().swap(head);
+      }
     }
+    if (auto taken = sink.bytes(piece); !taken) co_return taken;
+    if (header_now && declared) sink.declared(*declared, received);
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
-      if (declared && response.size() < *declared) co_return fail(cut_answer_text(response.size(), *declared));
+      if (declared && received < *declared) co_return fail(cut_answer_text(received, *declared));
       break;
     }
     if (outcome->ec) co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed > slow_grace) {
       const auto beyond = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed - slow_grace).count();
-      if (static_cast<std::uint64_t>(response.size()) < min_rate * static_cast<std::uint64_t>(beyond) / 1000) {
-        log_line("⚠️ [TOR] Réponse trop lente (" + std::to_string(response.size()) + " octets).");
+      if (static_cast<std::uint64_t>(received) < min_rate * static_cast<std::uint64_t>(beyond) / 1000) {
+        log_line("⚠️ [TOR] Réponse trop lente (" + std::to_string(received) + " octets).");
         co_return fail("Erreur lecture: réponse trop lente");
       }
     }
   }
-  co_return read_node_response(std::move(response));
+  co_return Status{};
+}
+
+}  // namespace
+
+asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path, std::optional<std::string> body) {
+  // The whole answer in one buffer.
+  class Whole final : public AnswerSink {
+   public:
+    explicit Whole(std::size_t limit) : limit_(limit) {}
+    Status bytes(std::string_view piece) override {
+      if (piece.size() > limit_ - response.size()) return fail(too_long_text(limit_));
+      reserve_for_append(response, piece.size());
+      response.append(piece);
+      return Status{};
+    }
+    void declared(std::size_t total, std::size_t) override {
+      // The declared length only sizes the buffer, and never beyond twice what has come: a
+      // short answer announcing a gibibyte must not commit one.
+      if (total > response.size())
+        reserve_for_append(response, std::min({total, limit_, 2 * response.size()}) - response.size());
+    }
+    std::string response;
+
+   private:
+    std::size_t limit_;
+  } whole(response_limit.load());
+  if (auto done = co_await exchange(method, path, body, whole); !done) co_return fail(std::move(done.error()));
+  co_return read_node_response(std::move(whole.response));
+}
+
+asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, BodyConsumer consume,
+                                         std::function<void(std::size_t, std::optional<std::size_t>)> progress) {
+  // The header block, then the body decoded as it comes, never the whole answer.
+  class Streamed final : public AnswerSink {
+   public:
+    Streamed(BodyConsumer& consume, std::function<void(std::size_t, std::optional<std::size_t>)>& progress)
+        : consume_(consume), progress_(progress) {}
+    Status bytes(std::string_view piece) override {
+      received_ += piece.size();
+      if (in_body_) {
+        auto taken = body(piece);
+        if (progress_) progress_(received_ - header_bytes_, body_length_);
+        return taken;
+      }
+      head_.append(piece);
+      const std::size_t split = head_.find("\r\n\r\n");
+      if (split == std::string::npos) {
+        if (head_.size() > kStreamHeaderLimit) return unusable();
+        return Status{};
+      }
+      const std::string headers = utf8_lossy(std::string_view(head_).substr(0, split));
+      if (!is_ok_status_line(headers)) return fail("Erreur HTTP: " + headers);
+      chunked_ = is_chunked_header_block(std::string_view(head_).substr(0, split));
+      if (chunked_) log_line("🧩 [TOR] Découpage Chunked détecté. Reconstruction en cours...");
+      in_body_ = true;
+      header_bytes_ = split + 4;
+      const std::string rest = head_.substr(split + 4);
+      std::string().swap(head_);
+      return body(rest);
+    }
+    void declared(std::size_t total, std::size_t) override { body_length_ = total - header_bytes_; }
+    Status finish() {
+      if (!in_body_) return unusable();
+      Status st;
+      utf8_.finish([&](std::string_view text) {
+        if (st) st = deliver(text);
+      });
+      if (!st) return st;
+      log_line("🎯 [TOR] Extraction réussie (" + std::to_string(delivered_) + " octets)");
+      return Status{};
+    }
+
+   private:
+    Status unusable() {
+      log_line("❌ [TOR] Réponse inexploitable (" + std::to_string(received_) + " octets)");
+      return fail("Réponse corrompue");
+    }
+    Status body(std::string_view raw) {
+      Status st;
+      const auto to_text = [&](std::string_view bytes) {
+        utf8_.feed(bytes, [&](std::string_view text) {
+          if (st) st = deliver(text);
+        });
+      };
+      if (chunked_) dechunk_.feed(raw, to_text);
+      else to_text(raw);
+      return st;
+    }
+    Status deliver(std::string_view text) {
+      delivered_ += text.size();
+      return consume_(text);
+    }
+
+    BodyConsumer& consume_;
+    std::function<void(std::size_t, std::optional<std::size_t>)>& progress_;
+    std::string head_;
+    bool in_body_ = false;
+    bool chunked_ = false;
+    std::size_t received_ = 0, header_bytes_ = 0, delivered_ = 0;
+    std::optional<std::size_t> body_length_;
+    ChunkedDecoder dechunk_;
+    Utf8Repair utf8_;
+  } streamed(consume, progress);
+  if (auto done = co_await exchange(method, path, std::nullopt, streamed); !done) co_return done;
+  co_return streamed.finish();
 }
 
 namespace testing {

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <asio/awaitable.hpp>
 
@@ -38,6 +40,19 @@ namespace vorl {
 // Every argument is taken by value: the coroutine owns them.
 [[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
                                                              std::optional<std::string> body = std::nullopt);
+
+// Where a streamed answer's body goes: its text piece by piece as it arrives (de-chunked, UTF-8
+// repaired, each piece made of whole characters, not trimmed). An error ends the exchange with it.
+using BodyConsumer = std::function<Status(std::string_view text)>;
+
+// tor_fetch for an answer too large to hold: a GET whose body is handed to `consume` while it
+// arrives, never kept. No answer bound (the reading rules end a hostile answer); the status is
+// judged as soon as the header block is whole ("Erreur HTTP: " and the block, without reading
+// the body); no header block: "Réponse corrompue". The consumer's error is the result.
+// `progress`, when given, is told the body bytes received so far and the body's declared length.
+[[nodiscard]] asio::awaitable<Status> tor_fetch_stream(
+    std::string method, std::string path, BodyConsumer consume,
+    std::function<void(std::size_t, std::optional<std::size_t>)> progress = nullptr);
 
 // The longest answer read from the node. The ledger list, the largest, grows by about 10 KB a
 // transaction and 43 KB a spend (its ring's keys): 20,000 outputs with 5,000 spends are already

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "crypto/hex.h"
 #include "fakes/node_over_tor.h"
 
 namespace vorl {
@@ -98,6 +101,69 @@ TEST_F(NetworkQueriesTest, A503FailsAllThree) {
   EXPECT_EQ(test::run_task(get_network_info()), fail(head));
   EXPECT_EQ(test::run_task(get_total_supply()), fail(head));
   EXPECT_EQ(test::run_task(get_current_block_height()), fail(head));
+}
+
+}  // namespace
+}  // namespace vorl
+
+namespace vorl {
+namespace {
+
+// The ledger list is read while it arrives: what is certain to be unreadable stops the reading
+// at once, and an endless element ends it at the entry bound, whatever the node keeps sending.
+class StreamedLedgerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto kp = mlkem768::keygen();
+    key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
+    address_ = hex_encode(kp.public_key);
+  }
+  Result<ScannedLedger> fetch() { return test::run_task(fetch_scanned_ledger("illisible", &*key_, address_)); }
+
+  test::NodeOverTor env;
+  std::optional<mlkem768::ExpandedSecretKey> key_;
+  std::string address_;
+};
+
+TEST_F(StreamedLedgerTest, ReadingStopsAsSoonAsTheListCannotBeRead) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* name;
+    std::string start;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"not an array", "{\"a\":", "illisible"},
+      {"broken element", "[1,,", "illisible"},
+      {"endless element", "[{\"height\":1,\"x\":\"", std::string(kLedgerEntryTooLarge)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply endless;
+    endless.parts.push_back("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + [&] {
+      std::ostringstream size;
+      size << std::hex << c.start.size();
+      return size.str();
+    }() + "\r\n" + c.start + "\r\n");
+    const std::string chunk = "100000\r\n" + std::string(0x100000, 'a') + "\r\n";  // 1 MiB each
+    for (int i = 0; i < 40; ++i) endless.parts.push_back(chunk);
+    endless.gap = std::chrono::milliseconds(5);
+    env.node.set("GET", "/all_transactions", std::move(endless).then_silent());
+    const auto start = Clock::now();
+    const auto got = fetch();
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), c.expected);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  }
+}
+
+TEST_F(StreamedLedgerTest, AChunkedListReadsAsThePlainOne) {
+  env.node.set("GET", "/all_transactions", HttpReply::chunked({"[1,{\"height\"", ":3}, ", "[]]  "}));
+  const auto chunked = fetch();
+  ASSERT_TRUE(chunked.has_value()) << chunked.error();
+  EXPECT_TRUE(chunked->entries.empty());
+  env.node.set("GET", "/all_transactions", HttpReply::status(404, "Not Found", "[]"));
+  EXPECT_TRUE(fetch().error().starts_with("Erreur HTTP: HTTP/1.1 404 Not Found"));
 }
 
 }  // namespace
