@@ -64,4 +64,38 @@ TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
   EXPECT_EQ(nlohmann::json::parse(*plain_body).size(), 2u);  // the two coinbases
 }
 
+// Only what is new: the entries from a height on, in the list's order; a query it does not
+// understand reads as the whole list.
+TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
+  auto network = devnet::Network::start({.block_seconds = 0});
+  ASSERT_TRUE(network) << network.error();
+  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
+  const std::string socks = endpoints["socks"];
+  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
+  const std::string mine = R"({"blocks":4,"address":"ab"})";
+  ASSERT_NE(test::run_task(exchange(port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                                          "application/json\r\nContent-Length: " +
+                                              std::to_string(mine.size()) + "\r\n\r\n" + mine))
+                .find("200 OK"),
+            std::string::npos);
+  const auto list = [&](const std::string& path) {
+    auto body = read_node_response(test::run_task(exchange(port, get(path))));
+    EXPECT_TRUE(body) << body.error();
+    return body ? nlohmann::json::parse(*body) : nlohmann::json();
+  };
+  const auto all = list("/all_transactions");
+  ASSERT_EQ(all.size(), 4u);
+  const struct {
+    const char* query;
+    std::size_t first;  // index in the whole list of the first entry answered
+  } cases[] = {{"?from_height=0", 0}, {"?from_height=1", 0}, {"?from_height=3", 2}, {"?from_height=4", 3},
+               {"?from_height=5", 4}, {"?from_height=99999999999999999999", 0}, {"?from_height=+3", 0},
+               {"?from_height=", 0},  {"?to=3", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto got = list(std::string("/all_transactions") + c.query);
+    EXPECT_EQ(got, nlohmann::json(std::vector<nlohmann::json>(all.begin() + static_cast<std::ptrdiff_t>(c.first), all.end())));
+  }
+}
+
 }  // namespace

@@ -95,6 +95,7 @@ void Chain::add_entry(const Transaction& tx, std::uint64_t height, std::int64_t 
   entry["timestamp"] = timestamp;
   entry["transaction"] = to_json(tx);
   entries_.push_back(entry.dump());
+  entry_heights_.push_back(height);
   ledger_text_.reset();
 }
 
@@ -171,6 +172,20 @@ std::shared_ptr<const std::string> Chain::all_transactions() const {
   out += ']';
   ledger_text_ = std::make_shared<const std::string>(std::move(out));
   return ledger_text_;
+}
+
+std::string Chain::transactions_from(std::uint64_t from_height) const {
+  std::lock_guard l(mu_);
+  std::string out = "[";
+  bool first = true;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entry_heights_[i] < from_height) continue;
+    if (!first) out += ',';
+    out += entries_[i];
+    first = false;
+  }
+  out += ']';
+  return out;
 }
 
 std::uint64_t Chain::height() const {

@@ -50,6 +50,9 @@ class Chain {
   // once per change of the chain and shared by every answer until the next change: on a long
   // chain the text is hundreds of megabytes.
   [[nodiscard]] std::shared_ptr<const std::string> all_transactions() const;
+  // GET "/all_transactions?from_height=H": the entries of that list whose "height" is at least
+  // `from_height`, in the same order.
+  [[nodiscard]] std::string transactions_from(std::uint64_t from_height) const;
   [[nodiscard]] std::uint64_t height() const;
   [[nodiscard]] std::uint64_t supply() const;
   [[nodiscard]] std::uint64_t jackpot() const;
@@ -71,6 +74,7 @@ class Chain {
   LedgerState state_;
   std::vector<Transaction> mempool_;
   std::vector<std::string> entries_;  // each ledger entry's JSON text
+  std::vector<std::uint64_t> entry_heights_;  // each entry's "height"
   mutable std::shared_ptr<const std::string> ledger_text_;  // entries_ as one list; null after a change
 };
 

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <iostream>
@@ -127,6 +128,19 @@ struct Network::Impl {
 void Network::Impl::route() {
   node.set_recording(false);
   node.set_handler("GET", "/all_transactions", [this](const ReceivedRequest& r) { return answer(r, chain->all_transactions()); });
+  // Only what is new: "from_height=" and a decimal height; any other query reads as none.
+  node.set_handler("GET", "/all_transactions?*", [this](const ReceivedRequest& r) {
+    static constexpr std::string_view kQuery = "/all_transactions?from_height=";
+    const std::string_view path = r.path;
+    std::uint64_t from = 0;
+    if (path.starts_with(kQuery)) {
+      const std::string_view digits = path.substr(kQuery.size());
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), from);
+      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+        return answer(r, chain->transactions_from(from));
+    }
+    return answer(r, chain->all_transactions());
+  });
   node.set_handler("GET", "/info", [this](const ReceivedRequest& r) {
     Json info = Json::object();
     info["blocks"] = chain->height();
