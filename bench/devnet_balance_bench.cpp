@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -66,10 +68,12 @@ struct World {
 
   std::size_t outputs;
 
-  explicit World(std::size_t count) : outputs(count) {
+  explicit World(std::size_t count, std::optional<fs::path> keep = std::nullopt) : outputs(count) {
     keys.vorl_address = hex_encode(ours.public_key);
     keys.kyber_secret_hex = hex_encode(ours.secret_key);
+    if (keep) data = *keep;
     write_store();
+    if (keep) return;
     devnet::NetworkOptions options;
     options.data = data;
     options.block_seconds = 0;
@@ -247,4 +251,26 @@ BENCHMARK(BM_Scan) VORL_CHAIN_SIZES;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// VORL_BENCH_WRITE_CHAIN=DIR [VORL_BENCH_OUTPUTS=N]: writes the chain of N outputs (20,000 by
+// default) as the network's store in DIR, and the wallet's keys as DIR/keys.json, then stops:
+// `vorl-devnet --data DIR` serves it to a wallet in its own process (`vorl-call`), whose peak
+// memory is then its own.
+int main(int argc, char** argv) {
+  if (const char* dir = std::getenv("VORL_BENCH_WRITE_CHAIN")) {
+    const char* n = std::getenv("VORL_BENCH_OUTPUTS");
+    World w(n ? std::stoul(n) : 20'000, fs::path(dir));
+    nlohmann::json keys = nlohmann::json::object();
+    for (const char* m : {"mnemonic", "btc_address", "btc_pubkey_hex", "master_seed_hex", "dilithium_public_hex",
+                          "dilithium_secret_hex"})
+      keys[m] = "ab";
+    keys["vorl_address"] = w.keys.vorl_address;
+    keys["kyber_secret_hex"] = w.keys.kyber_secret_hex;
+    std::ofstream(fs::path(dir) / "keys.json") << keys.dump();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
