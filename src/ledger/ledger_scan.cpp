@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <cstdint>
 #include <deque>
@@ -295,10 +296,10 @@ class StreamJobStore {
 
 // Element texts are kept in blocks of about this much, each let go at once when every output
 // in it has been opened.
-constexpr std::size_t kStreamBlockBytes = 4u * 1024 * 1024;
+constexpr std::size_t kStreamBlockBytes = 2u * 1024 * 1024;
 // The element texts waiting for their openings, at most: beyond it the reader opens outputs
 // itself instead of reading on.
-constexpr std::size_t kStreamLiveBytes = 64u * 1024 * 1024;
+constexpr std::size_t kStreamLiveBytes = 32u * 1024 * 1024;
 
 bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -343,6 +344,7 @@ struct LedgerStreamScan::State {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> abandoned{false};
   std::vector<std::jthread> helpers;
+  std::size_t announced = 0;  // jobs published so far
   bool finished = false;
 
   std::vector<OutputText> outputs;
@@ -475,17 +477,24 @@ struct LedgerStreamScan::State {
       job.element_text = text;
       job.out = outputs[i];
     }
-    publish(false);
+    // Told in batches: waking the helpers for every element costs more than the openings.
+    if (jobs.size() - announced >= kBatch) {
+      publish(false);
+      announced = jobs.size();
+    }
     b.bytes += text.size();
     live_bytes += text.size();
     if (b.bytes >= kStreamBlockBytes) close_block(b);
     start_helpers();
     if (live_bytes > kStreamLiveBytes) {
       if (!blocks.back().closed) close_block(blocks.back());
+      publish(false);
+      announced = jobs.size();
       for (;;) {
         release_done_blocks();
         if (live_bytes <= kStreamLiveBytes / 2) break;
-        if (!run_batch(false)) std::this_thread::yield();
+        // Nothing left to take: the helpers hold the last batches; a short sleep, not a spin.
+        if (!run_batch(false)) std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     }
     return true;
