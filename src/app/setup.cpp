@@ -1,12 +1,14 @@
 #include "app/setup.h"
 
 #include "base/runtime.h"
+#include "ledger/network_queries.h"
 #include "tor/network_monitor.h"
 
 namespace vorl::app {
 
 void start_background_tasks(EventSink emit) {
   start_runtime();
+  set_scan_progress_sink(emit);
   spawn_network_monitor(std::move(emit));
 }
 

@@ -1,5 +1,8 @@
 #include "ledger/network_queries.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "tor/network_monitor.h"
@@ -43,18 +46,96 @@ asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
   co_return height;
 }
 
+namespace {
+
+std::mutex& progress_mutex() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+EventSink& progress_sink() {
+  static auto* s = new EventSink();
+  return *s;
+}
+std::atomic<std::chrono::milliseconds::rep> progress_interval_ms{250};
+
+// Tells the page how far the list's reading has come, no more often than the interval.
+class ScanProgress {
+ public:
+  ScanProgress() : started_(std::chrono::steady_clock::now()), last_(started_) {}
+  void received(std::size_t bytes, std::optional<std::size_t> total) {
+    bytes_ = bytes;
+    total_ = total;
+  }
+  void maybe_emit(std::size_t entries) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(progress_interval_ms.load())) return;
+    last_ = now;
+    emit(entries, false);
+  }
+  void emit(std::size_t entries, bool done) const {
+    EventSink sink;
+    {
+      std::lock_guard l(progress_mutex());
+      sink = progress_sink();
+    }
+    if (!sink) return;
+    Json payload = Json::object();
+    payload["entries"] = entries;
+    payload["bytes"] = bytes_;
+    payload["total_bytes"] = total_ ? Json(*total_) : Json(nullptr);
+    payload["seconds_left"] = nullptr;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    if (total_ && !done && bytes_ > 0 && elapsed > 0 && *total_ >= bytes_) {
+      const double rate = static_cast<double>(bytes_) / elapsed;
+      payload["seconds_left"] = static_cast<std::uint64_t>(static_cast<double>(*total_ - bytes_) / rate + 0.5);
+    } else if (done) {
+      payload["seconds_left"] = 0;
+    }
+    payload["done"] = done;
+    try {
+      sink(kScanProgressEvent, payload);
+    } catch (...) {
+      // The page's trouble is not the scan's.
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point started_, last_;
+  std::size_t bytes_ = 0;
+  std::optional<std::size_t> total_;
+};
+
+}  // namespace
+
+void set_scan_progress_sink(EventSink sink) {
+  std::lock_guard l(progress_mutex());
+  progress_sink() = std::move(sink);
+}
+
+namespace testing {
+void set_scan_progress_interval(std::chrono::milliseconds interval) { progress_interval_ms.store(interval.count()); }
+}  // namespace testing
+
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                            const mlkem768::ExpandedSecretKey* key,
                                                            std::string_view own_public_hex) {
   if (key) {
     // Read as it arrives: the list's text is let go while the rest is still coming.
     LedgerStreamScan scan(*key, own_public_hex);
-    auto read = co_await tor_fetch_stream("GET", "/all_transactions", [&](std::string_view text) -> Status {
-      if (scan.feed(text)) return Status{};
-      return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
-    });
+    ScanProgress progress;
+    auto read = co_await tor_fetch_stream(
+        "GET", "/all_transactions",
+        [&](std::string_view text) -> Status {
+          if (scan.feed(text)) {
+            progress.maybe_emit(scan.elements_read());
+            return Status{};
+          }
+          return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+        },
+        [&](std::size_t bytes, std::optional<std::size_t> total) { progress.received(bytes, total); });
     if (!read) co_return fail(std::move(read.error()));
     auto scanned = scan.finish();
+    progress.emit(scan.elements_read(), true);
     if (!scanned) co_return fail(std::move(unreadable_text));
     co_return std::move(*scanned);
   }

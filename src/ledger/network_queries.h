@@ -3,12 +3,14 @@
 // Each is one node exchange (tor_fetch, so queued on the exchange lock) and a little JSON.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <asio/awaitable.hpp>
 
+#include "base/events.h"
 #include "base/result.h"
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_scan.h"
@@ -38,6 +40,21 @@ inline constexpr std::string_view kUnreadableHeight = "err";
 // counts as 0, but a failed exchange (no stream, the queue's time limit, a starved process) is
 // that failure: a figure computed without the height would be wrong, not late.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> height_for_maturity();
+
+// The event "scan-progress" (beside the network monitor's "network-update"): while the ledger
+// list is read for the wallet's coins, at most every 250 ms and once at its end, with the
+// payload {"entries": elements read, "bytes": body bytes received, "total_bytes": the body's
+// declared length or null, "seconds_left": the time left at the rate so far or null,
+// "done": false, then true once}. The page shows it during a long first scan.
+inline constexpr std::string_view kScanProgressEvent = "scan-progress";
+
+// Where "scan-progress" goes (the window's page; none until set). May be called from any thread.
+void set_scan_progress_sink(EventSink sink);
+
+namespace testing {
+// Test seam: the shortest time between two progress events (250 ms in the product).
+void set_scan_progress_interval(std::chrono::milliseconds interval);
+}  // namespace testing
 
 // The error when one element of the ledger list is longer than kMaxLedgerEntryBytes.
 inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transaction de plus de 16 Mio";

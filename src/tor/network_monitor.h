@@ -1,5 +1,6 @@
 // The network monitor: polls the node's "/info" and tells the page, with the event
-// "network-update" (payload null), each time the block height grows.
+// "network-update" (payload null), each time the block height grows. (The page's other event,
+// "scan-progress", tells how far a reading of the ledger list has come: ledger/network_queries.h.)
 #pragma once
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/steady_timer.hpp>
@@ -235,8 +236,8 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
         std::string().swap(head);
       }
     }
-    if (auto taken = sink.bytes(piece); !taken) co_return taken;
     if (header_now && declared) sink.declared(*declared, received);
+    if (auto taken = sink.bytes(piece); !taken) co_return taken;
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
       if (declared && received < *declared) co_return fail(cut_answer_text(received, *declared));
@@ -266,18 +267,19 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
       if (piece.size() > limit_ - response.size()) return fail(too_long_text(limit_));
       reserve_for_append(response, piece.size());
       response.append(piece);
+      if (const std::size_t total = std::exchange(declared_, 0); total > response.size()) {
+        // The declared length only sizes the buffer, and never beyond twice what has come: a
+        // short answer announcing a gibibyte must not commit one.
+        reserve_for_append(response, std::min({total, limit_, 2 * response.size()}) - response.size());
+      }
       return Status{};
     }
-    void declared(std::size_t total, std::size_t) override {
-      // The declared length only sizes the buffer, and never beyond twice what has come: a
-      // short answer announcing a gibibyte must not commit one.
-      if (total > response.size())
-        reserve_for_append(response, std::min({total, limit_, 2 * response.size()}) - response.size());
-    }
+    void declared(std::size_t total, std::size_t) override { declared_ = total; }
     std::string response;
 
    private:
     std::size_t limit_;
+    std::size_t declared_ = 0;  // told with the piece that ends the header block
   } whole(response_limit.load());
   if (auto done = co_await exchange(method, path, body, whole); !done) co_return fail(std::move(done.error()));
   co_return read_node_response(std::move(whole.response));
@@ -293,9 +295,8 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
     Status bytes(std::string_view piece) override {
       received_ += piece.size();
       if (in_body_) {
-        auto taken = body(piece);
         if (progress_) progress_(received_ - header_bytes_, body_length_);
-        return taken;
+        return body(piece);
       }
       head_.append(piece);
       const std::size_t split = head_.find("\r\n\r\n");
@@ -309,11 +310,13 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
       if (chunked_) log_line("🧩 [TOR] Découpage Chunked détecté. Reconstruction en cours...");
       in_body_ = true;
       header_bytes_ = split + 4;
+      if (declared_total_) body_length_ = *declared_total_ - header_bytes_;
+      if (progress_) progress_(received_ - header_bytes_, body_length_);
       const std::string rest = head_.substr(split + 4);
       std::string().swap(head_);
       return body(rest);
     }
-    void declared(std::size_t total, std::size_t) override { body_length_ = total - header_bytes_; }
+    void declared(std::size_t total, std::size_t) override { declared_total_ = total; }
     Status finish() {
       if (!in_body_) return unusable();
       Status st;
@@ -352,7 +355,7 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
     bool in_body_ = false;
     bool chunked_ = false;
     std::size_t received_ = 0, header_bytes_ = 0, delivered_ = 0;
-    std::optional<std::size_t> body_length_;
+    std::optional<std::size_t> body_length_, declared_total_;
     ChunkedDecoder dechunk_;
     Utf8Repair utf8_;
   } streamed(consume, progress);

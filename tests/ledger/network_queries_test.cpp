@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <sstream>
 
 #include "crypto/hex.h"
@@ -155,6 +156,40 @@ TEST_F(StreamedLedgerTest, ReadingStopsAsSoonAsTheListCannotBeRead) {
     EXPECT_EQ(got.error(), c.expected);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
   }
+}
+
+// The page is told how far the reading has come while the list arrives, then once at its end.
+TEST_F(StreamedLedgerTest, ProgressEventsWhileTheListArrives) {
+  std::vector<Json> events;
+  std::mutex mu;
+  set_scan_progress_sink([&](std::string_view name, const Json& payload) {
+    std::lock_guard l(mu);
+    EXPECT_EQ(name, "scan-progress");
+    events.push_back(payload);
+  });
+  testing::set_scan_progress_interval(std::chrono::milliseconds(0));
+  std::string body = "[";
+  for (int i = 0; i < 50; ++i) body += std::string(i ? "," : "") + "{\"height\":" + std::to_string(i) + "}";
+  body += "]";
+  HttpReply reply = HttpReply::ok(body);
+  std::string all;
+  for (const auto& part : reply.parts) all += part.bytes();
+  reply.parts.clear();
+  for (std::size_t at = 0; at < all.size(); at += 200) reply.parts.push_back(all.substr(at, 200));
+  reply.gap = std::chrono::milliseconds(2);
+  env.node.set("GET", "/all_transactions", std::move(reply));
+  ASSERT_TRUE(fetch().has_value());
+  set_scan_progress_sink(nullptr);
+  testing::set_scan_progress_interval(std::chrono::milliseconds(250));
+  ASSERT_GE(events.size(), 3u);
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i]["done"], false);
+    EXPECT_EQ(events[i]["total_bytes"], body.size());
+    EXPECT_LE(events[i]["bytes"].get<std::size_t>(), events[i + 1]["bytes"].get<std::size_t>());
+    EXPECT_LE(events[i]["entries"].get<std::size_t>(), events[i + 1]["entries"].get<std::size_t>());
+  }
+  EXPECT_EQ(events.back(), (Json{{"entries", 50}, {"bytes", body.size()}, {"total_bytes", body.size()},
+                                {"seconds_left", 0}, {"done", true}}));
 }
 
 TEST_F(StreamedLedgerTest, AChunkedListReadsAsThePlainOne) {
