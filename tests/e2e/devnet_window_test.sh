@@ -14,41 +14,17 @@
 # ARTEFACT_DIR.
 set -euo pipefail
 
-usage="usage: devnet_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR"
-wallet="$(realpath "${1:?$usage}")"
-devnet="$(realpath "${2:?$usage}")"
-vorl_call="$(realpath "${3:?$usage}")"
-close_window="$(realpath "${4:?$usage}")"
-read_clipboard="$(realpath "${5:?$usage}")"
-artefacts="${6:?$usage}"
-mkdir -p "$artefacts"
-artefacts="$(realpath "$artefacts")"
-rm -f "$artefacts"/*.png
-
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
+e2e_devnet_args devnet_window_test "$@"
 e2e_enter_netns devnet_window_test "$wallet" "$devnet" "$vorl_call" "$close_window" "$read_clipboard" "$artefacts"
 e2e_begin vorl-devnet-window
 wallet_pid=""
 e2e_start_display
 
 # --- the network, on the SOCKS port the wallet was built for ----------------------------------
-e2e_spawn "$devnet" --data "$work/chain" --socks-port 9950 --block-seconds 0 >"$work/devnet.out" 2>"$work/devnet.err.out"
-devnet_pid=$e2e_pid
-for _ in $(seq 100); do
-  [ -s "$work/devnet.out" ] && break
-  kill -0 "$devnet_pid" 2>/dev/null || fail "vorl-devnet ended at its start"
-  sleep 0.1
-done
-line="$(head -n1 "$work/devnet.out")"
-host="$(echo "$line" | sed -n 's/.*"node_host":"\([^"]*\)".*/\1/p')"
-[ -n "$host" ] || fail "vorl-devnet printed no node host ($line)"
-echo "devnet_window_test: network $line"
-
-# Asks the development node (through its SOCKS stand-in, as the wallet does).
-node_post() {
-  curl -sS --fail-with-body --max-time 30 --socks5-hostname 127.0.0.1:9950 -d "$2" "http://$host:8100$1"
-}
+e2e_start_devnet "$devnet"
+echo "devnet_window_test: network $devnet_line"
 
 # --- onboarding: a new wallet ------------------------------------------------------------------
 home="$work/home"

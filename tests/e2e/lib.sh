@@ -4,6 +4,7 @@
 # screenshots that wait for the page to settle, and a teardown that ends every process group
 # the test started (the wallet's includes its session bus and what that bus started).
 # Sourced by a test script running under `set -euo pipefail`, which calls in this order:
+#   e2e_devnet_args NAME ARGS...   (the development-network tests: their six arguments)
 #   e2e_enter_netns NAME ARGS...   NAME prefixes the messages; ARGS are the script's own
 #   e2e_begin WORK_PREFIX          the work folder, the teardown, fail
 #   e2e_start_display
@@ -254,4 +255,43 @@ print(" ".join(w for _, w in pairs))' | e2e_plain_words >"$work/phrase.txt" ||
   xdotool type --delay 30 "$password"
   import -window "$wid" "$artefacts/password.png" 2>/dev/null || true
   xdotool key Return
+}
+
+# Starts vorl-devnet ($1) on the SOCKS port the development wallet is built for, its chain in
+# $work/chain, and waits for its one JSON line: sets devnet_pid, devnet_line, host (the node's
+# onion host) and esplora (the two bases, comma-separated).
+e2e_start_devnet() {
+  e2e_spawn "$1" --data "$work/chain" --socks-port 9950 --block-seconds 0 >"$work/devnet.out" 2>"$work/devnet.err.out"
+  devnet_pid=$e2e_pid
+  local _
+  for _ in $(seq 100); do
+    [ -s "$work/devnet.out" ] && break
+    kill -0 "$devnet_pid" 2>/dev/null || fail "vorl-devnet ended at its start"
+    sleep 0.1
+  done
+  devnet_line="$(head -n1 "$work/devnet.out")"
+  host="$(echo "$devnet_line" | sed -n 's/.*"node_host":"\([^"]*\)".*/\1/p')"
+  esplora="$(echo "$devnet_line" | python3 -c 'import json, sys; print(",".join(json.load(sys.stdin)["esplora"]))')"
+  [ -n "$host" ] || fail "vorl-devnet printed no node host ($devnet_line)"
+}
+
+# Posts body $2 to path $1 of the development node, through its SOCKS stand-in as the wallet does.
+node_post() {
+  curl -sS --fail-with-body --max-time 30 --socks5-hostname 127.0.0.1:9950 -d "$2" "http://$host:8100$1"
+}
+
+# The arguments of the development-network window tests, NAME then DEVNET_WALLET VORL_DEVNET
+# VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR: sets wallet, devnet, vorl_call,
+# close_window, read_clipboard and artefacts (made, its old screenshots removed).
+e2e_devnet_args() {
+  local usage="usage: $1.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR"
+  wallet="$(realpath "${2:?$usage}")"
+  devnet="$(realpath "${3:?$usage}")"
+  vorl_call="$(realpath "${4:?$usage}")"
+  close_window="$(realpath "${5:?$usage}")"
+  read_clipboard="$(realpath "${6:?$usage}")"
+  artefacts="${7:?$usage}"
+  mkdir -p "$artefacts"
+  artefacts="$(realpath "$artefacts")"
+  rm -f "$artefacts"/*.png
 }

@@ -9,39 +9,15 @@
 # ARTEFACT_DIR.
 set -euo pipefail
 
-usage="usage: swap_window_test.sh DEVNET_WALLET VORL_DEVNET VORL_CALL CLOSE_WINDOW READ_CLIPBOARD ARTEFACT_DIR"
-wallet="$(realpath "${1:?$usage}")"
-devnet="$(realpath "${2:?$usage}")"
-vorl_call="$(realpath "${3:?$usage}")"
-close_window="$(realpath "${4:?$usage}")"
-read_clipboard="$(realpath "${5:?$usage}")"
-artefacts="${6:?$usage}"
-mkdir -p "$artefacts"
-artefacts="$(realpath "$artefacts")"
-rm -f "$artefacts"/*.png
-
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lib.sh"
+e2e_devnet_args swap_window_test "$@"
 e2e_enter_netns swap_window_test "$wallet" "$devnet" "$vorl_call" "$close_window" "$read_clipboard" "$artefacts"
 e2e_begin vorl-swap-window
 wallet_pid=""
 e2e_start_display
 
-e2e_spawn "$devnet" --data "$work/chain" --socks-port 9950 --block-seconds 0 >"$work/devnet.out" 2>"$work/devnet.err.out"
-devnet_pid=$e2e_pid
-for _ in $(seq 100); do
-  [ -s "$work/devnet.out" ] && break
-  kill -0 "$devnet_pid" 2>/dev/null || fail "vorl-devnet ended at its start"
-  sleep 0.1
-done
-line="$(head -n1 "$work/devnet.out")"
-host="$(echo "$line" | sed -n 's/.*"node_host":"\([^"]*\)".*/\1/p')"
-esplora="$(echo "$line" | python3 -c 'import json, sys; print(",".join(json.load(sys.stdin)["esplora"]))')"
-[ -n "$host" ] || fail "vorl-devnet printed no node host ($line)"
-
-node_post() {
-  curl -sS --fail-with-body --max-time 30 --socks5-hostname 127.0.0.1:9950 -d "$2" "http://$host:8100$1"
-}
+e2e_start_devnet "$devnet"
 mine() { node_post /dev/mine "{\"blocks\":$1,\"address\":\"${2:-}\"}" >/dev/null || fail "mining failed"; }
 mine_btc() { node_post /dev/btc/mine "{\"blocks\":$1}" >/dev/null || fail "Bitcoin mining failed"; }
 
