@@ -1,25 +1,44 @@
 #include "base/config.h"
 
 #include <charconv>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace vorl::config {
 namespace {
 
 struct Values {
-  std::mutex mu;
-  std::string node_host = VORL_NODE_HOST_DEFAULT;
-  std::string esplora_primary = VORL_ESPLORA_PRIMARY_DEFAULT;
-  std::string esplora_fallback = VORL_ESPLORA_FALLBACK_DEFAULT;
-  std::string tor_binary = VORL_TOR_BINARY_DEFAULT;
-  std::optional<SocksEndpoint> tor_socks = default_tor_socks();
-  std::vector<std::string> tor_bridges;
-  std::uint64_t tor_generation = 0;
+  Mutex mu;
+  std::string node_host VORL_GUARDED_BY(mu) = VORL_NODE_HOST_DEFAULT;
+  std::string esplora_primary VORL_GUARDED_BY(mu) = VORL_ESPLORA_PRIMARY_DEFAULT;
+  std::string esplora_fallback VORL_GUARDED_BY(mu) = VORL_ESPLORA_FALLBACK_DEFAULT;
+  std::string tor_binary VORL_GUARDED_BY(mu) = VORL_TOR_BINARY_DEFAULT;
+  std::optional<SocksEndpoint> tor_socks VORL_GUARDED_BY(mu) = default_tor_socks();
+  std::vector<std::string> tor_bridges VORL_GUARDED_BY(mu);
+  std::uint64_t tor_generation VORL_GUARDED_BY(mu) = 0;
 };
 
 Values& values() {
   static Values v;
   return v;
+}
+
+// A copy of one setting, read under the lock (the analysis does not follow member pointers:
+// these two are the only places that use them).
+template <class T>
+T read(T Values::*setting) {
+  Values& v = values();
+  MutexLock l(v.mu);
+  return v.*setting;
+}
+
+// A Tor setting that changes makes the next Tor client a new one.
+template <class T>
+void replace_tor_setting(T Values::*setting, T value) {
+  Values& v = values();
+  MutexLock l(v.mu);
+  if (v.*setting != value) ++v.tor_generation;
+  v.*setting = std::move(value);
 }
 
 }  // namespace
@@ -44,35 +63,34 @@ std::string default_node_host() { return VORL_NODE_HOST_DEFAULT; }
 std::string default_esplora_primary() { return VORL_ESPLORA_PRIMARY_DEFAULT; }
 std::string default_esplora_fallback() { return VORL_ESPLORA_FALLBACK_DEFAULT; }
 
-std::string node_host() { std::lock_guard l(values().mu); return values().node_host; }
-void set_node_host(std::string host) { std::lock_guard l(values().mu); values().node_host = std::move(host); }
-std::string esplora_primary() { std::lock_guard l(values().mu); return values().esplora_primary; }
-std::string esplora_fallback() { std::lock_guard l(values().mu); return values().esplora_fallback; }
+std::string node_host() { return read(&Values::node_host); }
+void set_node_host(std::string host) {
+  Values& v = values();
+  MutexLock l(v.mu);
+  v.node_host = std::move(host);
+}
+std::string esplora_primary() { return read(&Values::esplora_primary); }
+std::string esplora_fallback() { return read(&Values::esplora_fallback); }
 void set_esplora(std::string primary, std::string fallback) {
-  std::lock_guard l(values().mu);
-  values().esplora_primary = std::move(primary);
-  values().esplora_fallback = std::move(fallback);
+  Values& v = values();
+  MutexLock l(v.mu);
+  v.esplora_primary = std::move(primary);
+  v.esplora_fallback = std::move(fallback);
 }
 std::string wallet_folder_name() { return VORL_WALLET_FOLDER_DEFAULT; }
-std::string tor_binary() { std::lock_guard l(values().mu); return values().tor_binary; }
-void set_tor_binary(std::string path) {
-  std::lock_guard l(values().mu);
-  if (values().tor_binary != path) ++values().tor_generation;
-  values().tor_binary = std::move(path);
-}
-std::optional<SocksEndpoint> tor_socks() { std::lock_guard l(values().mu); return values().tor_socks; }
+std::string tor_binary() { return read(&Values::tor_binary); }
+void set_tor_binary(std::string path) { replace_tor_setting(&Values::tor_binary, std::move(path)); }
+std::optional<SocksEndpoint> tor_socks() { return read(&Values::tor_socks); }
 void set_tor_socks(std::optional<SocksEndpoint> endpoint) {
-  std::lock_guard l(values().mu);
-  if (values().tor_socks != endpoint) ++values().tor_generation;
-  values().tor_socks = std::move(endpoint);
+  replace_tor_setting(&Values::tor_socks, std::move(endpoint));
 }
-std::vector<std::string> tor_bridges() { std::lock_guard l(values().mu); return values().tor_bridges; }
-void set_tor_bridges(std::vector<std::string> lines) {
-  std::lock_guard l(values().mu);
-  if (values().tor_bridges != lines) ++values().tor_generation;
-  values().tor_bridges = std::move(lines);
+std::vector<std::string> tor_bridges() { return read(&Values::tor_bridges); }
+void set_tor_bridges(std::vector<std::string> lines) { replace_tor_setting(&Values::tor_bridges, std::move(lines)); }
+std::uint64_t tor_generation() { return read(&Values::tor_generation); }
+void renew_tor_client() {
+  Values& v = values();
+  MutexLock l(v.mu);
+  ++v.tor_generation;
 }
-std::uint64_t tor_generation() { std::lock_guard l(values().mu); return values().tor_generation; }
-void renew_tor_client() { std::lock_guard l(values().mu); ++values().tor_generation; }
 
 }  // namespace vorl::config

@@ -1,7 +1,8 @@
 #include "base/log.h"
 
 #include <cstdio>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace vorl {
 
@@ -36,8 +37,8 @@ std::string escape_for_log(std::string_view text) {
 }
 
 void log_line(std::string_view line) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
+  static Mutex mu;  // guards standard output, which the analysis does not see
+  MutexLock lock(mu);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

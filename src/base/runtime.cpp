@@ -7,12 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <asio/executor_work_guard.hpp>
 
+#include "base/mutex.h"
 #include "base/stack_wipe.h"
 
 namespace vorl {
@@ -23,9 +23,9 @@ constexpr auto kRuntimeIdleCheck = std::chrono::milliseconds(200);
 
 struct StackWipes {
   std::atomic<std::uint64_t> requested{0};
-  std::mutex mu;
+  Mutex mu;
   std::condition_variable done_cv;
-  std::vector<std::uint64_t> done;  // per runtime thread: the last request it honoured
+  std::vector<std::uint64_t> done VORL_GUARDED_BY(mu);  // per runtime thread: the last request it honoured
 };
 
 StackWipes& stack_wipes() {
@@ -43,7 +43,7 @@ void run_runtime_thread(std::size_t index) {
     if (asked != honoured) {
       wipe_stack();
       honoured = asked;
-      std::lock_guard lock(w.mu);
+      MutexLock lock(w.mu);
       w.done[index] = asked;
       w.done_cv.notify_all();
     }
@@ -57,8 +57,8 @@ void request_stack_wipe() noexcept { stack_wipes().requested.fetch_add(1, std::m
 void wait_for_stack_wipes() {
   StackWipes& w = stack_wipes();
   const std::uint64_t asked = w.requested.load(std::memory_order_acquire);
-  std::unique_lock lock(w.mu);
-  w.done_cv.wait(lock, [&] {
+  MutexLock lock(w.mu);
+  lock.wait(w.done_cv, [&]() VORL_REQUIRES(w.mu) {
     return std::all_of(w.done.begin(), w.done.end(), [asked](std::uint64_t d) { return d >= asked; });
   });
 }
@@ -89,7 +89,7 @@ void start_runtime(unsigned threads) {
     static asio::executor_work_guard<asio::io_context::executor_type> guard(runtime().get_executor());
     {
       StackWipes& w = stack_wipes();
-      std::lock_guard lock(w.mu);
+      MutexLock lock(w.mu);
       w.done.assign(n, w.requested.load());
     }
     for (unsigned i = 0; i < n; ++i) {

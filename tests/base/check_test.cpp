@@ -32,6 +32,7 @@ TEST(CheckDeathTest, AssertStopsTheProcessInEveryBuild) {
 
 TEST(CheckDeathTest, AssumeStopsTheProcessOnlyInCheckedBuilds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(counted(true));
   evaluations = 0;
   VORL_ASSUME(counted(true));
 #ifdef NDEBUG
