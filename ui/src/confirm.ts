@@ -1,7 +1,7 @@
 // The page's one confirmation dialog. Every question the page asks the user goes
 // through `ask`: the browser's own dialogs are titled with the page's address,
 // have English buttons and cannot ask for a password.
-import { useLayoutEffect, useReducer } from 'preact/hooks';
+import { createSlice } from './slice';
 
 export interface AskOptions {
   // shown above the text; none for texts that carry their own heading
@@ -33,17 +33,12 @@ export interface Asking extends AskOptions {
   error: string | null;
 }
 
-let current: Asking | null = null;
+const slice = createSlice<Asking | null>(null);
 let settle: ((a: Answer | null) => void) | null = null;
 let nextId = 1;
-const subscribers = new Set<() => void>();
+const publish = (next: Asking | null): void => slice.set(next);
 
-function publish(next: Asking | null): void {
-  current = next;
-  for (const s of [...subscribers]) s();
-}
-
-export const asking = (): Asking | null => current;
+export const asking = (): Asking | null => slice.get();
 
 /** Shows the dialog; resolves with the typed answer on "Confirmer", null on "Annuler" or Escape. */
 export function ask(options: AskOptions): Promise<Answer | null> {
@@ -63,19 +58,22 @@ export async function confirmText(text: string, options: Omit<AskOptions, 'text'
 function finish(answer: Answer | null): void {
   const done = settle;
   settle = null;
-  if (current) publish(null);
+  if (slice.get()) publish(null);
   done?.(answer);
 }
 
 export function cancel(): void {
+  const current = slice.get();
   if (current && !current.checking) finish(null);
 }
 
 export function typePassword(v: string): void {
+  const current = slice.get();
   if (current) publish({ ...current, typedPassword: v, error: null });
 }
 
 export function typeWord(v: string): void {
+  const current = slice.get();
   if (current) publish({ ...current, typedWord: v, error: null });
 }
 
@@ -88,7 +86,7 @@ export function wordMatches(a: Asking): boolean {
 }
 
 export async function accept(): Promise<void> {
-  const a = current;
+  const a = slice.get();
   if (!a || a.checking || !wordMatches(a)) return;
   const answer: Answer = { password: a.typedPassword };
   if (!a.check) {
@@ -103,19 +101,11 @@ export async function accept(): Promise<void> {
     refusal = typeof e === 'string' ? e : e instanceof Error ? e.message : String(e);
   }
   // cancelled or replaced meanwhile
+  const current = slice.get();
   if (!current || current.id !== a.id) return;
   if (refusal === null) finish(answer);
   // the typed password is not kept once refused
   else publish({ ...current, checking: false, error: refusal, typedPassword: '' });
 }
 
-export function useAsking(): Asking | null {
-  const [, force] = useReducer((n: number) => n + 1, 0);
-  useLayoutEffect(() => {
-    subscribers.add(force as () => void);
-    return () => {
-      subscribers.delete(force as () => void);
-    };
-  }, []);
-  return current;
-}
+export const useAsking = (): Asking | null => slice.use();

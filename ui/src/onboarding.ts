@@ -1,7 +1,7 @@
 // Creating or restoring a wallet, step by step: the phrase is shown and checked before the
 // vault is written, and the password is typed twice. The record lives only in this module
 // until the vault holds it.
-import { useLayoutEffect, useReducer } from 'preact/hooks';
+import { createSlice } from './slice';
 import { invoke } from './bridge';
 import { confirmText } from './confirm';
 import type { WalletKeys } from './format';
@@ -40,14 +40,12 @@ const fresh = (): Onboarding => ({
   working: false,
 });
 
-let state: Onboarding = fresh();
-const subscribers = new Set<() => void>();
+const slice = createSlice<Onboarding>(fresh());
 
-export const onboarding = (): Onboarding => state;
+export const onboarding = (): Onboarding => slice.get();
 
 export function patch(p: Partial<Onboarding>): void {
-  state = { ...state, ...p };
-  for (const s of [...subscribers]) s();
+  slice.set({ ...slice.get(), ...p });
 }
 
 /** Forgets the record, the phrase and the passwords typed. */
@@ -55,16 +53,7 @@ export function resetOnboarding(): void {
   patch(fresh());
 }
 
-export function useOnboarding(): Onboarding {
-  const [, force] = useReducer((n: number) => n + 1, 0);
-  useLayoutEffect(() => {
-    subscribers.add(force as () => void);
-    return () => {
-      subscribers.delete(force as () => void);
-    };
-  }, []);
-  return state;
-}
+export const useOnboarding = (): Onboarding => slice.use();
 
 /** The positions (from 0) whose typed word is wrong. */
 export function wrongAnswers(o: Onboarding): number[] {
@@ -76,8 +65,8 @@ export function wrongAnswers(o: Onboarding): number[] {
 
 /** "Créer / Restaurer le Coffre": a new record, or the one the typed phrase restores. */
 export async function startOnboarding(onError: (text: string) => void): Promise<void> {
-  if (state.working) return;
-  const phrase = state.phrase;
+  if (onboarding().working) return;
+  const phrase = onboarding().phrase;
   const restoring = phrase.trim() !== '';
   patch({ working: true });
   try {
@@ -92,18 +81,18 @@ export async function startOnboarding(onError: (text: string) => void): Promise<
 }
 
 export function toVerify(): void {
-  const n = wordsOf(state.keys?.mnemonic ?? '').length;
+  const n = wordsOf(onboarding().keys?.mnemonic ?? '').length;
   const asked = drawPositions(n, CHECKED_WORDS);
   patch({ step: 'verify', asked, answers: asked.map(() => '') });
 }
 
 export function typeAnswer(i: number, v: string): void {
-  patch({ answers: state.answers.map((a, j) => (j === i ? v : a)) });
+  patch({ answers: onboarding().answers.map((a, j) => (j === i ? v : a)) });
 }
 
 /** Checks the words typed back: null when right, else the French notice to show. */
 export function checkAnswers(): string | null {
-  const wrong = wrongAnswers(state);
+  const wrong = wrongAnswers(onboarding());
   if (wrong.length === 0) {
     patch({ step: 'password', answers: [] });
     return null;
@@ -117,8 +106,8 @@ export function checkAnswers(): string | null {
  * record once written, or null when refused or declined (`onError` has said why).
  */
 export async function writeVault(onError: (text: string) => void): Promise<WalletKeys | null> {
-  const { keys, password, password2 } = state;
-  if (!keys || state.working) return null;
+  const { keys, password, password2 } = onboarding();
+  if (!keys || onboarding().working) return null;
   const refusal = passwordRefusal(password, password2);
   if (refusal) {
     onError(refusal);
@@ -129,7 +118,7 @@ export async function writeVault(onError: (text: string) => void): Promise<Walle
       `Ce mot de passe a moins de ${MIN_PASSWORD} caractères : quelqu'un qui accède à cet ordinateur pourrait le deviner et ouvrir le coffre.\n\nL'utiliser quand même ?`,
       { title: 'Mot de passe court' },
     );
-    if (!go || state.keys !== keys) return null;
+    if (!go || onboarding().keys !== keys) return null;
   }
   patch({ working: true });
   try {

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useReducer } from 'preact/hooks';
+import { createSlice } from './slice';
 import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys, Side } from './format';
 
 export type View =
@@ -107,25 +107,13 @@ export function initialState(): State {
   };
 }
 
-let state: State = initialState();
-const subscribers = new Set<() => void>();
+const slice = createSlice<State>(initialState());
 
-export const getState = (): State => state;
+export const getState = (): State => slice.get();
 
 export function setState(patch: Partial<State> | ((s: State) => Partial<State>)): void {
-  const p = typeof patch === 'function' ? patch(state) : patch;
-  state = { ...state, ...p };
-  for (const s of [...subscribers]) s();
+  const s = slice.get();
+  slice.set({ ...s, ...(typeof patch === 'function' ? patch(s) : patch) });
 }
 
-export function useStore(): State {
-  const [, force] = useReducer((n: number) => n + 1, 0);
-  // subscribed at commit time: a store change right after the first render must not be missed
-  useLayoutEffect(() => {
-    subscribers.add(force as () => void);
-    return () => {
-      subscribers.delete(force as () => void);
-    };
-  }, []);
-  return state;
-}
+export const useStore = (): State => slice.use();
