@@ -12,12 +12,14 @@
 
 namespace vorl::net {
 
-// The system's text for `ec` (what the error lines and error texts quote).
+// A French text for `ec`, what the error lines and error texts quote: "fin de flux inattendue",
+// "connexion refusée", "délai dépassé", … for the errors a stream meets, "erreur système n° N"
+// for any other. Never the system's own text, which would sit raw inside a French message.
 [[nodiscard]] std::string error_text(const std::error_code& ec);
 
 // Resolves `host` (a name or a numeric address) and connects to the first address of
 // `port` that accepts. Returns the connected socket, or the last error's text (or
-// "could not resolve to any address" when the name resolves to nothing). No time bound: the
+// "nom introuvable" when the name resolves to nothing). No time bound: the
 // caller bounds it.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> tcp_connect(std::string host, std::uint16_t port);
 

@@ -292,8 +292,8 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
   tcp::resolver resolver(runtime());
   auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::numeric_service, ec);
   if (ec) return fail(net::error_text(ec));
-  if (endpoints.empty()) return fail("could not resolve to any address");
-  std::string last_error = "could not resolve to any address";
+  if (endpoints.empty()) return fail("nom introuvable");
+  std::string last_error = "nom introuvable";
   for (const auto& entry : endpoints) {
     tcp::acceptor acceptor(runtime());
     std::error_code bec;

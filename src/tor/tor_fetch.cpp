@@ -100,6 +100,14 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
     } else {
       log_line("⚠️ [TOR] Timeout 30s !");
     }
+    // A tor that died since the call began would fail every later attempt too: the next
+    // attempt goes through a new one (get_tor_client notices the death and starts it).
+    if (attempt < kConnectAttempts && !tor->alive()) {
+      auto renewed = co_await get_tor_client();
+      if (!renewed) co_return std::nullopt;
+      tor = *renewed;
+      continue;
+    }
     pause.expires_after(kPauseAfterConnectFailure);
     co_await pause.async_wait(asio::use_awaitable);
   }
@@ -191,7 +199,8 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   log_line("\n" + std::string(46, '='));
   log_line("🕵️ [TOR] Début de la mission vers " + path);
 
-  auto stream = co_await connect_with_retries(*tor, host);
+  TorHandle client = *tor;
+  auto stream = co_await connect_with_retries(client, host);
   if (!stream) co_return fail("❌ [TOR] Abandon de la mission.");
 
   log_line("📤 [TOR] Envoi de la requête HTTP...");

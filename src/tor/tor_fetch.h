@@ -37,6 +37,8 @@ namespace vorl {
 // answer slower than 16 KiB/s on average once its first 60 s are past (counted from their
 // end) is "Erreur lecture: réponse trop lente". The declared length reserves room for the body
 // only up to twice what has arrived.
+// A tor that is found dead after a failed attempt to open the stream is replaced at once
+// (get_tor_client) and the next attempt goes through the new one, within this call.
 // Every argument is taken by value: the coroutine owns them.
 [[nodiscard]] asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string path,
                                                              std::optional<std::string> body = std::nullopt);

@@ -157,7 +157,8 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
     f << "DataDirectory " << quoted(o.data_dir.string()) << "\n"
       // Not a TCP port that any local user could reach: a socket in our 0700 folder.
       << "SocksPort " << (socks.empty() ? std::string("127.0.0.1:auto") : "unix:" + quoted(socks.string()))
-      << " IsolateSOCKSAuth\n"
+      // ExtendedErrors: an onion service unknown, unreachable or refusing gets its own reply code.
+      << " IsolateSOCKSAuth ExtendedErrors\n"
       << "ControlPort 127.0.0.1:auto\n"
       << "ControlPortWriteToFile " << quoted((o.data_dir / "control-port").string()) << "\n"
       << "CookieAuthentication 1\n"
