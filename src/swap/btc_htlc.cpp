@@ -42,36 +42,6 @@ Result<std::string> create_btc_htlc(std::string_view buyer_pubkey_hex, std::stri
   return std::move(contract->address);
 }
 
-Result<Transaction> build_htlc_claim(std::span<const std::uint8_t> master_seed, const HtlcContract& contract,
-                                     const OutPoint& funding, std::uint64_t value) {
-  if (value <= kHtlcClaimFeeSats) return fail("Montant trop faible pour payer les frais !");
-  auto payout = p2wpkh_address(contract.seller);
-  if (!payout) return fail("Clé Bob invalide");
-  auto payout_script = script_pubkey_of(*payout);
-  if (!payout_script) return fail("Clé Bob invalide");
-  auto key = wallet_key_from_seed(master_seed);
-  if (!key) return fail(std::move(key.error()));
-
-  Transaction tx;
-  tx.version = 2;
-  tx.lock_time = 0;
-  tx.inputs.push_back(TxIn{funding, {}, kSequenceFinal, {}});
-  tx.outputs.push_back(TxOut{value - kHtlcClaimFeeSats, std::move(*payout_script)});
-
-  auto digest = bip143_sighash(tx, 0, contract.script, value, SIGHASH_ALL);
-  if (!digest) return fail(std::move(digest.error()));
-  auto signature = sign_der(std::span(key->secret.data(), key->secret.size()), *digest);
-  if (!signature) return fail(std::move(signature.error()));
-  signature->push_back(static_cast<std::uint8_t>(SIGHASH_ALL));
-
-  auto& witness = tx.inputs[0].witness;
-  witness.push_back(std::move(*signature));
-  witness.emplace_back(contract.secret.begin(), contract.secret.end());
-  witness.push_back({0x01});  // selects the seller's branch (OP_IF)
-  witness.push_back(contract.script);
-  return tx;
-}
-
 namespace {
 
 // Signs every input of `tx` (one per coin) with `key`, witness [signature, `branch`..., script],

@@ -18,8 +18,6 @@
 
 namespace vorl::swap {
 
-// Flat fee of a claim, whatever its size or the network's fee level.
-inline constexpr std::uint64_t kHtlcClaimFeeSats = 600;
 // The relative lock (blocks) of every contract the page creates and the claim rebuilds.
 inline constexpr std::uint32_t kSwapLockTime = 144;
 
@@ -69,18 +67,6 @@ struct HtlcCoin {
 [[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim_all(std::span<const std::uint8_t> master_seed,
                                                                 const HtlcContract& contract,
                                                                 const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate);
-
-// Builds and signs the seller's claim of the contract output `funding` holding `value`
-// satoshis: version 2, lock time 0, one input (empty script, sequence final), one output of
-// value - 600 to the seller's P2WPKH address, witness [signature+SIGHASH_ALL, secret, 0x01,
-// script]. The signing key is the wallet key at m/84'/1'/0'/0/0 of `master_seed`; whether it is
-// the seller's key is not checked (the network refuses the spend otherwise).
-// Fails with "Montant trop faible pour payer les frais !" when value <= 600, "Clé Bob invalide"
-// when the seller key is uncompressed (it has no P2WPKH address), or the key derivation's text.
-[[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim(std::span<const std::uint8_t> master_seed,
-                                                            const HtlcContract& contract,
-                                                            const bitcoin::OutPoint& funding, std::uint64_t value);
-
 
 // Fails with "Ce portefeuille n'est pas l'acheteur de ce swap." unless `key` is the contract's
 // buyer key (compared in compressed form).

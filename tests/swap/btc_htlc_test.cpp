@@ -109,7 +109,7 @@ TEST_F(HtlcVectors, ClaimTransactionIsSignedBySellerKey) {
   bitcoin::OutPoint funding{bitcoin::parse_txid_hex(std::string(64, 'a')).value(), 1};
   funding.txid[0] = 0x42;
 
-  auto tx = build_htlc_claim(seed, contract, funding, 100000);
+  auto tx = build_htlc_claim_all(seed, contract, {{funding, 100000}}, 2);
   ASSERT_TRUE(tx) << tx.error();
   EXPECT_EQ(tx->version, 2);
   EXPECT_EQ(tx->lock_time, 0u);
@@ -119,7 +119,7 @@ TEST_F(HtlcVectors, ClaimTransactionIsSignedBySellerKey) {
   EXPECT_TRUE(tx->inputs[0].script_sig.empty());
   EXPECT_EQ(tx->inputs[0].sequence, 0xffffffffu);
   ASSERT_EQ(tx->outputs.size(), 1u);
-  EXPECT_EQ(tx->outputs[0].value, 99400u);
+  EXPECT_EQ(tx->outputs[0].value, 100000u - 2 * bitcoin::vsize(*tx));
   EXPECT_EQ(tx->outputs[0].script_pubkey, bitcoin::script_pubkey_of(wallet["address"].get<std::string>()).value());
 
   const auto& w = tx->inputs[0].witness;
@@ -148,24 +148,31 @@ TEST_F(HtlcVectors, ClaimAmountLimitsAndSellerKeyForm) {
                                                first()["seller_pubkey"].get<std::string>(), "", 144)
                             .value();
   const bitcoin::OutPoint funding{};
-  for (std::uint64_t value : {0ull, 1ull, 600ull}) {
-    auto r = build_htlc_claim(seed, contract, funding, value);
+  // The fee is 2 sat/vB of the signed size, and what is left must be above the payout's dust
+  // threshold: the smallest claimable value is found by search, then its neighbours are checked.
+  std::uint64_t smallest = 0;
+  for (std::uint64_t value = 1; value < 5000 && smallest == 0; ++value) {
+    if (build_htlc_claim_all(seed, contract, {{funding, value}}, 2)) smallest = value;
+  }
+  ASSERT_GT(smallest, 0u);
+  for (std::uint64_t value : {std::uint64_t{0}, std::uint64_t{1}, smallest - 1}) {
+    auto r = build_htlc_claim_all(seed, contract, {{funding, value}}, 2);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Montant trop faible pour payer les frais !");
   }
-  auto dust = build_htlc_claim(seed, contract, funding, 601);
+  auto dust = build_htlc_claim_all(seed, contract, {{funding, smallest}}, 2);
   ASSERT_TRUE(dust);
-  EXPECT_EQ(dust->outputs[0].value, 1u);
+  EXPECT_EQ(dust->outputs[0].value, smallest - 2 * bitcoin::vsize(*dust));
   EXPECT_TRUE(dust->inputs[0].witness[1].empty());  // the empty secret is revealed as an empty item
 
   const std::string g =
       "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"
       "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8";
   const auto uncompressed = htlc_contract_from_hex(first()["buyer_pubkey"].get<std::string>(), g, "", 144).value();
-  auto r = build_htlc_claim(seed, uncompressed, funding, 100000);
+  auto r = build_htlc_claim_all(seed, uncompressed, {{funding, 100000}}, 2);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Clé Bob invalide");
-  auto bad_seed = build_htlc_claim(std::vector<std::uint8_t>(8), contract, funding, 100000);
+  auto bad_seed = build_htlc_claim_all(std::vector<std::uint8_t>(8), contract, {{funding, 100000}}, 2);
   ASSERT_FALSE(bad_seed);
   EXPECT_EQ(bad_seed.error(), "Seed invalide");
 }
