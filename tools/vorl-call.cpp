@@ -1,6 +1,12 @@
 // vorl-call: runs one command of the wallet's registry without a window.
 //   vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND [JSON-ARGS | -]
+//   vorl-call [OPTIONS] --batch
 //   vorl-call --list-commands
+// --batch reads one call per line of standard input, {"cmd":NAME,"args":{…}} ("args" may be left
+// out), and writes one answer line per call on standard output, in order; the diagnostic lines
+// go to standard error then. One process serves them all: the same registry, Tor client and
+// bridge from one call to the next. Exit status 0 when every call succeeded, 1 when one failed,
+// 2 when a line was not such a call (its answer line is {"error":…} too).
 // JSON-ARGS given as "-" is read from standard input: a command line is readable by every local
 // user (/proc/PID/cmdline), standard input is not, so seeds and passwords belong there.
 // The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
@@ -28,6 +34,7 @@ int usage(const std::string& why) {
   std::cerr << "vorl-call: " << why << "\n"
             << "usage: vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] COMMAND "
                "[JSON-ARGS | -]\n"
+            << "       vorl-call [--tor-socks HOST:PORT] [--node-host HOST] [--esplora PRIMARY,FALLBACK] --batch\n"
             << "       vorl-call --list-commands\n"
             << "JSON-ARGS \"-\" reads the arguments from standard input; use it for seeds and passwords,\n"
             << "which any local user can read on a command line.\n";
@@ -74,6 +81,56 @@ int list_commands() {
   return 0;
 }
 
+// One call, waited for.
+vorl::Result<vorl::Json> call(const std::string& name, const nlohmann::json& args) {
+  std::promise<vorl::Result<vorl::Json>> done;
+  auto answer = done.get_future();
+  vorl::app::dispatch(name, args, [&done](vorl::Result<vorl::Json> a) { done.set_value(std::move(a)); });
+  return answer.get();
+}
+
+// The calls of standard input, one per line, each answered on its own line of `answers`.
+int run_batch(FILE* answers) {
+  vorl::start_runtime();
+  int status = 0;
+  std::string line;
+  for (;;) {
+    line.clear();
+    int c = 0;
+    bool too_long = false;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+      if (line.size() < kMaxStdinArgs) line.push_back(static_cast<char>(c));
+      else too_long = true;
+    }
+    if (c == EOF && line.empty()) break;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      if (c == EOF) break;
+      continue;
+    }
+    vorl::Result<vorl::Json> answer = vorl::fail("");
+    // Lines may hold secrets: a syntax error names only where it is.
+    auto parsed = too_long ? vorl::Result<nlohmann::json>(vorl::fail("line longer than 16 MiB"))
+                           : vorl::json_reader::parse(line, vorl::json_reader::Errors::PositionOnly);
+    vorl::secure_wipe(line.data(), line.size());
+    const bool call_shaped = parsed && parsed->is_object() && parsed->contains("cmd") && (*parsed)["cmd"].is_string() &&
+                             (!parsed->contains("args") || (*parsed)["args"].is_object());
+    if (!call_shaped) {
+      answer = vorl::fail(parsed ? std::string("a batch line is {\"cmd\":NAME,\"args\":{...}}")
+                                 : "a batch line is not JSON: " + parsed.error());
+      status = 2;
+    } else {
+      const nlohmann::json args = parsed->contains("args") ? (*parsed)["args"] : nlohmann::json::object();
+      answer = call((*parsed)["cmd"].get<std::string>(), args);
+      if (!answer && status == 0) status = 1;
+    }
+    const std::string text = vorl::app::reply_text(answer) + "\n";
+    std::fwrite(text.data(), 1, text.size(), answers);
+    std::fflush(answers);
+    if (c == EOF) break;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,9 +139,14 @@ int main(int argc, char** argv) {
   // The user's network settings as the wallet reads them; the options below replace them.
   (void)vorl::settings::load();
   int i = 1;
+  bool batch = false;
   for (; i < argc; ++i) {
     std::string opt = argv[i];
     if (opt.rfind("--", 0) != 0) break;
+    if (opt == "--batch") {
+      batch = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage("option " + opt + " needs a value");
     std::string value = argv[++i];
     if (opt == "--tor-socks") {
@@ -101,6 +163,18 @@ int main(int argc, char** argv) {
     } else {
       return usage("unknown option " + opt);
     }
+  }
+  if (batch) {
+    if (i < argc) return usage("--batch takes its calls from standard input, not COMMAND");
+    // Standard output carries the answers only: the diagnostic lines go to standard error.
+    std::fflush(stdout);
+    const int answers_fd = ::dup(STDOUT_FILENO);
+    FILE* answers = answers_fd >= 0 ? ::fdopen(answers_fd, "w") : nullptr;
+    if (answers == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return usage("cannot set up standard output");
+    const int status = run_batch(answers);
+    std::fflush(answers);
+    std::fflush(stdout);
+    std::_Exit(status);
   }
   if (i >= argc) return usage("missing COMMAND");
   std::string name = argv[i++];
