@@ -16,6 +16,26 @@ function(vorl_add_constant_time_test target)
   set_tests_properties(constant_time PROPERTIES LABELS ct TIMEOUT 900)
 endfunction()
 
+# tests/tornet runs the wallet on a private Tor network made of Debian's tor (tornet.sh): the
+# test "tornet_up" starts it once, the tests share it, "tornet_down" stops it (ctest fixture
+# "tornet", which ctest -R adds by itself). About 20 s to a usable network. The sanitizer
+# build leaves these out: what they check is the network path, which the plain build covers,
+# and the CI budget has no room for them twice.
+function(vorl_add_tornet_tests target)
+  if(VORL_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
+  set(dir ${PROJECT_BINARY_DIR}/tornet)
+  set(script ${PROJECT_SOURCE_DIR}/tests/tornet/tornet.sh)
+  add_test(NAME tornet_up COMMAND ${script} up ${dir} ${PROJECT_BINARY_DIR})
+  add_test(NAME tornet_down COMMAND ${script} down ${dir})
+  set_tests_properties(tornet_up PROPERTIES LABELS tornet FIXTURES_SETUP tornet TIMEOUT 150)
+  set_tests_properties(tornet_down PROPERTIES LABELS tornet FIXTURES_CLEANUP tornet TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 300
+    PROPERTIES LABELS tornet FIXTURES_REQUIRED tornet TIMEOUT 300 ENVIRONMENT VORL_TORNET_DIR=${dir})
+endfunction()
+
 # Every tests/<module>/*_test.cpp goes into one executable test_<module>.
 file(GLOB test_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/tests/*)
 file(GLOB support_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
@@ -50,6 +70,8 @@ foreach(dir ${test_dirs})
     VORL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(mod STREQUAL "ct")
     vorl_add_constant_time_test(test_${mod})
+  elseif(mod STREQUAL "tornet")
+    vorl_add_tornet_tests(test_${mod})
   else()
     # Listing runs the program at build time: a sanitizer build on a busy machine is slow to start.
     gtest_discover_tests(test_${mod} DISCOVERY_TIMEOUT 300 PROPERTIES LABELS ${mod})

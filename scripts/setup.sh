@@ -11,7 +11,7 @@ apt-get install -y --no-install-recommends \
   libgtk-3-dev libwebkit2gtk-4.1-dev \
   libasio-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev \
   libsecp256k1-dev libutf8proc-dev libbrotli-dev brotli \
-  tor iproute2 procps xdg-utils openssl curl \
+  tor obfs4proxy iproute2 procps xdg-utils openssl curl jq bc \
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind \
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 \
   chromium chromium-driver fonts-noto-color-emoji \
