@@ -12,6 +12,7 @@
 #include "tor/socks_tor_client.h"
 #include "tor/tor_client.h"
 #include "tor/tor_process_client.h"
+#include "tor/tor_status.h"
 
 namespace vorl {
 namespace {
@@ -77,6 +78,7 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
   const std::uint64_t generation = config::tor_generation();
 
   log_line("🧅 [TOR] Initialisation du bouclier Tor en cours...");
+  report_tor_status({TorState::Connecting, 0, tor_phase_text("starting"), ""});
   asio::steady_timer pause(co_await asio::this_coro::executor);
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     auto client = co_await bootstrap_once();
@@ -85,12 +87,18 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
       (void)open_wallet_bridge();  // normally open since start; its failure is only logged
       slot.client = *client;
       slot.generation = generation;
+      report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
       co_return *client;
     }
     log_line("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(attempt) + "/3) : " + client.error());
+    // The reason of the attempt that failed, while the next one starts.
+    report_tor_status({TorState::Connecting, 0, tor_phase_text("starting"), client.error()});
     pause.expires_after(kPauseAfterFailure);
     co_await pause.async_wait(asio::use_awaitable);
   }
+  const TorStatus last = last_tor_status();
+  report_tor_status({TorState::Failed, last.progress, last.phase,
+                     "Impossible de démarrer Tor après 3 tentatives" + (last.reason.empty() ? "" : " : " + last.reason)});
   co_return fail("Impossible de démarrer Tor après 3 tentatives");
 }
 

@@ -44,6 +44,9 @@ using TorHandle = std::shared_ptr<TorClient>;
 // A client made before the Tor settings last changed (config::tor_generation) is dropped with
 // "🔁 [TOR] Réglages réseau changés : nouveau client Tor" and a new one bootstrapped from the
 // current settings; calls that hold the old handle finish with it.
+// Each step is reported as a "tor-status" (tor_status.h): connecting when a bootstrap begins
+// (and again, with the failed attempt's reason, before each retry), connected on success,
+// failed with "Impossible de démarrer Tor après 3 tentatives : " + the last reason.
 // Once ready it costs one uncontended lock, a liveness check and a copy.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> get_tor_client();
 

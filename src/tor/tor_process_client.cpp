@@ -14,6 +14,7 @@
 #include "net/socks5_client.h"
 #include "tor/network_settings.h"
 #include "tor/tor_control.h"
+#include "tor/tor_status.h"
 
 namespace vorl {
 namespace {
@@ -108,6 +109,7 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
     if (phase->progress > attempt.progress) {
       attempt.progress = phase->progress;
       attempt.last_progress = std::chrono::steady_clock::now();
+      if (phase->progress < 100) report_tor_status({TorState::Connecting, phase->progress, tor_phase_text(phase->tag), ""});
     }
     if (phase->progress >= 100) break;
     if (auto err = attempt.check()) co_return fail(*err);
