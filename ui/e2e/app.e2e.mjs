@@ -119,7 +119,8 @@ describe('start-up and entry', () => {
     assert.deepEqual(gen.args, { phraseOption: null });
     const enc = calls.find((c) => c.cmd === 'encrypt_vault');
     assert.deepEqual(enc.args, { password: 'correct horse', keysJsonString: JSON.stringify(KEYS) });
-    const sync = calls.slice(calls.indexOf(enc) + 1).map((c) => c.cmd);
+    // (the synchronisation screen's Tor bar reads Tor's status meanwhile: not part of the sync)
+    const sync = calls.slice(calls.indexOf(enc) + 1).map((c) => c.cmd).filter((c) => c !== 'get_tor_status');
     assert.deepEqual(sync.slice(0, 5), ['get_network_info', 'get_vorl_balance', 'get_history', 'get_total_supply', 'get_current_jackpot']);
     const bal = calls.find((c) => c.cmd === 'get_vorl_balance');
     assert.deepEqual(bal.args, { keys: KEYS });
@@ -1148,6 +1149,36 @@ describe('isolation', () => {
     });
     assert.deepEqual(tried, { fetch: 'refused', inline: false, img: 'refused' });
     assert.equal(h.outside.length, before);
+    await h.close();
+  });
+});
+
+describe('Tor status', () => {
+  it('shows Tor\'s progress and phase while syncing, then a small indicator that follows its state', async () => {
+    const idle = { ok: { state: 'idle', progress: 0, phase: '', reason: '' } };
+    const h = await open({ hold: ['get_network_info'], replies: { get_tor_status: idle } });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'hunter2');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilText('Initialisation');
+    assert.equal(await h.page.$('.tor-progress'), null); // nothing to tell before Tor starts
+    await h.emit('tor-status', { state: 'connecting', progress: 45, phase: 'Chargement des descriptions des relais', reason: '' });
+    await h.untilText('Tor : Chargement des descriptions des relais (45 %)');
+    assert.equal(await h.page.getAttribute('.tor-bar', 'aria-valuenow'), '45');
+    await h.screenshot('23-syncing-tor-progress');
+    await h.emit('tor-status', { state: 'connected', progress: 100, phase: 'Connecté au réseau Tor', reason: '' });
+    await h.release('get_network_info');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    await h.until(async () => (await h.text('.tor-indicator')) === 'Tor : connecté', 'indicator');
+    await h.emit('tor-status', { state: 'failed', progress: 5, phase: 'Connexion à un relais', reason: 'Impossible de démarrer Tor après 3 tentatives' });
+    await h.until(async () => (await h.page.getAttribute('.tor-indicator', 'data-tor-state')) === 'failed', 'failed state');
+    assert.equal(await h.text('.tor-indicator'), 'Tor : échec de la connexion');
+    assert.equal(await h.page.getAttribute('.tor-indicator', 'title'), 'Impossible de démarrer Tor après 3 tentatives');
+    // A payload that is not a status changes nothing.
+    await h.emit('tor-status', { state: 'bogus' });
+    await h.settle();
+    assert.equal(await h.page.getAttribute('.tor-indicator', 'data-tor-state'), 'failed');
+    await h.screenshot('24-tor-indicator-failed');
     await h.close();
   });
 });

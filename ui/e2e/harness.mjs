@@ -130,6 +130,7 @@ export function defaultReplies() {
   return {
     vault_exists: { ok: true },
     get_version: { ok: '2.1.7' },
+    get_tor_status: { ok: { state: 'connected', progress: 100, phase: 'Connecté au réseau Tor', reason: '' } },
     generate_pro_wallet: { ok: KEYS },
     encrypt_vault: { ok: null },
     unlock_vault: { ok: KEYS },

@@ -3,6 +3,7 @@ import { useLayoutEffect } from 'preact/hooks';
 import { setState, type State } from '../store';
 import { createOrRestore, finishOnboarding, unlock } from '../actions';
 import * as notice from '../notices';
+import { TorProgress } from './TorStatus';
 import {
   checkAnswers,
   patch,
@@ -43,6 +44,7 @@ export function Syncing({ s }: { s: State }) {
           <strong>{s.syncMessage}</strong>
         </p>
         <p class="muted small">Routage asynchrone via le réseau Tor. L'anonymat prend quelques secondes.</p>
+        <TorProgress />
       </div>
     </div>
   );

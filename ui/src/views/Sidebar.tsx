@@ -2,6 +2,7 @@ import { ArrowLeftRight, Dices, History, LogOut, Repeat2, Settings, Wallet } fro
 import type { LucideIcon } from 'lucide-preact';
 import type { State, View } from '../store';
 import { go, lock } from '../actions';
+import { TorIndicator } from './TorStatus';
 
 const ENTRIES: [View, string, LucideIcon][] = [
   ['dashboard', 'Portefeuilles', Wallet],
@@ -32,6 +33,7 @@ export function Sidebar({ s }: { s: State }) {
           </li>
         ))}
       </ul>
+      <TorIndicator />
       <button class="nav-item lock" data-nav="lock" onClick={lock}>
         <LogOut size={18} />
         <span>Verrouiller</span>
