@@ -63,13 +63,15 @@ struct User {
   [[nodiscard]] fs::path tor_dir() const { return home / "cache/vorlcoin-wallet/tor"; }
   [[nodiscard]] std::string address() const { return keys["vorl_address"].get<std::string>(); }
 
-  // settings.json and the torrc the network's tors need, as a user would write them.
-  void configure(const json& settings) const {
+  // settings.json and the torrc the network's tors need, as a user would write them
+  // (`full_descriptors` false: without the network's "UseMicrodescriptors 0").
+  void configure(const json& settings, bool full_descriptors = true) const {
     fs::create_directories(config_dir());
     fs::permissions(config_dir(), fs::perms::owner_all);
     vorl::test::write_all(config_dir() / "settings.json", settings.dump());
     std::string torrc;
-    for (const auto& line : network()["torrc"]) torrc += line.get<std::string>() + "\n";
+    for (const auto& line : network()["torrc"])
+      if (full_descriptors || line != "UseMicrodescriptors 0") torrc += line.get<std::string>() + "\n";
     vorl::test::write_all(config_dir() / "torrc", torrc);
     fs::permissions(config_dir() / "settings.json", fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(config_dir() / "torrc", fs::perms::owner_read | fs::perms::owner_write);
@@ -173,32 +175,27 @@ TEST_F(TorNet, OwnTorReadsTheBitcoinBalanceThroughTheBridgeAndAnExit) {
 }
 
 // Bridges only: the settings' obfs4 line makes the wallet's tor start obfs4proxy and enter the
-// network through the private bridge, which is in no consensus.
-TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReachesTheNodeAndEsplora) {
-  // On this network, where every relay is on 127.0.0.1, a tor using the bridge fetches the
-  // bridge's descriptor through obfs4, then the consensus and every relay's descriptor from it,
-  // and stops at 75 %: no circuit past the bridge can be chosen (NOPATH in its info log, with
-  // or without vanguards-lite and conflux). Until that path restriction is found and lifted by
-  // the network's own configuration, this test would only wait out three 90 s bootstraps.
-  GTEST_SKIP() << "tor builds no circuit past a bridge on an all-loopback network yet";
+// network through the private bridge, which is in no consensus, and reach the onion node.
+// With microdescriptors: given full descriptors, a tor entering through this bridge stops at
+// 75 % (no path past the bridge, NOPATH in its info log). Microdescriptors hide the exit's
+// 127.0.0.1 policy, so the Bitcoin side (an exit stream) is not tried this way.
+TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReachesTheOnionNode) {
   User u;
   json settings = own_tor_settings();
   settings["bridges"] = json::array({network()["bridge_line"]});
-  u.configure(settings);
+  u.configure(settings, /*full_descriptors=*/false);
   generate(u);
-  devnet_post("/dev/btc/fund", {{"address", u.keys["btc_address"]}, {"sats", 70000}});
 
   auto info = u.call("get_network_info");
-  ASSERT_TRUE(info.contains("ok")) << info.dump() << u.transcript;
+  ASSERT_TRUE(info.contains("ok")) << info.dump() << u.transcript << u.tor_log();
   const std::string torrc = vorl::test::read_all(u.tor_dir() / "torrc");
   EXPECT_NE(torrc.find("UseBridges 1\n"), std::string::npos) << torrc;
   EXPECT_NE(torrc.find("ClientTransportPlugin obfs4 exec /"), std::string::npos) << torrc;
   EXPECT_NE(torrc.find("Bridge " + network()["bridge_line"].get<std::string>() + "\n"), std::string::npos) << torrc;
   // The bridge's descriptor, fetched from the bridge itself through obfs4.
-  EXPECT_NE(u.tor_log().find("new bridge descriptor"), std::string::npos) << u.tor_log();
-
-  auto btc = u.call("get_btc_balance", {{"masterSeedHex", u.keys["master_seed_hex"]}}, esplora_option());
-  EXPECT_EQ(btc["ok"], 0.0007) << btc.dump() << u.transcript;
+  EXPECT_NE(u.tor_log().find("new bridge descriptor 'bridge'"), std::string::npos) << u.tor_log();
+  auto balance = u.call("get_vorl_balance", {{"keys", u.keys}});
+  EXPECT_EQ(balance["ok"], 0.0) << balance.dump() << u.transcript;
 }
 
 // A Tor already running (the network's own client, as a user's system tor): the wallet starts
