@@ -9,6 +9,8 @@
 // 2 when a line was not such a call (its answer line is {"error":…} too).
 // JSON-ARGS given as "-" is read from standard input: a command line is readable by every local
 // user (/proc/PID/cmdline), standard input is not, so seeds and passwords belong there.
+// Tor's status events ("tor-status", as the page gets them) are diagnostic lines:
+// "📡 [EVENT] tor-status {…}".
 // The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
 // success, 1 on a command error, 2 on a usage error.
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "base/runtime.h"
 #include "crypto/wipe.h"
 #include "tor/network_settings.h"
+#include "tor/tor_status.h"
 
 namespace {
 
@@ -138,6 +141,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--list-commands") return list_commands();
   // The user's network settings as the wallet reads them; the options below replace them.
   (void)vorl::settings::load();
+  // What the window's page would be told about Tor, as diagnostic lines (scripts and tests
+  // follow a bootstrap by them).
+  vorl::set_tor_status_sink([](std::string_view name, const vorl::Json& payload) {
+    vorl::log_line("📡 [EVENT] " + std::string(name) + " " + payload.dump());
+  });
   int i = 1;
   bool batch = false;
   for (; i < argc; ++i) {

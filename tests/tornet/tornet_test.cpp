@@ -14,8 +14,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -304,9 +306,35 @@ TEST_F(TorNet, TorKilledBetweenTwoBatchCallsIsReplacedAndTheSecondCallAnswered) 
   EXPECT_NE(again, tor);
 }
 
-// Needs the bootstrap progress events, which are still being built.
+// The wallet's own tor bootstrapping on the network: the page's "tor-status" events (vorl-call
+// prints them as diagnostic lines) come with growing progress and French phases, then
+// connected at 100.
 TEST_F(TorNet, BootstrapProgressEventsArriveInOrder) {
-  GTEST_SKIP() << "needs the bootstrap progress events, not built yet";
+  User u;
+  u.configure(own_tor_settings());
+  auto info = u.call("get_network_info");
+  ASSERT_TRUE(info.contains("ok")) << info.dump() << u.transcript;
+  const std::string prefix = "📡 [EVENT] tor-status ";
+  std::vector<json> events;
+  std::istringstream lines(u.transcript);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) events.push_back(json::parse(line.substr(prefix.size()), nullptr, false));
+  ASSERT_GE(events.size(), 3u) << u.transcript;
+  EXPECT_EQ(events.front()["state"], "connecting");
+  EXPECT_EQ(events.front()["phase"], "Démarrage de Tor");
+  EXPECT_EQ(events.back(), (json{{"state", "connected"}, {"progress", 100}, {"phase", "Connecté au réseau Tor"}, {"reason", ""}}));
+  int last = -1;
+  std::size_t phases = 0;
+  for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    ASSERT_EQ(events[i]["state"], "connecting") << events[i].dump();
+    const int p = events[i]["progress"].get<int>();
+    EXPECT_GE(p, last) << events[i].dump();
+    EXPECT_LT(p, 100);
+    if (p > last) ++phases;
+    last = p;
+    EXPECT_FALSE(events[i]["phase"].get<std::string>().empty());
+  }
+  EXPECT_GE(phases, 2u) << u.transcript;  // more than the start: tor's own steps were read
 }
 
 }  // namespace
