@@ -130,7 +130,7 @@ bool scan_ledger_outputs_and_spends(
 }
 
 bool scan_ledger_element(std::string_view element, std::deque<std::string>* held, std::vector<OutputText>* outputs,
-                         TransactionSpends* spends, bool* readable) {
+                         TransactionSpends* spends, bool* readable, std::uint64_t* height) {
   Cursor c(element);
   LedgerEntry ignored;
   *readable = false;
@@ -140,6 +140,7 @@ bool scan_ledger_element(std::string_view element, std::deque<std::string>* held
       })) {
     return false;
   }
+  if (height) *height = ignored.height;
   return c.at_end();
 }
 

@@ -60,9 +60,11 @@ enum class LedgerDetail { Full, Outputs };
 // around it), read as scan_ledger_outputs_and_spends reads it inside the list: false when its
 // JSON is broken or anything but white space follows the value. `*readable` tells whether it
 // holds a readable transaction, whose outputs and spends are then in `outputs` and `spends`
-// (views valid while `element` and `held` are).
+// (views valid while `element` and `held` are). `height`, when given, gets the element's height
+// as LedgerEntry reads it.
 [[nodiscard]] bool scan_ledger_element(std::string_view element, std::deque<std::string>* held,
-                                       std::vector<OutputText>* outputs, TransactionSpends* spends, bool* readable);
+                                       std::vector<OutputText>* outputs, TransactionSpends* spends, bool* readable,
+                                       std::uint64_t* height = nullptr);
 
 // One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
 [[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);

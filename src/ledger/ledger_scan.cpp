@@ -306,8 +306,8 @@ bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '
 }  // namespace
 
 struct LedgerStreamScan::State {
-  State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n)
-      : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n) {}
+  State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n, const ScanResume* r)
+      : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n), resume(r) {}
   ~State() { stop_helpers(true); }
 
   const mlkem768::ExpandedSecretKey& key;
@@ -351,6 +351,43 @@ struct LedgerStreamScan::State {
   TransactionSpends spends;
   std::unordered_set<std::string> key_image_digests;
   std::vector<HtlcInputImage> htlc_inputs;
+
+  // Going on from an earlier scan.
+  const ScanResume* resume = nullptr;
+  bool past_resume = false;   // an element above resume->last_height was read
+  bool mismatch = false;
+  std::uint64_t old_elements = 0;  // elements at or below resume->last_height
+  std::uint64_t old_window = 0;
+  crypto::Blake3Hasher old_digest;
+  // The heights seen, for the next resume point: whether they never went down, and the digests
+  // of the elements of the last kResumeWindowBlocks heights.
+  bool ordered = true;
+  bool any_height = false;
+  std::uint64_t top_height = 0;
+  std::deque<std::pair<std::uint64_t, std::array<std::uint8_t, 32>>> recent;
+  std::optional<ScanResume> next_resume;
+
+  // Compares what was read of the earlier scan's elements with it, once they are all read.
+  bool check_resume() {
+    past_resume = true;
+    std::array<std::uint8_t, 32> d{};
+    old_digest.finalize(d);
+    const bool same = old_window == resume->window_elements && d == resume->window_digest &&
+                      (old_elements == resume->prefix_elements || old_elements == resume->window_elements);
+    if (!same) mismatch = true;
+    return same;
+  }
+
+  // Keeps the element's digest for the next resume point; false when the list's heights go down.
+  void note_height(std::uint64_t height, std::string_view text) {
+    if (any_height && height < top_height) ordered = false;
+    if (!ordered) return;
+    any_height = true;
+    top_height = height;
+    const std::uint64_t from = height >= kResumeWindowBlocks - 1 ? height - (kResumeWindowBlocks - 1) : 0;
+    while (!recent.empty() && recent.front().first < from) recent.pop_front();
+    recent.emplace_back(height, crypto::blake3(text));
+  }
 
   // Opens one batch of published jobs; false when none was available. With `wait`, waits for
   // a group (or the end) and returns false only once no more jobs will come.
@@ -459,7 +496,26 @@ struct LedgerStreamScan::State {
     const std::string& text = b.texts.emplace_back(std::move(current));
     current = std::string();
     bool holds_transaction = false;
-    if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction)) return false;
+    std::uint64_t height = 0;
+    if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) return false;
+    note_height(height, text);
+    if (resume != nullptr) {
+      if (height <= resume->last_height) {
+        // Read before: compared, not opened again.
+        if (past_resume) {
+          mismatch = true;
+          return false;
+        }
+        ++old_elements;
+        if (height >= resume->window_from) {
+          ++old_window;
+          old_digest.update(crypto::blake3(text));
+        }
+        b.texts.pop_back();
+        return true;
+      }
+      if (!past_resume && !check_resume()) return false;
+    }
     if (!holds_transaction || outputs.empty()) {
       if (holds_transaction) {
         keep_spends();
@@ -603,8 +659,8 @@ struct LedgerStreamScan::State {
 };
 
 LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                   unsigned threads)
-    : s_(std::make_unique<State>(key, own_public_hex, threads)) {}
+                                   unsigned threads, const ScanResume* resume)
+    : s_(std::make_unique<State>(key, own_public_hex, threads, resume)) {}
 
 LedgerStreamScan::~LedgerStreamScan() = default;
 
@@ -627,7 +683,7 @@ bool LedgerStreamScan::feed(std::string_view text) {
 
 std::optional<ScannedLedger> LedgerStreamScan::finish() {
   State& s = *s_;
-  if (s.phase != State::Phase::Trail) {
+  if (s.phase != State::Phase::Trail || (s.resume != nullptr && !s.past_resume && !s.check_resume())) {
     s.fail();
     return std::nullopt;
   }
@@ -639,9 +695,21 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
   s.release_done_blocks();
 
   ScannedLedger scanned;
-  scanned.key_image_digests = std::move(s.key_image_digests);
-  scanned.htlc_inputs = std::move(s.htlc_inputs);
+  std::vector<std::string> entry_texts;
+  std::vector<std::string> seen_order;
   std::unordered_set<std::string> seen;
+  if (s.resume != nullptr) {
+    scanned = s.resume->ledger;
+    entry_texts = s.resume->entry_texts;
+    seen_order = s.resume->seen;
+    seen.insert(seen_order.begin(), seen_order.end());
+    scanned.key_image_digests.merge(s.key_image_digests);
+    scanned.htlc_inputs.insert(scanned.htlc_inputs.end(), std::make_move_iterator(s.htlc_inputs.begin()),
+                               std::make_move_iterator(s.htlc_inputs.end()));
+  } else {
+    scanned.key_image_digests = std::move(s.key_image_digests);
+    scanned.htlc_inputs = std::move(s.htlc_inputs);
+  }
   std::size_t last_element = SIZE_MAX;
   std::optional<LedgerEntry> entry;  // the element of the hits being looked at, read in full
   bool pushed = false;
@@ -654,17 +722,38 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
       pushed = false;
     }
     const std::string& capsule = entry->transaction->outputs[job.output].kyber_capsule;
-    if (!seen.insert(capsule_identity(capsule)).second || !spent_file_can_hold(capsule)) continue;
+    std::string identity = capsule_identity(capsule);
+    if (!seen.insert(identity).second) continue;
+    seen_order.push_back(std::move(identity));
+    if (!spent_file_can_hold(capsule)) continue;
     if (!pushed) {
       scanned.entries.push_back(*entry);
+      entry_texts.push_back(s.kept.at(job.element));
       pushed = true;
     }
     scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
   }
   s.finished = true;
+  if (s.ordered && s.any_height && (s.resume == nullptr || s.resume->last_height <= s.top_height)) {
+    ScanResume next;
+    next.last_height = s.top_height;
+    next.window_from = s.recent.front().first;
+    next.window_elements = s.recent.size();
+    crypto::Blake3Hasher h;
+    for (const auto& [height, digest] : s.recent) h.update(digest);
+    h.finalize(next.window_digest);
+    next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
+    next.ledger = scanned;
+    for (ScanHit& hit : next.ledger.hits) hit.spent_on_ledger = false;
+    next.entry_texts = std::move(entry_texts);
+    next.seen = std::move(seen_order);
+    s.next_resume = std::move(next);
+  }
   return scanned;
 }
 
+std::optional<ScanResume> LedgerStreamScan::take_resume() { return std::exchange(s_->next_resume, std::nullopt); }
+bool LedgerStreamScan::resume_mismatch() const { return s_->mismatch; }
 bool LedgerStreamScan::entry_too_large() const { return s_->too_large; }
 std::size_t LedgerStreamScan::elements_read() const { return s_->elements; }
 std::size_t LedgerStreamScan::bytes_fed() const { return s_->fed; }

@@ -4,7 +4,9 @@
 // still being read, and results come back in the node's order.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +89,23 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
 // or hostile node ends the scan instead of growing memory.
 inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
 
+// The blocks at the top of a scanned list whose elements a later scan compares before it goes on
+// from it: a chain that changed there (or below) is read again from the start.
+inline constexpr std::uint64_t kResumeWindowBlocks = 3;
+
+// What a scan learned of the list so far, enough for a later scan to go on from it without
+// opening those elements again. Made only from a list whose heights never go down.
+struct ScanResume {
+  std::uint64_t last_height = 0;    // the height of the list's last element
+  std::uint64_t window_from = 0;    // the first height of the compared blocks
+  std::uint64_t window_elements = 0;
+  std::array<std::uint8_t, 32> window_digest{};  // BLAKE3 over the BLAKE3 of each element's text
+  std::uint64_t prefix_elements = 0;             // the elements of the list read
+  ScannedLedger ledger;                          // spent_on_ledger left unset
+  std::vector<std::string> entry_texts;          // the element text of each of ledger.entries
+  std::vector<std::string> seen;                 // capsule_identity of every recognised output
+};
+
 // The scan of scan_ledger() fed while the list arrives: each element is read as soon as it is
 // whole, its outputs opened on the helper threads, and its text let go once they are (only the
 // elements holding one of our outputs are kept). Memory stays bounded whatever the list's size:
@@ -95,7 +114,15 @@ inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
 // UTF-8 characters; white space around the array as scan_ledger()'s callers trim it).
 class LedgerStreamScan {
  public:
-  LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex, unsigned threads = 0);
+  // With `resume`, the list fed is either the whole list or its elements from
+  // resume->window_from on: the elements up to resume->last_height are not opened again but
+  // compared with the window's digest (and counted), and the result is the earlier scan's with
+  // what is new added: exactly scan_ledger()'s over the whole list when those elements are
+  // unchanged. When they are not (or the heights go down), feed() or finish() fails and
+  // resume_mismatch() tells it: the list must then be read again without `resume`.
+  // `resume` must outlive the scan.
+  LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex, unsigned threads = 0,
+                   const ScanResume* resume = nullptr);
   ~LedgerStreamScan();
   LedgerStreamScan(const LedgerStreamScan&) = delete;
   LedgerStreamScan& operator=(const LedgerStreamScan&) = delete;
@@ -105,6 +132,12 @@ class LedgerStreamScan {
   [[nodiscard]] bool feed(std::string_view text);
   // The end of the text: the scanned ledger, or nullopt when the text was not a JSON array.
   [[nodiscard]] std::optional<ScannedLedger> finish();
+
+  // After a successful finish(): where a later scan may go on from (nullopt when the list's
+  // heights went down somewhere, or it was empty).
+  [[nodiscard]] std::optional<ScanResume> take_resume();
+  // True when the scan failed because the list does not go on from `resume`.
+  [[nodiscard]] bool resume_mismatch() const;
 
   // True when the scan stopped at an element longer than kMaxLedgerEntryBytes.
   [[nodiscard]] bool entry_too_large() const;
