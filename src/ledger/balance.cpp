@@ -31,7 +31,8 @@ asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
   // The key is expanded first so that the outputs are opened while the list is read; its
   // failure is still reported after the list's and the height's.
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
-  auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address);
+  auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address,
+                                               keys.kyber_secret_hex);
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());

@@ -61,7 +61,8 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
   const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);  // first: see get_vorl_balance
-  auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address);
+  auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address,
+                                               keys.kyber_secret_hex);
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/config.h"
 #include "base/json_reader.h"
 #include "base/log.h"
+#include "ledger/scan_file.h"
 #include "tor/network_monitor.h"
 #include "tor/tor_fetch.h"
 
@@ -116,28 +118,74 @@ namespace testing {
 void set_scan_progress_interval(std::chrono::milliseconds interval) { progress_interval_ms.store(interval.count()); }
 }  // namespace testing
 
+namespace {
+
+struct StreamedScan {
+  Result<ScannedLedger> ledger;
+  std::optional<ScanResume> next;
+  bool mismatch = false;
+};
+
+// One reading of the list, whole or from `resume`'s window on.
+asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, const mlkem768::ExpandedSecretKey& key,
+                                          std::string_view own_public_hex, const ScanResume* resume) {
+  // Read as it arrives: the list's text is let go while the rest is still coming.
+  LedgerStreamScan scan(key, own_public_hex, 0, resume);
+  ScanProgress progress;
+  std::string path = "/all_transactions";
+  if (resume != nullptr) path += "?from_height=" + std::to_string(resume->window_from);
+  auto read = co_await tor_fetch_stream(
+      "GET", std::move(path),
+      [&](std::string_view text) -> Status {
+        if (scan.feed(text)) {
+          progress.maybe_emit(scan.elements_read());
+          return Status{};
+        }
+        return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+      },
+      [&](std::size_t bytes, std::optional<std::size_t> total) { progress.received(bytes, total); });
+  StreamedScan out{fail(std::string()), std::nullopt, false};
+  if (!read) {
+    out.mismatch = scan.resume_mismatch();
+    out.ledger = fail(std::move(read.error()));
+    co_return out;
+  }
+  auto scanned = scan.finish();
+  progress.emit(scan.elements_read(), true);
+  out.mismatch = scan.resume_mismatch();
+  if (!scanned) {
+    out.ledger = fail(unreadable_text);
+    co_return out;
+  }
+  out.next = scan.take_resume();
+  out.ledger = std::move(*scanned);
+  co_return out;
+}
+
+}  // namespace
+
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                            const mlkem768::ExpandedSecretKey* key,
-                                                           std::string_view own_public_hex) {
+                                                           std::string_view own_public_hex,
+                                                           std::string_view kyber_secret_hex) {
   if (key) {
-    // Read as it arrives: the list's text is let go while the rest is still coming.
-    LedgerStreamScan scan(*key, own_public_hex);
-    ScanProgress progress;
-    auto read = co_await tor_fetch_stream(
-        "GET", "/all_transactions",
-        [&](std::string_view text) -> Status {
-          if (scan.feed(text)) {
-            progress.maybe_emit(scan.elements_read());
-            return Status{};
-          }
-          return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
-        },
-        [&](std::size_t bytes, std::optional<std::size_t> total) { progress.received(bytes, total); });
-    if (!read) co_return fail(std::move(read.error()));
-    auto scanned = scan.finish();
-    progress.emit(scan.elements_read(), true);
-    if (!scanned) co_return fail(std::move(unreadable_text));
-    co_return std::move(*scanned);
+    const std::string node = config::node_host();
+    const bool keep = !kyber_secret_hex.empty();
+    std::optional<ScanResume> resume;
+    if (keep) resume = load_scan_file(node, own_public_hex, kyber_secret_hex);
+    auto scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, resume ? &*resume : nullptr);
+    if (resume && scanned.mismatch) {
+      // The node's chain is not the one the file was made from: read it all again.
+      discard_scan_file();
+      resume.reset();
+      scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, nullptr);
+    }
+    if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
+    if (keep) {
+      if (scanned.next) save_scan_file(*scanned.next, node, own_public_hex, kyber_secret_hex);
+      else discard_scan_file();
+    }
+    co_return std::move(*scanned.ledger);
   }
   auto body = co_await tor_fetch("GET", "/all_transactions");
   if (!body) co_return fail(std::move(body.error()));

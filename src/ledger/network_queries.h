@@ -65,8 +65,15 @@ inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transa
 // array (the reading stops as soon as that is certain), or kLedgerEntryTooLarge. A null `key`
 // (the caller's key did not expand) only reads the whole list (tor_fetch), without hits, so
 // that the caller can still report an unreadable list before its key.
+// With `kyber_secret_hex` (the key's own text) the wallet folder's scan file is used
+// (scan_file.h): when it opens for this node and key, only "/all_transactions?from_height=" its
+// window's first height is asked (a node that ignores the query answers the whole list, read
+// the same way) and only what is new is opened; a list that does not go on from the file (the
+// node's chain changed) removes the file and is read again from the start. A successful scan
+// writes where it stopped back to the file (or removes it when the list's heights go down).
 [[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                                          const mlkem768::ExpandedSecretKey* key,
-                                                                         std::string_view own_public_hex);
+                                                                         std::string_view own_public_hex,
+                                                                         std::string_view kyber_secret_hex = {});
 
 }  // namespace vorl

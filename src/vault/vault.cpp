@@ -100,6 +100,9 @@ Result<std::string> destroy_vault() {
   if (::unlink(vault.c_str()) != 0) return fail("⚠️ Impossible de supprimer le coffre.");
   const fs::path spends = *dir / kSpendsFileName;
   if (fs::exists(fs::symlink_status(spends, ec))) fs::remove(spends, ec);
+  // What the last scan found of this wallet's coins goes with its keys.
+  const fs::path scan = *dir / kScanFileName;
+  if (fs::exists(fs::symlink_status(scan, ec))) fs::remove(scan, ec);
   return std::string("🗑️ Coffre-fort nucléarisé avec succès. Adieu !");
 }
 

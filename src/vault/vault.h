@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxVaultBytes = 1024 * 1024;
 // waited on). Errors carry the VorlError texts.
 [[nodiscard]] Result<WalletKeys> unlock_vault(const std::string& password);
 
-// Deletes the vault, then the spent-output file. Success texts:
+// Deletes the vault, then the spent-output file and the scan file. Success texts:
 // "Le coffre était déjà vide." / "🗑️ Coffre-fort nucléarisé avec succès. Adieu !"
 [[nodiscard]] Result<std::string> destroy_vault();
 

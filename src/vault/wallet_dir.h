@@ -1,4 +1,4 @@
-// Where the wallet keeps its two files: "VorlcoinWallet" (the build's wallet folder name, see
+// Where the wallet keeps its files: "VorlcoinWallet" (the build's wallet folder name, see
 // config::wallet_folder_name) in the user's local data directory.
 #pragma once
 
@@ -10,6 +10,8 @@ namespace vorl {
 
 inline constexpr const char* kVaultFileName = ".vorlcoin_vault";
 inline constexpr const char* kSpendsFileName = ".vorlcoin_spends";
+// The sealed record of the last ledger scan (ledger/scan_file.h): a cache, removed with the vault.
+inline constexpr const char* kScanFileName = ".vorlcoin_scan";
 
 // $XDG_DATA_HOME/VorlcoinWallet when XDG_DATA_HOME is absolute, else
 // $HOME/.local/share/VorlcoinWallet (another name in a development build); created if nothing exists there, with its missing parents

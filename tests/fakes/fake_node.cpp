@@ -98,6 +98,10 @@ struct FakeNode::Impl {
         if ((method + " " + path).rfind(prefix, 0) == 0) return h;
       }
     }
+    // A query no route names is ignored, as a node that does not know it ignores it.
+    if (const auto q = path.find('?'); q != std::string::npos) {
+      if (auto it = routes.find(method + " " + path.substr(0, q)); it != routes.end()) return it->second;
+    }
     return nullptr;
   }
 

@@ -150,15 +150,19 @@ TEST_F(VaultTest, DirectoryInPlaceOfVault) {
   EXPECT_EQ(r.error(), "⚠️ Impossible de supprimer le coffre.");
 }
 
-TEST_F(VaultTest, DestroyDeletesVaultThenSpends) {
+TEST_F(VaultTest, DestroyDeletesVaultThenSpendsAndScan) {
   ASSERT_TRUE(get_wallet_dir());
+  const fs::path scan = home.wallet_dir() / kScanFileName;
   write_all(spends(), "abc\n");
+  write_all(scan, "VSCAN1");
   EXPECT_EQ(*destroy_vault(), "Le coffre était déjà vide.");
   EXPECT_TRUE(fs::exists(spends()));  // left alone when there was no vault
+  EXPECT_TRUE(fs::exists(scan));
   ASSERT_TRUE(encrypt_vault("pw", kRecord));
   EXPECT_EQ(*destroy_vault(), "🗑️ Coffre-fort nucléarisé avec succès. Adieu !");
   EXPECT_FALSE(fs::exists(vault()));
   EXPECT_FALSE(fs::exists(spends()));
+  EXPECT_FALSE(fs::exists(scan));
   EXPECT_FALSE(*vault_exists());
 }
 

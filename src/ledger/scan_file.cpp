@@ -1,0 +1,255 @@
+#include "ledger/scan_file.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+
+#include "base/durable_file.h"
+#include "base/regular_file.h"
+#include "crypto/aes_gcm.h"
+#include "crypto/hex.h"
+#include "crypto/hkdf.h"
+#include "crypto/mlkem/mlkem768.h"
+#include "crypto/random.h"
+#include "crypto/wipe.h"
+#include "ledger/ledger_list.h"
+#include "vault/wallet_dir.h"
+
+namespace vorl {
+namespace {
+
+constexpr std::string_view kMagic = "VSCAN1";
+constexpr std::string_view kKeyInfo = "vorl scan file v1";
+
+// The record: little-endian integers, texts as their length then their bytes.
+class Writer {
+ public:
+  void u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void text(std::string_view s) {
+    u64(s.size());
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+  std::vector<std::uint8_t>& out() { return out_; }
+
+ private:
+  std::vector<std::uint8_t> out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
+  bool u64(std::uint64_t* v) {
+    if (in_.size() - at_ < 8) return false;
+    *v = 0;
+    for (int i = 0; i < 8; ++i) *v |= static_cast<std::uint64_t>(in_[at_ + i]) << (8 * i);
+    at_ += 8;
+    return true;
+  }
+  bool text(std::string* s) {
+    std::uint64_t n = 0;
+    if (!u64(&n) || n > in_.size() - at_) return false;
+    s->assign(reinterpret_cast<const char*>(in_.data() + at_), n);
+    at_ += n;
+    return true;
+  }
+  bool bytes(std::span<std::uint8_t> b) {
+    if (in_.size() - at_ < b.size()) return false;
+    std::memcpy(b.data(), in_.data() + at_, b.size());
+    at_ += b.size();
+    return true;
+  }
+  // A count of items each at least `min_bytes` long: never more than what is left could hold.
+  bool count(std::uint64_t* n, std::size_t min_bytes) { return u64(n) && *n <= (in_.size() - at_) / min_bytes; }
+  [[nodiscard]] bool at_end() const { return at_ == in_.size(); }
+
+ private:
+  std::span<const std::uint8_t> in_;
+  std::size_t at_ = 0;
+};
+
+std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std::string_view own) {
+  Writer w;
+  w.text(node);
+  w.text(own);
+  w.u64(r.last_height);
+  w.u64(r.window_from);
+  w.u64(r.window_elements);
+  w.bytes(r.window_digest);
+  w.u64(r.prefix_elements);
+  w.u64(r.entry_texts.size());
+  for (const std::string& t : r.entry_texts) w.text(t);
+  w.u64(r.ledger.hits.size());
+  for (const ScanHit& h : r.ledger.hits) {
+    w.u64(h.entry);
+    w.u64(h.output);
+    w.u64(h.match.amount);
+    w.u64(h.match.kind == OwnedKind::Reward ? 0 : 1);
+  }
+  w.u64(r.ledger.key_image_digests.size());
+  for (const std::string& d : r.ledger.key_image_digests) w.text(d);
+  w.u64(r.ledger.htlc_inputs.size());
+  for (const HtlcInputImage& in : r.ledger.htlc_inputs) {
+    w.u64(in.claim ? 1 : 0);
+    w.text(in.middle);
+    w.text(in.key_image);
+  }
+  w.u64(r.seen.size());
+  for (const std::string& s : r.seen) w.text(s);
+  return std::move(w.out());
+}
+
+std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::string_view node, std::string_view own) {
+  Reader rd(plain);
+  ScanResume r;
+  std::string text;
+  if (!rd.text(&text) || text != node || !rd.text(&text) || text != own) return std::nullopt;
+  std::uint64_t n = 0;
+  if (!rd.u64(&r.last_height) || !rd.u64(&r.window_from) || !rd.u64(&r.window_elements) ||
+      !rd.bytes(r.window_digest) || !rd.u64(&r.prefix_elements)) {
+    return std::nullopt;
+  }
+  if (r.window_from > r.last_height || r.window_elements == 0 || r.window_elements > r.prefix_elements)
+    return std::nullopt;
+  if (!rd.count(&n, 8)) return std::nullopt;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (!rd.text(&text)) return std::nullopt;
+    LedgerEntry e = read_ledger_element(text, LedgerDetail::Outputs);
+    // An entry of ours is a readable transaction from the part of the list already read.
+    if (!e.transaction || e.height > r.last_height) return std::nullopt;
+    r.ledger.entries.push_back(std::move(e));
+    r.entry_texts.push_back(std::move(text));
+  }
+  if (!rd.count(&n, 32)) return std::nullopt;
+  std::unordered_set<std::string> capsules;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    ScanHit h;
+    std::uint64_t entry = 0, output = 0, kind = 0;
+    if (!rd.u64(&entry) || !rd.u64(&output) || !rd.u64(&h.match.amount) || !rd.u64(&kind) || kind > 1) return std::nullopt;
+    // Hits in ledger order, each entry holding at least one, every output counted once.
+    if (entry >= r.ledger.entries.size() || (!r.ledger.hits.empty() && entry < r.ledger.hits.back().entry) ||
+        (!r.ledger.hits.empty() && entry > r.ledger.hits.back().entry + 1) || (r.ledger.hits.empty() && entry != 0)) {
+      return std::nullopt;
+    }
+    const auto& outs = r.ledger.entries[entry].transaction->outputs;
+    if (output >= outs.size() || !capsules.insert(capsule_identity(outs[output].kyber_capsule)).second)
+      return std::nullopt;
+    h.entry = entry;
+    h.output = output;
+    h.match.kind = kind == 0 ? OwnedKind::Reward : OwnedKind::Sealed;
+    r.ledger.hits.push_back(h);
+  }
+  if ((r.ledger.hits.empty() ? 0 : r.ledger.hits.back().entry + 1) != r.ledger.entries.size()) return std::nullopt;
+  if (!rd.count(&n, 8 + 32)) return std::nullopt;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (!rd.text(&text) || text.size() != 32) return std::nullopt;
+    r.ledger.key_image_digests.insert(std::move(text));
+  }
+  if (!rd.count(&n, 24)) return std::nullopt;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    std::uint64_t claim = 0;
+    HtlcInputImage in;
+    if (!rd.u64(&claim) || claim > 1 || !rd.text(&in.middle) || !rd.text(&in.key_image)) return std::nullopt;
+    in.claim = claim == 1;
+    r.ledger.htlc_inputs.push_back(std::move(in));
+  }
+  if (!rd.count(&n, 8)) return std::nullopt;
+  std::unordered_set<std::string> seen;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (!rd.text(&text) || !seen.insert(text).second) return std::nullopt;
+    r.seen.push_back(std::move(text));
+  }
+  // Every coin kept was seen (the seen ones beyond are those the spent file cannot hold).
+  for (const std::string& c : capsules)
+    if (!seen.contains(c)) return std::nullopt;
+  if (!rd.at_end()) return std::nullopt;
+  return r;
+}
+
+std::optional<std::array<std::uint8_t, 32>> file_key(std::span<const std::uint8_t> kyber_secret_key) {
+  if (kyber_secret_key.size() != mlkem768::kSecretKeyBytes) return std::nullopt;
+  return hkdf_sha256(kyber_secret_key, kKeyInfo);
+}
+
+std::vector<std::uint8_t> decode_secret(std::string_view hex) {
+  std::vector<std::uint8_t> bytes = hex_decode_prefix(hex);
+  if (bytes.size() != mlkem768::kSecretKeyBytes) {
+    secure_wipe(bytes);
+    bytes.clear();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node, std::string_view own_public_hex,
+                                         std::span<const std::uint8_t> kyber_secret_key) {
+  auto key = file_key(kyber_secret_key);
+  if (!key) return {};
+  std::array<std::uint8_t, kGcmNonceBytes> nonce{};
+  random_bytes(nonce);
+  std::vector<std::uint8_t> plain = record(resume, node, own_public_hex);
+  auto sealed = aes256gcm_seal(*key, nonce, plain);
+  secure_wipe(key->data(), key->size());
+  secure_wipe(plain);
+  if (!sealed) return {};
+  std::vector<std::uint8_t> file(kMagic.size() + nonce.size() + sealed->size());
+  std::memcpy(file.data(), kMagic.data(), kMagic.size());
+  std::memcpy(file.data() + kMagic.size(), nonce.data(), nonce.size());
+  std::memcpy(file.data() + kMagic.size() + nonce.size(), sealed->data(), sealed->size());
+  return file;
+}
+
+std::optional<ScanResume> open_scan_file(std::span<const std::uint8_t> file, std::string_view node,
+                                         std::string_view own_public_hex, std::span<const std::uint8_t> kyber_secret_key) {
+  if (file.size() < kMagic.size() + kGcmNonceBytes + kGcmTagBytes ||
+      std::memcmp(file.data(), kMagic.data(), kMagic.size()) != 0) {
+    return std::nullopt;
+  }
+  auto key = file_key(kyber_secret_key);
+  if (!key) return std::nullopt;
+  auto plain = aes256gcm_open(*key, file.subspan(kMagic.size(), kGcmNonceBytes),
+                              file.subspan(kMagic.size() + kGcmNonceBytes));
+  secure_wipe(key->data(), key->size());
+  if (!plain) return std::nullopt;
+  auto r = read_record(*plain, node, own_public_hex);
+  secure_wipe(*plain);
+  return r;
+}
+
+std::optional<ScanResume> load_scan_file(std::string_view node, std::string_view own_public_hex,
+                                         std::string_view kyber_secret_hex) {
+  const auto dir = get_wallet_dir();
+  if (!dir) return std::nullopt;
+  std::vector<std::uint8_t> file;
+  if (read_regular_file(*dir / kScanFileName, kMaxScanFileBytes, file)) return std::nullopt;
+  std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
+  auto r = open_scan_file(file, node, own_public_hex, secret);
+  secure_wipe(secret);
+  return r;
+}
+
+void save_scan_file(const ScanResume& resume, std::string_view node, std::string_view own_public_hex,
+                    std::string_view kyber_secret_hex) {
+  const auto dir = get_wallet_dir();
+  if (!dir) return;
+  std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
+  const std::vector<std::uint8_t> file = seal_scan_file(resume, node, own_public_hex, secret);
+  secure_wipe(secret);
+  if (file.empty()) return;
+  (void)replace_file_durably(*dir / kScanFileName, std::span<const std::uint8_t>(file), kPrivateFileMode);
+}
+
+void discard_scan_file() {
+  const auto dir = get_wallet_dir();
+  if (!dir) return;
+  std::error_code ec;
+  const std::filesystem::path p = *dir / kScanFileName;
+  if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) std::filesystem::remove(p, ec);
+}
+
+}  // namespace vorl

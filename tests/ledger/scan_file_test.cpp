@@ -1,0 +1,236 @@
+// The sealed scan file: only this wallet's key opens it, for the node it came from; a file that
+// does not open or check is as none; balance and history read only what is new once it exists,
+// and answer as a reading of the whole list would.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "fakes/node_over_tor.h"
+#include "ledger/balance.h"
+#include "ledger/history.h"
+#include "ledger/scan_file.h"
+#include "sealing.h"
+#include "support/temp_home.h"
+
+namespace {
+
+using namespace vorl;
+using fake::HttpReply;
+
+class ScanFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto kp = mlkem768::keygen();
+    secret_.assign(kp.secret_key.begin(), kp.secret_key.end());
+    keys_.kyber_secret_hex = hex_encode(secret_);
+    keys_.vorl_address = hex_encode(kp.public_key);
+    public_key_ = kp.public_key;
+    other_ = mlkem768::keygen().public_key;
+    key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(secret_));
+  }
+
+  Json coin_entry(std::uint64_t height, std::uint64_t flames, bool ours = true) {
+    return test::entry_json(height, 1700000000 + static_cast<std::int64_t>(height),
+                            test::tx_of({test::sealed_output(ours ? public_key_ : other_, test::amount_plaintext(flames))}));
+  }
+
+  // A resume point of a small list: coins of ours at heights 1 and 3, others' between.
+  ScanResume resume_of(const std::vector<Json>& elements) {
+    Json list = Json::array();
+    for (const Json& e : elements) list.push_back(e);
+    LedgerStreamScan scan(*key_, keys_.vorl_address, 1);
+    EXPECT_TRUE(scan.feed(list.dump()));
+    EXPECT_TRUE(scan.finish().has_value());
+    auto r = scan.take_resume();
+    EXPECT_TRUE(r.has_value());
+    return *r;
+  }
+  std::vector<Json> small() { return {coin_entry(1, 10), coin_entry(2, 20, false), coin_entry(3, 30)}; }
+
+  std::vector<std::uint8_t> secret_;
+  WalletKeys keys_;
+  std::vector<std::uint8_t> public_key_, other_;
+  std::optional<mlkem768::ExpandedSecretKey> key_;
+};
+
+TEST_F(ScanFile, OpensOnlyUnderItsKeyForItsNodeAndAddress) {
+  const ScanResume r = resume_of(small());
+  const auto file = seal_scan_file(r, "node.onion", keys_.vorl_address, secret_);
+  ASSERT_FALSE(file.empty());
+  const auto opened = open_scan_file(file, "node.onion", keys_.vorl_address, secret_);
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->last_height, 3u);
+  EXPECT_EQ(opened->window_from, 1u);
+  EXPECT_EQ(opened->window_digest, r.window_digest);
+  EXPECT_EQ(opened->prefix_elements, 3u);
+  EXPECT_EQ(opened->entry_texts, r.entry_texts);
+  ASSERT_EQ(opened->ledger.hits.size(), 2u);
+  EXPECT_EQ(opened->ledger.hits[1].match.amount, 30u);
+  EXPECT_EQ(opened->ledger.entries[1].transaction, r.ledger.entries[1].transaction);
+  EXPECT_EQ(opened->seen, r.seen);
+
+  auto other_secret = secret_;
+  other_secret[5] ^= 1;
+  EXPECT_FALSE(open_scan_file(file, "node.onion", keys_.vorl_address, other_secret));
+  EXPECT_FALSE(open_scan_file(file, "other.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(open_scan_file(file, "node.onion", "ab" + keys_.vorl_address, secret_));
+  EXPECT_FALSE(open_scan_file(file, "node.onion", keys_.vorl_address, std::span(secret_).first(100)));
+  for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{20}, file.size() / 2, file.size() - 1}) {
+    auto bent = file;
+    bent[at] ^= 0x40;
+    EXPECT_FALSE(open_scan_file(bent, "node.onion", keys_.vorl_address, secret_)) << at;
+  }
+  EXPECT_FALSE(open_scan_file(std::span(file).first(file.size() - 1), "node.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(open_scan_file({}, "node.onion", keys_.vorl_address, secret_));
+}
+
+// A record sealed under the right key whose content does not hold together is refused too.
+TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
+  const ScanResume good = resume_of(small());
+  const std::vector<std::function<void(ScanResume&)>> bends = {
+      [](ScanResume& r) { r.ledger.hits[1].entry = 2; },
+      [](ScanResume& r) { r.ledger.hits[1].output = 1; },
+      [](ScanResume& r) { r.ledger.hits[1].entry = 0; },  // the same capsule twice
+      [](ScanResume& r) { r.ledger.hits.pop_back(); },     // an entry without a hit
+      [](ScanResume& r) { r.entry_texts[0] = "{\"height\":1}"; },
+      [](ScanResume& r) { r.entry_texts[1] = "[" + r.entry_texts[1]; },
+      [](ScanResume& r) { r.seen.pop_back(); },
+      [](ScanResume& r) { r.seen.push_back(r.seen[0]); },
+      [](ScanResume& r) { r.ledger.key_image_digests.insert("short"); },
+      [](ScanResume& r) { r.window_from = 4; },
+      [](ScanResume& r) { r.last_height = 2; },  // an entry above the last height read
+      [](ScanResume& r) { r.window_elements = 0; },
+      [](ScanResume& r) { r.window_elements = 4; },
+  };
+  for (std::size_t i = 0; i < bends.size(); ++i) {
+    ScanResume r = good;
+    bends[i](r);
+    EXPECT_FALSE(open_scan_file(seal_scan_file(r, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_)) << i;
+  }
+  EXPECT_TRUE(open_scan_file(seal_scan_file(good, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_));
+}
+
+class ScanFileOverTor : public ScanFile {
+ protected:
+  void SetUp() override {
+    ScanFile::SetUp();
+    env_.node.set("GET", "/info", HttpReply::ok("{\"blocks\":100}"));
+    env_.node.set_handler("GET", "/all_transactions", [this](const fake::ReceivedRequest&) { return HttpReply::ok(list(0)); });
+  }
+  // Answers from_height as the development node does.
+  void answer_from_height() {
+    env_.node.set_handler("GET", "/all_transactions?*", [this](const fake::ReceivedRequest& r) {
+      const std::string_view p = r.path;
+      return HttpReply::ok(list(std::stoull(std::string(p.substr(p.find('=') + 1)))));
+    });
+  }
+  std::string list(std::uint64_t from) {
+    std::lock_guard l(mu_);
+    Json out = Json::array();
+    for (const Json& e : chain_)
+      if (e["height"].get<std::uint64_t>() >= from) out.push_back(e);
+    return out.dump();
+  }
+  void add(Json e) {
+    std::lock_guard l(mu_);
+    chain_.push_back(std::move(e));
+  }
+  void replace_last(Json e) {
+    std::lock_guard l(mu_);
+    chain_.back() = std::move(e);
+  }
+  std::vector<std::string> paths() {
+    std::vector<std::string> out;
+    for (const auto& r : env_.node.requests())
+      if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
+    env_.node.clear_requests();
+    return out;
+  }
+  std::filesystem::path file() const { return home_.wallet_dir() / kScanFileName; }
+  Result<double> balance() { return test::run_task(get_vorl_balance(keys_)); }
+  Result<Json> history() { return test::run_task(get_history(keys_)); }
+  // What a wallet without the file answers.
+  Result<double> fresh_balance() {
+    std::filesystem::remove(file());
+    auto b = balance();
+    paths();
+    return b;
+  }
+
+  test::TempHome home_;
+  test::NodeOverTor env_;
+  std::mutex mu_;
+  std::vector<Json> chain_;
+};
+
+TEST_F(ScanFileOverTor, ARefreshAsksOnlyFromTheWindowAndAnswersAsAWholeReading) {
+  answer_from_height();
+  for (std::uint64_t h = 1; h <= 6; ++h) add(coin_entry(h, h * 1000, h % 2 == 0));
+  EXPECT_EQ(balance(), 12000 / 1e9);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  add(coin_entry(7, 700));
+  add(coin_entry(8, 800, false));
+  EXPECT_EQ(balance(), 12700 / 1e9);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=4"});
+  const auto h = history();
+  ASSERT_TRUE(h.has_value()) << h.error();
+  EXPECT_EQ(h->size(), 4u);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=6"});
+
+  // The spent file still applies at every call.
+  const std::string capsule = chain_[6]["transaction"]["outputs"][0]["kyber_capsule"].get<std::string>();
+  std::ofstream(home_.wallet_dir() / kSpendsFileName) << capsule << "\n";
+  EXPECT_EQ(balance(), 12000 / 1e9);
+  EXPECT_EQ(fresh_balance(), 12000 / 1e9);
+}
+
+TEST_F(ScanFileOverTor, AChangedWindowIsReadAgainFromTheStart) {
+  answer_from_height();
+  for (std::uint64_t h = 1; h <= 6; ++h) add(coin_entry(h, h * 1000, true));
+  EXPECT_EQ(balance(), 21000 / 1e9);
+  paths();
+  replace_last(coin_entry(6, 50));  // the last block is another one now
+  EXPECT_EQ(balance(), 15050 / 1e9);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=4", "/all_transactions"}));
+  EXPECT_EQ(balance(), 15050 / 1e9);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=4"});
+}
+
+// A node that does not know the query answers the whole list: read the same way.
+TEST_F(ScanFileOverTor, ANodeIgnoringTheQueryGivesTheSameAnswers) {
+  for (std::uint64_t h = 1; h <= 6; ++h) add(coin_entry(h, h * 1000, h != 3));
+  EXPECT_EQ(balance(), 18000 / 1e9);
+  add(coin_entry(7, 7));
+  EXPECT_EQ(balance(), 18007 / 1e9);
+  replace_last(coin_entry(7, 9));
+  EXPECT_EQ(balance(), 18009 / 1e9);
+  EXPECT_EQ(fresh_balance(), 18009 / 1e9);
+}
+
+TEST_F(ScanFileOverTor, AFileThatDoesNotOpenIsDiscarded) {
+  answer_from_height();
+  for (std::uint64_t h = 1; h <= 4; ++h) add(coin_entry(h, h * 1000, true));
+  std::filesystem::create_directories(home_.wallet_dir());
+  std::ofstream(file(), std::ios::binary) << "VSCAN1 not a sealed record at all";
+  EXPECT_EQ(balance(), 10000 / 1e9);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
+  // Replaced by one that opens.
+  EXPECT_TRUE(load_scan_file(config::node_host(), keys_.vorl_address, keys_.kyber_secret_hex).has_value());
+  // Another wallet's file is as none.
+  const auto kp = mlkem768::keygen();
+  WalletKeys other;
+  other.kyber_secret_hex = hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
+  other.vorl_address = hex_encode(kp.public_key);
+  EXPECT_EQ(test::run_task(get_vorl_balance(other)), 0.0);
+  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
+}
+
+}  // namespace
