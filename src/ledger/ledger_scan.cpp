@@ -306,7 +306,7 @@ bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '
 }  // namespace
 
 struct LedgerStreamScan::State {
-  State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n, const ScanResume* r)
+  State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n, ScanResume* r)
       : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n), resume(r) {}
   ~State() { stop_helpers(true); }
 
@@ -353,7 +353,7 @@ struct LedgerStreamScan::State {
   std::vector<HtlcInputImage> htlc_inputs;
 
   // Going on from an earlier scan.
-  const ScanResume* resume = nullptr;
+  ScanResume* resume = nullptr;
   bool past_resume = false;   // an element above resume->last_height was read
   bool mismatch = false;
   std::uint64_t old_elements = 0;  // elements at or below resume->last_height
@@ -659,7 +659,7 @@ struct LedgerStreamScan::State {
 };
 
 LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                   unsigned threads, const ScanResume* resume)
+                                   unsigned threads, ScanResume* resume)
     : s_(std::make_unique<State>(key, own_public_hex, threads, resume)) {}
 
 LedgerStreamScan::~LedgerStreamScan() = default;
@@ -699,9 +699,10 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
   std::vector<std::string> seen_order;
   std::unordered_set<std::string> seen;
   if (s.resume != nullptr) {
-    scanned = s.resume->ledger;
-    entry_texts = s.resume->entry_texts;
-    seen_order = s.resume->seen;
+    // Taken, not copied: the key images of a long chain are most of the memory a scan holds.
+    scanned = std::move(s.resume->ledger);
+    entry_texts = std::move(s.resume->entry_texts);
+    seen_order = std::move(s.resume->seen);
     seen.insert(seen_order.begin(), seen_order.end());
     scanned.key_image_digests.merge(s.key_image_digests);
     scanned.htlc_inputs.insert(scanned.htlc_inputs.end(), std::make_move_iterator(s.htlc_inputs.begin()),
@@ -743,8 +744,6 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     for (const auto& [height, digest] : s.recent) h.update(digest);
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
-    next.ledger = scanned;
-    for (ScanHit& hit : next.ledger.hits) hit.spent_on_ledger = false;
     next.entry_texts = std::move(entry_texts);
     next.seen = std::move(seen_order);
     s.next_resume = std::move(next);

@@ -101,7 +101,9 @@ struct ScanResume {
   std::uint64_t window_elements = 0;
   std::array<std::uint8_t, 32> window_digest{};  // BLAKE3 over the BLAKE3 of each element's text
   std::uint64_t prefix_elements = 0;             // the elements of the list read
-  ScannedLedger ledger;                          // spent_on_ledger left unset
+  // The scan's ledger. take_resume() leaves it empty, as it is finish()'s result: the caller
+  // moves that in before it saves the point or goes on from it.
+  ScannedLedger ledger;
   std::vector<std::string> entry_texts;          // the element text of each of ledger.entries
   std::vector<std::string> seen;                 // capsule_identity of every recognised output
 };
@@ -120,9 +122,10 @@ class LedgerStreamScan {
   // what is new added: exactly scan_ledger()'s over the whole list when those elements are
   // unchanged. When they are not (or the heights go down), feed() or finish() fails and
   // resume_mismatch() tells it: the list must then be read again without `resume`.
-  // `resume` must outlive the scan.
+  // `resume` must outlive the scan; a successful finish() takes its ledger, entry texts and
+  // capsules (moved into the result and the next point, not copied).
   LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex, unsigned threads = 0,
-                   const ScanResume* resume = nullptr);
+                   ScanResume* resume = nullptr);
   ~LedgerStreamScan();
   LedgerStreamScan(const LedgerStreamScan&) = delete;
   LedgerStreamScan& operator=(const LedgerStreamScan&) = delete;

@@ -128,7 +128,7 @@ struct StreamedScan {
 
 // One reading of the list, whole or from `resume`'s window on.
 asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, const mlkem768::ExpandedSecretKey& key,
-                                          std::string_view own_public_hex, const ScanResume* resume) {
+                                          std::string_view own_public_hex, ScanResume* resume) {
   // Read as it arrives: the list's text is let go while the rest is still coming.
   LedgerStreamScan scan(key, own_public_hex, 0, resume);
   ScanProgress progress;
@@ -182,8 +182,13 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
     }
     if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
     if (keep) {
-      if (scanned.next) save_scan_file(*scanned.next, node, own_public_hex, kyber_secret_hex);
-      else discard_scan_file();
+      if (scanned.next) {
+        scanned.next->ledger = std::move(*scanned.ledger);
+        save_scan_file(*scanned.next, node, own_public_hex, kyber_secret_hex);
+        *scanned.ledger = std::move(scanned.next->ledger);
+      } else {
+        discard_scan_file();
+      }
     }
     co_return std::move(*scanned.ledger);
   }

@@ -84,7 +84,7 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
   w.u64(r.entry_texts.size());
   for (const std::string& t : r.entry_texts) w.text(t);
   w.u64(r.ledger.hits.size());
-  for (const ScanHit& h : r.ledger.hits) {
+  for (const ScanHit& h : r.ledger.hits) {  // spent_on_ledger is found again at every call
     w.u64(h.entry);
     w.u64(h.output);
     w.u64(h.match.amount);
@@ -196,6 +196,7 @@ std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_v
   auto sealed = aes256gcm_seal(*key, nonce, plain);
   secure_wipe(key->data(), key->size());
   secure_wipe(plain);
+  std::vector<std::uint8_t>().swap(plain);
   if (!sealed) return {};
   std::vector<std::uint8_t> file(kMagic.size() + nonce.size() + sealed->size());
   std::memcpy(file.data(), kMagic.data(), kMagic.size());

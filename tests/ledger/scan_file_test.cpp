@@ -44,9 +44,10 @@ class ScanFile : public ::testing::Test {
     for (const Json& e : elements) list.push_back(e);
     LedgerStreamScan scan(*key_, keys_.vorl_address, 1);
     EXPECT_TRUE(scan.feed(list.dump()));
-    EXPECT_TRUE(scan.finish().has_value());
+    auto ledger = scan.finish();
     auto r = scan.take_resume();
     EXPECT_TRUE(r.has_value());
+    r->ledger = std::move(*ledger);
     return *r;
   }
   std::vector<Json> small() { return {coin_entry(1, 10), coin_entry(2, 20, false), coin_entry(3, 30)}; }

@@ -41,7 +41,7 @@ struct Streamed {
 };
 
 Streamed stream(const std::string& body, const mlkem768::ExpandedSecretKey& key, const std::string& address,
-                const ScanResume* resume, std::mt19937& rng) {
+                ScanResume* resume, std::mt19937& rng) {
   LedgerStreamScan scan(key, address, 1 + rng() % 2, resume);
   std::size_t at = 0;
   while (at < body.size()) {
@@ -52,6 +52,7 @@ Streamed stream(const std::string& body, const mlkem768::ExpandedSecretKey& key,
   Streamed s;
   s.ledger = scan.finish();
   s.resume = scan.take_resume();
+  if (s.resume) s.resume->ledger = *s.ledger;
   s.mismatch = scan.resume_mismatch();
   return s;
 }
@@ -125,7 +126,7 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
     SCOPED_TRACE(round);
     const std::uint64_t cut = rng() % 8;
     std::vector<Json> before = blocks(0, cut, rng);
-    const auto first = stream(text(before), *key_, address_, nullptr, rng);
+    auto first = stream(text(before), *key_, address_, nullptr, rng);
     ASSERT_TRUE(first.ledger.has_value());
     if (!first.resume) {
       EXPECT_TRUE(before.empty());
@@ -150,7 +151,7 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
     const auto whole = stream(whole_text, *key_, address_, nullptr, rng);
     ASSERT_TRUE(whole.ledger.has_value());
     const bool from_window = rng() % 2;
-    const auto going_on =
+    auto going_on =
         stream(from_window ? text(now, first.resume->window_from) : whole_text, *key_, address_, &*first.resume, rng);
     if (going_on.ledger) {
       ++resumed;
