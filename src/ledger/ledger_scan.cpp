@@ -359,12 +359,14 @@ struct LedgerStreamScan::State {
   std::uint64_t old_elements = 0;  // elements at or below resume->last_height
   std::uint64_t old_window = 0;
   crypto::Blake3Hasher old_digest;
-  // The heights seen, for the next resume point: whether they never went down, and the digests
-  // of the elements of the last kResumeWindowBlocks heights.
+  // The heights seen, for the next resume point: whether they never went down, and the texts of
+  // the elements of the last kResumeWindowBlocks heights.
   bool ordered = true;
   bool any_height = false;
   std::uint64_t top_height = 0;
-  std::deque<std::pair<std::uint64_t, std::array<std::uint8_t, 32>>> recent;
+  // The texts themselves, hashed only at the end: hashing every element of a long list cost
+  // more than the scan's openings.
+  std::deque<std::pair<std::uint64_t, std::string>> recent;
   std::optional<ScanResume> next_resume;
 
   // Compares what was read of the earlier scan's elements with it, once they are all read.
@@ -386,7 +388,7 @@ struct LedgerStreamScan::State {
     top_height = height;
     const std::uint64_t from = height >= kResumeWindowBlocks - 1 ? height - (kResumeWindowBlocks - 1) : 0;
     while (!recent.empty() && recent.front().first < from) recent.pop_front();
-    recent.emplace_back(height, crypto::blake3(text));
+    recent.emplace_back(height, std::string(text));
   }
 
   // Opens one batch of published jobs; false when none was available. With `wait`, waits for
@@ -741,7 +743,7 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     next.window_from = s.recent.front().first;
     next.window_elements = s.recent.size();
     crypto::Blake3Hasher h;
-    for (const auto& [height, digest] : s.recent) h.update(digest);
+    for (const auto& [height, text] : s.recent) h.update(crypto::blake3(text));
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
     next.entry_texts = std::move(entry_texts);
