@@ -30,7 +30,7 @@ function(vorl_add_tornet_tests target)
   set(script ${PROJECT_SOURCE_DIR}/tests/tornet/tornet.sh)
   add_test(NAME tornet_up COMMAND ${script} up ${dir} ${PROJECT_BINARY_DIR})
   add_test(NAME tornet_down COMMAND ${script} down ${dir})
-  set_tests_properties(tornet_up PROPERTIES LABELS tornet FIXTURES_SETUP tornet TIMEOUT 150)
+  set_tests_properties(tornet_up PROPERTIES LABELS tornet FIXTURES_SETUP tornet TIMEOUT 270)
   set_tests_properties(tornet_down PROPERTIES LABELS tornet FIXTURES_CLEANUP tornet TIMEOUT 60)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS tornet FIXTURES_REQUIRED tornet TIMEOUT 300 ENVIRONMENT VORL_TORNET_DIR=${dir})

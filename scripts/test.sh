@@ -27,15 +27,39 @@ cmake --build build-asan -j"$jobs"
 export VORL_TESTVECTORS_DIR="${VORL_TESTVECTORS_DIR:-$root/../shared/testvectors}"
 # Full stacks on allocation, so that the leak suppressions can see the frames they name.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-exec unshare --net -- bash -euo pipefail -c '
-  ip link set lo up
-  ctest --test-dir build --output-on-failure --timeout 900
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure --timeout 1800
+
+# Runs "$@" in a network namespace of its own that has only loopback.
+in_loopback_netns() {
+  unshare --net -- bash -euo pipefail -c 'ip link set lo up; exec "$@"' in_loopback_netns "$@"
+}
+
+# Three lanes side by side, each in a namespace of its own, so that their fixed loopback ports
+# (the bridge's 9150, the development network's 9950, the private Tor network's) never meet:
+# the two builds' suites spend most of their time waiting on timers and peers rather than on the
+# cores, and the page's tests and the fuzzing fill what they leave. Each lane's output is shown
+# whole once it ends, in this order.
+logs="$(mktemp -d /tmp/vorl-tests.XXXXXX)"
+in_loopback_netns ctest --test-dir build --output-on-failure --timeout 900 >"$logs/1-build.log" 2>&1 &
+lanes=("$!")
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  in_loopback_netns ctest --test-dir build-asan --output-on-failure --timeout 1800 >"$logs/2-build-asan.log" 2>&1 &
+lanes+=("$!")
+in_loopback_netns bash -euo pipefail -c '
   cd ui
   npm run test:unit
   npm run build
   npm run test:e2e
   cd ..
   ./scripts/fuzz.sh 20
-'
+' >"$logs/3-page-and-fuzzing.log" 2>&1 &
+lanes+=("$!")
+
+status=0
+names=(build build-asan page-and-fuzzing)
+for i in 0 1 2; do
+  if wait "${lanes[i]}"; then result=passed; else result=FAILED; status=1; fi
+  cat "$logs/$((i + 1))-${names[i]}.log"
+  echo "=== ${names[i]}: $result"
+done
+rm -rf "$logs"
+exit "$status"

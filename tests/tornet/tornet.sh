@@ -30,7 +30,8 @@ EXIT_OR=17310
 BRIDGE_OR=17410
 BRIDGE_OBFS4=17411
 CLIENT_SOCKS=17510
-READY_LIMIT=120  # seconds; the network is normally usable after 20 to 30 (the first consensus)
+READY_LIMIT=240  # seconds; the network is normally usable after 20 to 30 (the first consensus), but
+                 # a first consensus was once 127 s away on a machine busy with a build beside it
 
 # Prints how long the network has taken so far to reach `$1`.
 stage() { printf 'tornet: %5.1f s %s\n' "$(echo "$(date +%s.%N) - $t0" | bc)" "$1"; }
