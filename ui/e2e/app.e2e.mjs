@@ -302,6 +302,8 @@ describe('live refresh', () => {
     await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'event refresh');
 
     await h.page.click('[data-nav=settings]');
+    // the network panel reads its settings once as it opens: that read is not a refresh
+    await h.until(async () => (await h.callsOf('get_network_settings')).length === 1, 'network panel');
     await h.settle();
     await h.clearCalls();
     await h.emit('network-update', { height: 122 });
@@ -1179,6 +1181,31 @@ describe('Tor status', () => {
     await h.settle();
     assert.equal(await h.page.getAttribute('.tor-indicator', 'data-tor-state'), 'failed');
     await h.screenshot('24-tor-indicator-failed');
+    await h.close();
+  });
+});
+
+describe('network settings', () => {
+  it('edits the node, Esplora and Tor in Paramètres › Réseau and shows a refused value\'s text', async () => {
+    const h = await unlocked();
+    await h.page.click('[data-nav=settings]');
+    await h.until(() => h.page.$('[data-testid=network-panel] [data-net=node]'), 'network panel');
+    await h.page.fill('[data-net=node]', 'nope.onion');
+    await h.set('set_network_settings', { error: '❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)' });
+    await h.page.click('[data-net=save]');
+    await h.untilNotice('❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)', 'error');
+    await h.page.click('[data-net=existing]');
+    await h.page.fill('[data-net=socks]', '127.0.0.1:9150');
+    const saved = { settings: { node_host: '', esplora_primary: '', esplora_fallback: '', tor_mode: 'existing', tor_socks: '127.0.0.1:9150', bridges: [] },
+      defaults: { node_host: 'x.onion', esplora_primary: 'https://a', esplora_fallback: 'https://b', tor_mode: 'own', tor_socks: '' }, errors: [],
+      bridge_programs: { obfs4: true, snowflake: false } };
+    await h.set('set_network_settings', { ok: saved });
+    await h.page.fill('[data-net=node]', '');
+    await h.page.click('[data-net=save]');
+    await h.untilNotice('Réglages réseau enregistrés : ils valent dès la prochaine requête.', 'success');
+    const calls = await h.callsOf('set_network_settings');
+    assert.deepEqual(calls.at(-1).args, { nodeHost: '', esploraPrimary: '', esploraFallback: '', torMode: 'existing', torSocks: '127.0.0.1:9150', bridges: '' });
+    await h.screenshot('25-settings-network');
     await h.close();
   });
 });

@@ -130,6 +130,14 @@ export function defaultReplies() {
   return {
     vault_exists: { ok: true },
     get_version: { ok: '2.1.7' },
+    get_network_settings: {
+      ok: {
+        settings: { node_host: '', esplora_primary: '', esplora_fallback: '', tor_mode: 'own', tor_socks: '', bridges: [] },
+        defaults: { node_host: 'vorlxcqyyqhzkrjunzfbqgbdb7xblikymdnjk2dmh5xwn3nrbm4xc7ad.onion', esplora_primary: 'https://blockstream.info/testnet/api', esplora_fallback: 'https://mempool.space/testnet/api', tor_mode: 'own', tor_socks: '' },
+        errors: [],
+        bridge_programs: { obfs4: true, snowflake: false },
+      },
+    },
     get_tor_status: { ok: { state: 'connected', progress: 100, phase: 'Connecté au réseau Tor', reason: '' } },
     generate_pro_wallet: { ok: KEYS },
     encrypt_vault: { ok: null },

@@ -2,6 +2,7 @@ import { Bomb, KeyRound, Terminal } from 'lucide-preact';
 import { useEffect } from 'preact/hooks';
 import { setState, type State } from '../store';
 import { destroyVault, revealPhrase, saveMinerScript } from '../actions';
+import { NetworkPanel } from './NetworkPanel';
 
 export function SettingsView({ s }: { s: State }) {
   // a phrase left on screen is hidden once the user goes elsewhere: showing it again asks the
@@ -42,6 +43,8 @@ export function SettingsView({ s }: { s: State }) {
           </button>
         </div>
       </section>
+
+      <NetworkPanel />
 
       <section class="panel section danger-zone">
         <h3 class="danger">

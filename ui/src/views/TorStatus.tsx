@@ -36,16 +36,20 @@ function publish(s: TorStatus): void {
   for (const f of [...subscribers]) f(s);
 }
 
+// Listening from the page's start: an event that comes before any screen shows the status is
+// kept all the same.
+let heard = false;
+listen('tor-status', (p) => {
+  const s = readStatus(p);
+  if (!s) return;
+  heard = true;
+  publish(s);
+});
+
+// Asked once, when a screen first shows the status (events are not replayed).
 function start(): void {
   if (started) return;
   started = true;
-  let heard = false;
-  listen('tor-status', (p) => {
-    const s = readStatus(p);
-    if (!s) return;
-    heard = true;
-    publish(s);
-  });
   invoke('get_tor_status')
     .then((p) => {
       const s = readStatus(p);
