@@ -65,19 +65,21 @@ struct Job {
 
 // The jobs of one scan, appended by the reading thread while the workers open the ones already
 // published. Segment k holds kFirst << k jobs and never moves once allocated, so a published job
-// stays where it is and no count has to be guessed from the body beforehand.
-class JobStore {
+// stays where it is and no count has to be guessed from the body beforehand. Jobs are built in
+// place (a streamed job holds an atomic).
+template <typename T>
+class SegmentedJobs {
  public:
-  Job& operator[](std::size_t i) {
+  T& operator[](std::size_t i) {
     const auto [k, offset] = locate(i);
     return segments_[k][offset];
   }
 
-  void push(Job job) {
+  T& add() {
     const auto [k, offset] = locate(size_);
-    if (!segments_[k]) segments_[k] = std::make_unique<Job[]>(kFirst << k);
-    segments_[k][offset] = job;
+    if (!segments_[k]) segments_[k] = std::make_unique<T[]>(kFirst << k);
     ++size_;
+    return segments_[k][offset];
   }
 
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -91,7 +93,7 @@ class JobStore {
     return {k, i - kFirst * ((std::size_t{1} << k) - 1)};
   }
 
-  std::array<std::unique_ptr<Job[]>, 48> segments_;
+  std::array<std::unique_ptr<T[]>, 48> segments_;
   std::size_t size_ = 0;
 };
 
@@ -111,7 +113,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   // in the body: only the elements holding one of our outputs are read in full, at the end.
   std::vector<std::string_view> elements;
   std::deque<std::string> held;  // texts written with escapes, decoded
-  JobStore jobs;
+  SegmentedJobs<Job> jobs;
   // Published job count, with kDone set once no more will come.
   constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
   std::atomic<std::uint64_t> published{0};
@@ -192,7 +194,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
                                                                     const TransactionSpends& spends) {
     keep_spends(spends);
     elements.push_back(element);
-    for (std::size_t i = 0; i < outs.size(); ++i) jobs.push(Job{elements.size() - 1, i, outs[i], std::nullopt});
+    for (std::size_t i = 0; i < outs.size(); ++i) jobs.add() = Job{elements.size() - 1, i, outs[i], std::nullopt};
     if (!outs.empty()) {
       published.store(jobs.size(), std::memory_order_release);
       published.notify_all();
@@ -269,31 +271,6 @@ struct StreamJob {
   std::atomic<bool> done{false};
 };
 
-// The jobs of one streamed scan; as JobStore, but built in place (a job holds an atomic).
-class StreamJobStore {
- public:
-  StreamJob& operator[](std::size_t i) {
-    const auto [k, offset] = locate(i);
-    return segments_[k][offset];
-  }
-  StreamJob& add() {
-    const auto [k, offset] = locate(size_);
-    if (!segments_[k]) segments_[k] = std::make_unique<StreamJob[]>(kFirst << k);
-    ++size_;
-    return segments_[k][offset];
-  }
-  [[nodiscard]] std::size_t size() const { return size_; }
-
- private:
-  static constexpr std::size_t kFirst = 256;
-  static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
-    const std::size_t k = static_cast<std::size_t>(std::bit_width(i / kFirst + 1)) - 1;
-    return {k, i - kFirst * ((std::size_t{1} << k) - 1)};
-  }
-  std::array<std::unique_ptr<StreamJob[]>, 48> segments_;
-  std::size_t size_ = 0;
-};
-
 // Element texts are kept in blocks of about this much, each let go at once when every output
 // in it has been opened.
 constexpr std::size_t kStreamBlockBytes = 2u * 1024 * 1024;
@@ -338,7 +315,7 @@ struct LedgerStreamScan::State {
   std::size_t live_bytes = 0;
   std::unordered_map<std::size_t, std::string> kept;  // element index -> text, for the hits
 
-  StreamJobStore jobs;
+  SegmentedJobs<StreamJob> jobs;
   static constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
   std::atomic<std::uint64_t> published{0};
   std::atomic<std::size_t> next{0};
