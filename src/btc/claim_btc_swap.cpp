@@ -1,6 +1,5 @@
 #include "btc/claim_btc_swap.h"
 
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -29,14 +28,10 @@ Result<Json> claim(const ClaimRequest& req) {
   if (!list.is_array() || list.empty()) return fail("❌ Aucun Bitcoin trouvé dans le contrat !");
   // Every output at the address, in one transaction: anyone can pay the contract, and a
   // stranger's dust listed first must not stand for the buyer's coins.
+  auto outputs = distinct_contract_outputs(list);
+  if (!outputs) return fail(std::move(outputs.error()));
   std::vector<swap::HtlcCoin> coins;
-  std::set<std::pair<Hash256, std::uint32_t>> seen;
-  for (const auto& element : list) {
-    auto utxo = read_utxo(element);
-    if (!utxo) return fail(std::move(utxo.error()));
-    if (!seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) continue;
-    coins.push_back({utxo->outpoint, utxo->value});
-  }
+  for (const auto& utxo : *outputs) coins.push_back({utxo.outpoint, utxo.value});
 
   auto tx = swap::build_htlc_claim_all(seed_span, *contract, coins, kFeeRate);
   if (!tx) return fail(std::move(tx.error()));

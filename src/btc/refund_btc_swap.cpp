@@ -1,7 +1,6 @@
 #include "btc/refund_btc_swap.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,15 +29,13 @@ Result<Json> refund(const RefundRequest& req) {
   if (!listing) return fail(std::move(listing.error()));
   const auto& list = listing->utxos;
   if (!list.is_array() || list.empty()) return fail("Aucun BTC à rembourser sur ce contrat.");
+  auto outputs = distinct_contract_outputs(list);
+  if (!outputs) return fail(std::move(outputs.error()));
   std::vector<swap::HtlcCoin> coins;
   std::vector<std::optional<std::uint32_t>> heights;
-  std::set<std::pair<Hash256, std::uint32_t>> seen;
-  for (const auto& element : list) {
-    auto utxo = read_utxo(element);
-    if (!utxo) return fail(std::move(utxo.error()));
-    if (!seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) continue;
-    coins.push_back({utxo->outpoint, utxo->value});
-    heights.push_back(utxo->block_height);
+  for (const auto& utxo : *outputs) {
+    coins.push_back({utxo.outpoint, utxo.value});
+    heights.push_back(utxo.block_height);
   }
 
   // The tip from the same base as the list, asked after it, so that it is at least as recent.

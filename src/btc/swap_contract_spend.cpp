@@ -4,6 +4,8 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "base/config.h"
 #include "base/json_reader.h"
@@ -64,6 +66,17 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
     return ContractListing{std::move(*client), std::move(*j)};
   }
   return fail(kContractUnreachable);
+}
+
+Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
+  std::vector<EsploraUtxo> outputs;
+  std::set<std::pair<Hash256, std::uint32_t>> seen;
+  for (const auto& element : utxos) {
+    auto utxo = read_utxo(element);
+    if (!utxo) return fail(std::move(utxo.error()));
+    if (seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) outputs.push_back(std::move(*utxo));
+  }
+  return outputs;
 }
 
 Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -44,6 +45,10 @@ struct ContractListing {
 };
 // Fails with "Impossible de lier le proxy", "Erreur HTTP" or kContractUnreachable.
 [[nodiscard]] Result<ContractListing> list_contract_outputs(const std::string& address);
+
+// The distinct outputs of a listing's `utxos` array, in its order (a repeated outpoint is kept
+// once). Fails with read_utxo's text for an element it cannot read.
+[[nodiscard]] Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos);
 
 // POSTs `tx` to the listing's base (broadcast_checked). The txid in display order when the
 // server took it, or when its answer was lost and a server knows the transaction; fails with
