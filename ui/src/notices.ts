@@ -1,4 +1,4 @@
-import { getState, setState, type NoticeKind } from './store';
+import { ui, type NoticeKind } from './store';
 
 export const SUCCESS_MS = 5000;
 export const ERROR_MS = 8000;
@@ -10,7 +10,7 @@ function drop(id: number): void {
   const t = timers.get(id);
   if (t) clearTimeout(t);
   timers.delete(id);
-  setState((s) => ({ notices: s.notices.filter((n) => n.id !== id) }));
+  ui.patch((s) => ({ notices: s.notices.filter((n) => n.id !== id) }));
 }
 
 function schedule(id: number, ms: number): void {
@@ -23,13 +23,13 @@ function schedule(id: number, ms: number): void {
 }
 
 function put(kind: NoticeKind, text: string, ms: number | null, id?: number): number {
-  if (id !== undefined && getState().notices.some((n) => n.id === id)) {
+  if (id !== undefined && ui.get().notices.some((n) => n.id === id)) {
     // replaced in place: same slot, new kind and text
-    setState((s) => ({ notices: s.notices.map((n) => (n.id === id ? { id, kind, text } : n)) }));
+    ui.patch((s) => ({ notices: s.notices.map((n) => (n.id === id ? { id, kind, text } : n)) }));
   } else {
     id = nextId++;
     const notice = { id, kind, text };
-    setState((s) => ({ notices: [...s.notices, notice] }));
+    ui.patch((s) => ({ notices: [...s.notices, notice] }));
   }
   if (ms !== null) schedule(id, ms);
   return id;

@@ -1,5 +1,8 @@
-import { createSlice } from './slice';
-import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys, Side } from './format';
+// The page's state, one slice per concern: each flow writes the slices it owns, and a view
+// reads them all through useStore. Form inputs are not here: they live in their components
+// until the user submits them.
+import { createSlice, type Slice } from './slice';
+import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys } from './format';
 
 export type View =
   | 'loading'
@@ -25,11 +28,18 @@ export interface Notice {
   text: string;
 }
 
-export interface State {
+/** The open wallet and the screen shown (session flows). */
+export interface SessionState {
   view: View;
   keys: WalletKeys | null;
-  password: string;
-  restorePhrase: string;
+  // entry screens: a create or unlock call is in flight
+  entering: boolean;
+  syncMessage: string;
+  version: string;
+}
+
+/** What the chains and the price feed say of the wallet (synchronisation and refresh). */
+export interface WalletState {
   vorlBalance: number;
   btcBalance: number;
   lightningBalance: number;
@@ -37,83 +47,113 @@ export interface State {
   vorlPriceSats: number;
   totalSupply: number;
   jackpot: number;
+  history: HistoryItem[];
+}
+
+/** The dark pool's orders. */
+export interface MarketState {
   orderBook: Order[];
+}
+
+/** The swaps shown and what was done to them this session. */
+export interface SwapsState {
   activeSwaps: SwapContract[];
   // what get_swap_status last said, by htlc_hash
   swapStatus: Readonly<Record<string, SwapStatus>>;
-  history: HistoryItem[];
-  busy: boolean;
   actedSwaps: ReadonlySet<string>;
   // "HASH:STEP" of each swap step that succeeded this session: not offered again, even before
   // the chains show it
   stepsSent: ReadonlySet<string>;
-  syncMessage: string;
-  version: string;
-  copied: string | null;
-  notices: Notice[];
-  // dialogs of the wallet screens
-  dialog: Dialog;
-  sendRecipient: string;
-  sendAmount: string;
-  lnTab: 'send' | 'receive';
-  lnInvoice: string;
-  lnAmount: string;
-  lnCreated: string;
-  phraseRevealed: boolean;
-  // order form
-  side: Side;
-  orderAmount: string;
-  orderTotal: string;
-  // entry screens: a create or unlock call is in flight
-  entering: boolean;
 }
 
-export function initialState(): State {
+/** What the screens show beside the data: an operation under way, dialogs, notices. */
+export interface UiState {
+  busy: boolean;
+  copied: string | null;
+  notices: Notice[];
+  dialog: Dialog;
+  // the invoice create_lightning_invoice made, shown until the wallet is locked
+  lnCreated: string;
+  phraseRevealed: boolean;
+}
+
+export type State = SessionState & WalletState & MarketState & SwapsState & UiState;
+
+export const initialSession = (): SessionState => ({
+  view: 'loading',
+  keys: null,
+  entering: false,
+  syncMessage: 'Établissement du tunnel Tor...',
+  version: '',
+});
+
+export const initialWallet = (): WalletState => ({
+  vorlBalance: 0,
+  btcBalance: 0,
+  lightningBalance: 0,
+  btcPrice: 0,
+  vorlPriceSats: 0,
+  totalSupply: 0,
+  jackpot: 0,
+  history: [],
+});
+
+export const initialMarket = (): MarketState => ({ orderBook: [] });
+
+export const initialSwaps = (): SwapsState => ({
+  activeSwaps: [],
+  swapStatus: {},
+  actedSwaps: new Set(),
+  stepsSent: new Set(),
+});
+
+export const initialUi = (): UiState => ({
+  busy: false,
+  copied: null,
+  notices: [],
+  dialog: 'none',
+  lnCreated: '',
+  phraseRevealed: false,
+});
+
+/** A slice that takes partial updates. */
+export interface Store<T> {
+  get(): T;
+  patch(p: Partial<T> | ((s: T) => Partial<T>)): void;
+  reset(): void;
+  use(): T;
+}
+
+function store<T>(initial: () => T): Store<T> {
+  const slice: Slice<T> = createSlice<T>(initial());
   return {
-    view: 'loading',
-    keys: null,
-    password: '',
-    restorePhrase: '',
-    vorlBalance: 0,
-    btcBalance: 0,
-    lightningBalance: 0,
-    btcPrice: 0,
-    vorlPriceSats: 0,
-    totalSupply: 0,
-    jackpot: 0,
-    orderBook: [],
-    activeSwaps: [],
-    swapStatus: {},
-    history: [],
-    busy: false,
-    actedSwaps: new Set(),
-    stepsSent: new Set(),
-    syncMessage: 'Établissement du tunnel Tor...',
-    version: '',
-    copied: null,
-    notices: [],
-    dialog: 'none',
-    sendRecipient: '',
-    sendAmount: '',
-    lnTab: 'send',
-    lnInvoice: '',
-    lnAmount: '',
-    lnCreated: '',
-    phraseRevealed: false,
-    side: 'buy',
-    orderAmount: '',
-    orderTotal: '',
-    entering: false,
+    get: slice.get,
+    patch(p) {
+      const s = slice.get();
+      slice.set({ ...s, ...(typeof p === 'function' ? p(s) : p) });
+    },
+    reset: () => slice.set(initial()),
+    use: slice.use,
   };
 }
 
-const slice = createSlice<State>(initialState());
+export const session = store(initialSession);
+export const wallet = store(initialWallet);
+export const market = store(initialMarket);
+export const swaps = store(initialSwaps);
+export const ui = store(initialUi);
 
-export const getState = (): State => slice.get();
-
-export function setState(patch: Partial<State> | ((s: State) => Partial<State>)): void {
-  const s = slice.get();
-  slice.set({ ...s, ...(typeof patch === 'function' ? patch(s) : patch) });
+/** Every slice as one value, for the views. */
+export function useStore(): State {
+  return { ...session.use(), ...wallet.use(), ...market.use(), ...swaps.use(), ...ui.use() };
 }
 
-export const useStore = (): State => slice.use();
+/** Every slice as one value, outside a component. */
+export function snapshot(): State {
+  return { ...session.get(), ...wallet.get(), ...market.get(), ...swaps.get(), ...ui.get() };
+}
+
+/** Every slice back to its first value (a fresh page). */
+export function resetStores(): void {
+  for (const s of [session, wallet, market, swaps, ui] as Store<unknown>[]) s.reset();
+}

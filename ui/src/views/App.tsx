@@ -1,6 +1,6 @@
 import { useLayoutEffect } from 'preact/hooks';
 import { useStore } from '../store';
-import { enterView } from '../actions';
+import { enterView } from '../flows/sync';
 import { Loading, Onboarding, Syncing, Unlock } from './Entry';
 import { Sidebar } from './Sidebar';
 import { Dashboard } from './Dashboard';

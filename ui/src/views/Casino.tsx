@@ -1,6 +1,6 @@
 import { Dices } from 'lucide-preact';
 import type { State } from '../store';
-import { buyTicket } from '../actions';
+import { buyTicket } from '../flows/lottery';
 import { hasWonJackpot, localeFixed, usd, vorlDollarPrice, FLAMES_PER_VORL } from '../format';
 
 export function Casino({ s }: { s: State }) {

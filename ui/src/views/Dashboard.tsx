@@ -1,6 +1,7 @@
 import { Bitcoin, Check, Copy, QrCode, Zap } from 'lucide-preact';
-import { setState, type State } from '../store';
-import { copyText, createInvoice, payInvoice, sendFromDialog } from '../actions';
+import { useState, type Dispatch, type StateUpdater } from 'preact/hooks';
+import { ui, type State } from '../store';
+import { copyText, createInvoice, payInvoice, sendFromDialog, type SendForm } from '../flows/wallet';
 import { fixed, holdings, localeFixed, localeMax2, localeNumber, usd, vorlDollarPrice, FLAMES_PER_VORL } from '../format';
 
 export function CopyButton({ s, text, marker, label }: { s: State; text: string; marker: string; label?: string }) {
@@ -27,6 +28,9 @@ export function Dashboard({ s }: { s: State }) {
   const h = holdings(prices, s.vorlBalance, s.btcBalance, s.lightningBalance);
   const vorlUsd = vorlDollarPrice(prices);
   const jackpotVorl = s.jackpot / FLAMES_PER_VORL;
+  // the dialogs' fields outlive a dialog closed without sending
+  const [send, setSend] = useState<SendForm>({ recipient: '', amount: '' });
+  const [ln, setLn] = useState<LightningForm>({ tab: 'send', invoice: '', amount: '' });
   return (
     <div class="dashboard">
       <div class="dash-top">
@@ -56,7 +60,7 @@ export function Dashboard({ s }: { s: State }) {
       </div>
 
       <div class="cards">
-        <div class="card card-vorl" data-card="vorl" onClick={() => setState({ dialog: 'send-vorl' })}>
+        <div class="card card-vorl" data-card="vorl" onClick={() => ui.patch({ dialog: 'send-vorl' })}>
           <div class="card-head">
             <div class="card-icon vorl">
               <Zap size={22} />
@@ -75,7 +79,7 @@ export function Dashboard({ s }: { s: State }) {
           <div class="muted mono">{`≈ $${usd(h.vorl)} USD`}</div>
         </div>
 
-        <div class="card card-btc" data-card="btc" onClick={() => setState({ dialog: 'send-btc' })}>
+        <div class="card card-btc" data-card="btc" onClick={() => ui.patch({ dialog: 'send-btc' })}>
           <div class="card-head">
             <div class="card-icon btc">
               <Bitcoin size={22} />
@@ -94,7 +98,7 @@ export function Dashboard({ s }: { s: State }) {
           <div class="muted mono">{`≈ $${usd(h.btc)} USD`}</div>
         </div>
 
-        <div class="card card-ln" data-card="lightning" onClick={() => setState({ dialog: 'lightning' })}>
+        <div class="card card-ln" data-card="lightning" onClick={() => ui.patch({ dialog: 'lightning' })}>
           <div class="card-head">
             <div class="card-icon ln">
               <Zap size={22} />
@@ -110,15 +114,15 @@ export function Dashboard({ s }: { s: State }) {
         </div>
       </div>
 
-      {(s.dialog === 'send-vorl' || s.dialog === 'send-btc') && <SendDialog s={s} />}
-      {s.dialog === 'lightning' && <LightningDialog s={s} />}
+      {(s.dialog === 'send-vorl' || s.dialog === 'send-btc') && <SendDialog s={s} form={send} setForm={setSend} />}
+      {s.dialog === 'lightning' && <LightningDialog s={s} form={ln} setForm={setLn} />}
     </div>
   );
 }
 
 function Modal({ children, cls }: { children: preact.ComponentChildren; cls?: string }) {
   return (
-    <div class="backdrop" onClick={() => setState({ dialog: 'none' })}>
+    <div class="backdrop" onClick={() => ui.patch({ dialog: 'none' })}>
       <div class={`panel modal ${cls ?? ''}`} role="dialog" onClick={(e) => e.stopPropagation()}>
         {children}
       </div>
@@ -127,12 +131,12 @@ function Modal({ children, cls }: { children: preact.ComponentChildren; cls?: st
 }
 
 const Close = () => (
-  <button class="close" data-testid="close" onClick={() => setState({ dialog: 'none' })}>
+  <button class="close" data-testid="close" onClick={() => ui.patch({ dialog: 'none' })}>
     ✖
   </button>
 );
 
-function SendDialog({ s }: { s: State }) {
+function SendDialog({ s, form, setForm }: { s: State; form: SendForm; setForm: Dispatch<StateUpdater<SendForm>> }) {
   const vorl = s.dialog === 'send-vorl';
   const unit = vorl ? 'VORL' : 'BTC';
   const balance = vorl ? fixed(s.vorlBalance, 9) : fixed(s.btcBalance, 8);
@@ -147,19 +151,19 @@ function SendDialog({ s }: { s: State }) {
         class="field mono"
         type="text"
         placeholder={`Adresse ${unit} du destinataire`}
-        value={s.sendRecipient}
+        value={form.recipient}
         spellcheck={false}
-        onInput={(e) => setState({ sendRecipient: e.currentTarget.value })}
+        onInput={(e) => setForm({ ...form, recipient: e.currentTarget.value })}
       />
       <input
         class="field mono"
         type="number"
         step="any"
         placeholder={`Montant en ${unit}`}
-        value={s.sendAmount}
-        onInput={(e) => setState({ sendAmount: e.currentTarget.value })}
+        value={form.amount}
+        onInput={(e) => setForm({ ...form, amount: e.currentTarget.value })}
       />
-      <button class={`btn wide ${vorl ? 'btn-primary' : 'btn-btc'}`} disabled={s.busy} onClick={() => void sendFromDialog()}>
+      <button class={`btn wide ${vorl ? 'btn-primary' : 'btn-btc'}`} disabled={s.busy} onClick={() => void sendFromDialog(form).then((sent) => sent && setForm({ recipient: '', amount: '' }))}>
         {s.busy ? '⏳ Chiffrement...' : 'Signer & Envoyer'}
       </button>
       {vorl && s.busy && <p class="zkp">⚡ Création de la preuve ZKP Lattice en cours...</p>}
@@ -167,8 +171,14 @@ function SendDialog({ s }: { s: State }) {
   );
 }
 
-function LightningDialog({ s }: { s: State }) {
-  const send = s.lnTab === 'send';
+interface LightningForm {
+  tab: 'send' | 'receive';
+  invoice: string;
+  amount: string;
+}
+
+function LightningDialog({ s, form, setForm }: { s: State; form: LightningForm; setForm: Dispatch<StateUpdater<LightningForm>> }) {
+  const send = form.tab === 'send';
   return (
     <Modal cls="modal-ln">
       <div class="modal-head">
@@ -176,10 +186,10 @@ function LightningDialog({ s }: { s: State }) {
         <Close />
       </div>
       <div class="tabs ln-tabs">
-        <button class={`tab${send ? ' selected' : ''}`} onClick={() => setState({ lnTab: 'send' })}>
+        <button class={`tab${send ? ' selected' : ''}`} onClick={() => setForm({ ...form, tab: 'send' })}>
           Envoyer
         </button>
-        <button class={`tab${!send ? ' selected' : ''}`} onClick={() => setState({ lnTab: 'receive' })}>
+        <button class={`tab${!send ? ' selected' : ''}`} onClick={() => setForm({ ...form, tab: 'receive' })}>
           Recevoir
         </button>
       </div>
@@ -190,11 +200,12 @@ function LightningDialog({ s }: { s: State }) {
             class="field mono"
             rows={4}
             placeholder="Collez une facture Lightning (lnbcrt...)"
-            value={s.lnInvoice}
+            value={form.invoice}
             spellcheck={false}
-            onInput={(e) => setState({ lnInvoice: e.currentTarget.value })}
+            onInput={(e) => setForm({ ...form, invoice: e.currentTarget.value })}
           />
-          <button class="btn btn-ln wide" disabled={s.busy || s.lnInvoice === ''} onClick={() => void payInvoice()}>
+          <button class="btn btn-ln wide" disabled={s.busy || form.invoice === ''}
+            onClick={() => void payInvoice(form.invoice).then((paid) => paid && setForm((f) => ({ ...f, invoice: '' })))}>
             {s.busy ? '⏳ Routage...' : 'Payer la facture'}
           </button>
         </>
@@ -205,10 +216,10 @@ function LightningDialog({ s }: { s: State }) {
             type="number"
             step="any"
             placeholder="Montant à recevoir (en Sats)"
-            value={s.lnAmount}
-            onInput={(e) => setState({ lnAmount: e.currentTarget.value })}
+            value={form.amount}
+            onInput={(e) => setForm({ ...form, amount: e.currentTarget.value })}
           />
-          <button class="btn btn-ln wide" disabled={s.busy || s.lnAmount === ''} onClick={() => void createInvoice()}>
+          <button class="btn btn-ln wide" disabled={s.busy || form.amount === ''} onClick={() => void createInvoice(form.amount)}>
             {s.busy ? '⏳ Génération...' : 'Créer la facture'}
           </button>
           {s.lnCreated !== '' && (

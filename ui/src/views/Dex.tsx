@@ -1,12 +1,17 @@
 import { Bitcoin, Zap } from 'lucide-preact';
-import { setState, type State } from '../store';
-import { cancelOrder, submitOrder } from '../actions';
+import { useState } from 'preact/hooks';
+import type { State } from '../store';
+import { cancelOrder, submitOrder } from '../flows/orders';
+import type { Side } from '../format';
 import { fixed, flamesToVorl, impliedPrice, orderAmountUsd, orderTotalUsd, satsToBtc, shortest } from '../format';
 
 export function Dex({ s }: { s: State }) {
   const prices = { btcPrice: s.btcPrice, vorlPriceSats: s.vorlPriceSats };
-  const buy = s.side === 'buy';
-  const implied = impliedPrice(s.orderAmount, s.orderTotal);
+  const [side, setSide] = useState<Side>('buy');
+  const [orderAmount, setOrderAmount] = useState('');
+  const [orderTotal, setOrderTotal] = useState('');
+  const buy = side === 'buy';
+  const implied = impliedPrice(orderAmount, orderTotal);
   const me = s.keys?.vorl_address;
   return (
     <div>
@@ -23,36 +28,36 @@ export function Dex({ s }: { s: State }) {
         <section class="panel order-form">
           <h3>Placer un ordre furtif</h3>
           <div class="tabs side-tabs">
-            <button class={`tab tab-buy${buy ? ' selected' : ''}`} onClick={() => setState({ side: 'buy' })}>
+            <button class={`tab tab-buy${buy ? ' selected' : ''}`} onClick={() => setSide('buy')}>
               Achat
             </button>
-            <button class={`tab tab-sell${!buy ? ' selected' : ''}`} onClick={() => setState({ side: 'sell' })}>
+            <button class={`tab tab-sell${!buy ? ' selected' : ''}`} onClick={() => setSide('sell')}>
               Vente
             </button>
           </div>
           <div class="label-row">
             <label>Quantité (VORL)</label>
-            <span class="muted mono small" data-testid="amount-usd">{`≈ $${orderAmountUsd(s.orderAmount, prices)}`}</span>
+            <span class="muted mono small" data-testid="amount-usd">{`≈ $${orderAmountUsd(orderAmount, prices)}`}</span>
           </div>
           <input
             class="field mono"
             type="number"
             step="any"
             placeholder="Ex: 10"
-            value={s.orderAmount}
-            onInput={(e) => setState({ orderAmount: e.currentTarget.value })}
+            value={orderAmount}
+            onInput={(e) => setOrderAmount(e.currentTarget.value)}
           />
           <div class="label-row">
             <label>{`Total à ${buy ? 'payer' : 'recevoir'} (BTC)`}</label>
-            <span class="muted mono small" data-testid="total-usd">{`≈ $${orderTotalUsd(s.orderTotal, prices)}`}</span>
+            <span class="muted mono small" data-testid="total-usd">{`≈ $${orderTotalUsd(orderTotal, prices)}`}</span>
           </div>
           <input
             class="field mono"
             type="number"
             step="any"
             placeholder="Ex: 0.001"
-            value={s.orderTotal}
-            onInput={(e) => setState({ orderTotal: e.currentTarget.value })}
+            value={orderTotal}
+            onInput={(e) => setOrderTotal(e.currentTarget.value)}
           />
           {implied !== null && (
             <div class="implied">
@@ -64,8 +69,12 @@ export function Dex({ s }: { s: State }) {
             class={`btn wide ${buy ? 'btn-buy' : 'btn-sell'}`}
             data-testid="submit-order"
             onClick={() => {
-              if (s.busy || s.orderAmount === '' || s.orderTotal === '') return;
-              void submitOrder();
+              if (s.busy || orderAmount === '' || orderTotal === '') return;
+              void submitOrder({ side, amount: orderAmount, total: orderTotal }).then((placed) => {
+                if (!placed) return;
+                setOrderAmount('');
+                setOrderTotal('');
+              });
             }}
           >
             Signer et envoyer au Dark Pool

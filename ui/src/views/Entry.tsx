@@ -1,7 +1,7 @@
 import { ShieldCheck } from 'lucide-preact';
-import { useLayoutEffect } from 'preact/hooks';
-import { setState, type State } from '../store';
-import { createOrRestore, finishOnboarding, unlock } from '../actions';
+import { useLayoutEffect, useState } from 'preact/hooks';
+import type { State } from '../store';
+import { createOrRestore, finishOnboarding, unlock } from '../flows/session';
 import * as notice from '../notices';
 import { TorProgress } from './TorStatus';
 import {
@@ -225,6 +225,8 @@ function PasswordCard({ o }: { o: OnboardingState }) {
 
 export function Unlock({ s }: { s: State }) {
   useFirstField('unlock');
+  const [password, setPassword] = useState('');
+  const open = () => void unlock(password).then((opened) => opened && setPassword(''));
   return (
     <div class="entry">
       <Brand />
@@ -234,14 +236,14 @@ export function Unlock({ s }: { s: State }) {
           type="password"
           class="field"
           placeholder="Mot de passe"
-          value={s.password}
+          value={password}
           data-first
-          onInput={(e) => setState({ password: e.currentTarget.value })}
+          onInput={(e) => setPassword(e.currentTarget.value)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') void unlock();
+            if (e.key === 'Enter') open();
           }}
         />
-        <button class="btn btn-primary wide" disabled={s.entering} onClick={() => void unlock()}>
+        <button class="btn btn-primary wide" disabled={s.entering} onClick={open}>
           Ouvrir le Coffre
         </button>
       </div>

@@ -1,13 +1,13 @@
 import { Bomb, KeyRound, Terminal } from 'lucide-preact';
 import { useEffect } from 'preact/hooks';
-import { setState, type State } from '../store';
-import { destroyVault, revealPhrase, saveMinerScript } from '../actions';
+import { ui, type State } from '../store';
+import { destroyVault, revealPhrase, saveMinerScript } from '../flows/wallet';
 import { NetworkPanel } from './NetworkPanel';
 
 export function SettingsView({ s }: { s: State }) {
   // a phrase left on screen is hidden once the user goes elsewhere: showing it again asks the
   // password again
-  useEffect(() => () => setState({ phraseRevealed: false }), []);
+  useEffect(() => () => ui.patch({ phraseRevealed: false }), []);
   return (
     <div>
       <h1 class="page-title">Poste de Commandement</h1>

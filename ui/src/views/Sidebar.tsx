@@ -1,7 +1,8 @@
 import { ArrowLeftRight, Dices, History, LogOut, Repeat2, Settings, Wallet } from 'lucide-preact';
 import type { LucideIcon } from 'lucide-preact';
 import type { State, View } from '../store';
-import { go, lock } from '../actions';
+import { go } from '../flows/sync';
+import { lock } from '../flows/session';
 import { TorIndicator } from './TorStatus';
 
 const ENTRIES: [View, string, LucideIcon][] = [

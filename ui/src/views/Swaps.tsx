@@ -1,6 +1,6 @@
 import { EyeOff, Lock } from 'lucide-preact';
 import type { State } from '../store';
-import { buyerClaimVorl, buyerLockBtc, buyerRefundBtc, hideSwap, sellerClaimBtc, sellerLockVorl, sellerRefund } from '../actions';
+import { buyerClaimVorl, buyerLockBtc, buyerRefundBtc, hideSwap, sellerClaimBtc, sellerLockVorl, sellerRefund } from '../flows/swaps';
 import {
   btcStateText,
   canRefundBtc,
