@@ -1,7 +1,12 @@
 #include "ledger/ledger_list.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "ledger/json_cursor.h"
 #include "ledger/record_json.h"
+#include "tor/unicode_space.h"
 
 namespace vorl {
 namespace {
@@ -157,6 +162,120 @@ std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, Ledg
     return std::nullopt;
   }
   return entries;
+}
+
+namespace {
+bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+}  // namespace
+
+bool LedgerListCutter::fail() {
+  phase_ = Phase::Failed;
+  return false;
+}
+
+bool LedgerListCutter::feed(std::string_view t, const ElementSink& sink) {
+  if (escape_carry_ > 0 && !t.empty() && phase_ == Phase::Element) {
+    // The byte after a backslash that ended the previous piece: part of the string, whatever it is.
+    const std::size_t n = std::min(escape_carry_, t.size());
+    if (current_.size() + n > kMaxLedgerEntryBytes) {
+      too_large_ = true;
+      return fail();
+    }
+    current_.append(t.substr(0, n));
+    escape_carry_ -= n;
+    t.remove_prefix(n);
+  }
+  std::size_t i = 0;
+  while (i < t.size()) {
+    switch (phase_) {
+      case Phase::Failed: return false;
+      case Phase::Lead: {
+        const std::string_view rest = t.substr(i);
+        const std::string_view kept_text = trim_unicode_space(rest);
+        if (kept_text.empty()) return true;
+        i += static_cast<std::size_t>(kept_text.data() - rest.data());
+        if (t[i] != '[') return fail();
+        ++i;
+        phase_ = Phase::Open;
+        continue;
+      }
+      case Phase::Open:
+        while (i < t.size() && is_json_space(t[i])) ++i;
+        if (i == t.size()) return true;
+        if (t[i] == ']') {
+          ++i;
+          phase_ = Phase::Trail;
+        } else {
+          phase_ = Phase::Element;
+        }
+        continue;
+      case Phase::Trail:
+        if (!trim_unicode_space(t.substr(i)).empty()) return fail();
+        return true;
+      case Phase::Element: {
+        const std::size_t start = i;
+        bool ended = false;
+        char terminator = 0;
+        while (i < t.size()) {
+          if (in_string_) {
+            const char* p = t.data() + i;
+            const std::size_t left = t.size() - i;
+            const void* quote = std::memchr(p, '"', left);
+            const std::size_t span = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - p) : left;
+            const void* slash = std::memchr(p, '\\', span);
+            if (slash) {
+              i += static_cast<std::size_t>(static_cast<const char*>(slash) - p) + 2;  // the escaped byte too
+              continue;
+            }
+            if (!quote) {
+              i = t.size();
+              break;
+            }
+            i += span + 1;
+            in_string_ = false;
+            continue;
+          }
+          const char c = t[i];
+          if (c == '"') {
+            in_string_ = true;
+          } else if (c == '{' || c == '[') {
+            ++depth_;
+          } else if (c == '}' || c == ']') {
+            if (depth_ == 0) {
+              if (c == '}') return fail();
+              ended = true;
+              terminator = c;
+              break;
+            }
+            --depth_;
+          } else if (c == ',' && depth_ == 0) {
+            ended = true;
+            terminator = c;
+            break;
+          }
+          ++i;
+        }
+        // An escape's second byte may lie in the next piece.
+        const std::size_t stop = std::min(i, t.size());
+        if (current_.size() + (stop - start) > kMaxLedgerEntryBytes) {
+          too_large_ = true;
+          return fail();
+        }
+        current_.append(t.substr(start, stop - start));
+        if (i > t.size()) {
+          escape_carry_ = i - t.size();
+          i = t.size();
+        }
+        if (!ended) continue;
+        ++i;  // the terminator
+        std::string element = std::exchange(current_, std::string());
+        if (!sink(std::move(element))) return fail();
+        if (terminator == ']') phase_ = Phase::Trail;
+        continue;
+      }
+    }
+  }
+  return phase_ != Phase::Failed;
 }
 
 }  // namespace vorl

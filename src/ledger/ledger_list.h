@@ -69,4 +69,38 @@ enum class LedgerDetail { Full, Outputs };
 // One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
 [[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);
 
+// The longest element of the list read: a transaction is about 10 KB and 43 KB more per spent
+// coin, so this leaves room for hundreds of inputs while an endless element from a broken or
+// hostile node ends the reading instead of growing memory.
+inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
+
+// The list's text cut into its elements while it arrives, so that no reader holds more of it
+// than one element: each element's text (between its separators, as scan_ledger_element reads
+// it) goes to the sink as soon as its separator has come. Only the array's outline is judged here (its brackets, its
+// separators outside strings, nothing but white space around it, as tor_fetch's callers trim
+// it); each element's own JSON is the sink's to read. Fed pieces of whole UTF-8 characters.
+class LedgerListCutter {
+ public:
+  // Gets one whole element's text; false stops the reading (the cutter has then failed).
+  using ElementSink = std::function<bool(std::string&& element)>;
+
+  // The next piece. False once the text can no longer be a JSON array, an element passed
+  // kMaxLedgerEntryBytes or the sink said stop: nothing more need be fed.
+  [[nodiscard]] bool feed(std::string_view text, const ElementSink& sink);
+  // True once the array has closed (and only white space followed so far).
+  [[nodiscard]] bool complete() const { return phase_ == Phase::Trail; }
+  // True when the reading stopped at an element longer than kMaxLedgerEntryBytes.
+  [[nodiscard]] bool too_large() const { return too_large_; }
+
+ private:
+  bool fail();
+  enum class Phase { Lead, Open, Element, Trail, Failed };
+  Phase phase_ = Phase::Lead;
+  std::string current_;  // the element being read
+  bool in_string_ = false;
+  long depth_ = 0;
+  std::size_t escape_carry_ = 0;  // an escape's second byte still to come
+  bool too_large_ = false;
+};
+
 }  // namespace vorl

@@ -25,7 +25,6 @@
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
 #include "ledger/spent_file.h"
-#include "tor/unicode_space.h"
 
 namespace vorl {
 
@@ -278,8 +277,6 @@ constexpr std::size_t kStreamBlockBytes = 2u * 1024 * 1024;
 // itself instead of reading on.
 constexpr std::size_t kStreamLiveBytes = 32u * 1024 * 1024;
 
-bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 }  // namespace
 
 struct LedgerStreamScan::State {
@@ -291,11 +288,8 @@ struct LedgerStreamScan::State {
   std::string own;
   unsigned threads;
 
-  enum class Phase { Lead, Open, Element, Trail, Failed };
-  Phase phase = Phase::Lead;
-  std::string current;  // the element being read
-  bool in_string = false;
-  long depth = 0;
+  LedgerListCutter cutter;
+  bool failed = false;
   bool too_large = false;
   std::size_t fed = 0;
   std::size_t elements = 0;  // every element of the list
@@ -468,12 +462,11 @@ struct LedgerStreamScan::State {
       htlc_inputs.push_back(HtlcInputImage{claim != nullptr, claim != nullptr ? claim->secret : refund->hash, image});
   }
 
-  // One whole element of the list, its text in `current`.
-  bool take_element() {
+  // One whole element of the list.
+  bool take_element(std::string&& element_text) {
     ++elements;
     Block& b = open_block();
-    const std::string& text = b.texts.emplace_back(std::move(current));
-    current = std::string();
+    const std::string& text = b.texts.emplace_back(std::move(element_text));
     bool holds_transaction = false;
     std::uint64_t height = 0;
     if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) return false;
@@ -536,105 +529,20 @@ struct LedgerStreamScan::State {
   }
 
   bool fail() {
-    phase = Phase::Failed;
+    failed = true;
     stop_helpers(true);
     return false;
   }
 
   bool feed(std::string_view t) {
     fed += t.size();
-    std::size_t i = 0;
-    while (i < t.size()) {
-      switch (phase) {
-        case Phase::Failed: return false;
-        case Phase::Lead: {
-          const std::string_view rest = t.substr(i);
-          const std::string_view kept_text = trim_unicode_space(rest);
-          if (kept_text.empty()) return true;
-          i += static_cast<std::size_t>(kept_text.data() - rest.data());
-          if (t[i] != '[') return fail();
-          ++i;
-          phase = Phase::Open;
-          continue;
-        }
-        case Phase::Open:
-          while (i < t.size() && is_json_space(t[i])) ++i;
-          if (i == t.size()) return true;
-          if (t[i] == ']') {
-            ++i;
-            phase = Phase::Trail;
-          } else {
-            phase = Phase::Element;
-          }
-          continue;
-        case Phase::Trail:
-          if (!trim_unicode_space(t.substr(i)).empty()) return fail();
-          return true;
-        case Phase::Element: {
-          const std::size_t start = i;
-          bool ended = false;
-          char terminator = 0;
-          while (i < t.size()) {
-            if (in_string) {
-              const char* p = t.data() + i;
-              const std::size_t left = t.size() - i;
-              const void* quote = std::memchr(p, '"', left);
-              const std::size_t span = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - p) : left;
-              const void* slash = std::memchr(p, '\\', span);
-              if (slash) {
-                i += static_cast<std::size_t>(static_cast<const char*>(slash) - p) + 2;  // the escaped byte too
-                continue;
-              }
-              if (!quote) {
-                i = t.size();
-                break;
-              }
-              i += span + 1;
-              in_string = false;
-              continue;
-            }
-            const char c = t[i];
-            if (c == '"') {
-              in_string = true;
-            } else if (c == '{' || c == '[') {
-              ++depth;
-            } else if (c == '}' || c == ']') {
-              if (depth == 0) {
-                if (c == '}') return fail();
-                ended = true;
-                terminator = c;
-                break;
-              }
-              --depth;
-            } else if (c == ',' && depth == 0) {
-              ended = true;
-              terminator = c;
-              break;
-            }
-            ++i;
-          }
-          // An escape's second byte may lie in the next piece.
-          const std::size_t stop = std::min(i, t.size());
-          if (current.size() + (stop - start) > kMaxLedgerEntryBytes) {
-            too_large = true;
-            return fail();
-          }
-          current.append(t.substr(start, stop - start));
-          if (i > t.size()) {
-            escape_carry = i - t.size();
-            i = t.size();
-          }
-          if (!ended) continue;
-          ++i;  // the terminator
-          if (!take_element()) return fail();
-          if (terminator == ']') phase = Phase::Trail;
-          continue;
-        }
-      }
+    if (failed) return false;
+    if (!cutter.feed(t, [this](std::string&& element) { return take_element(std::move(element)); })) {
+      too_large = cutter.too_large();
+      return fail();
     }
     return true;
   }
-  std::size_t escape_carry = 0;
 };
 
 LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
@@ -643,26 +551,11 @@ LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::
 
 LedgerStreamScan::~LedgerStreamScan() = default;
 
-bool LedgerStreamScan::feed(std::string_view text) {
-  State& s = *s_;
-  if (s.escape_carry > 0 && !text.empty() && s.phase == State::Phase::Element) {
-    // The byte after a backslash that ended the previous piece: part of the string, whatever it is.
-    const std::size_t n = std::min(s.escape_carry, text.size());
-    if (s.current.size() + n > kMaxLedgerEntryBytes) {
-      s.too_large = true;
-      return s.fail();
-    }
-    s.current.append(text.substr(0, n));
-    s.escape_carry -= n;
-    s.fed += n;
-    text.remove_prefix(n);
-  }
-  return s.feed(text);
-}
+bool LedgerStreamScan::feed(std::string_view text) { return s_->feed(text); }
 
 std::optional<ScannedLedger> LedgerStreamScan::finish() {
   State& s = *s_;
-  if (s.phase != State::Phase::Trail || (s.resume != nullptr && !s.past_resume && !s.check_resume())) {
+  if (s.failed || !s.cutter.complete() || (s.resume != nullptr && !s.past_resume && !s.check_resume())) {
     s.fail();
     return std::nullopt;
   }

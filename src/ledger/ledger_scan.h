@@ -84,11 +84,6 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
 [[nodiscard]] std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::ExpandedSecretKey& key,
                                                        std::string_view own_public_hex, unsigned threads = 0);
 
-// The longest element of the list a scan reads: a transaction is about 10 KB and 43 KB more per
-// spent coin, so this leaves room for hundreds of inputs while an endless element from a broken
-// or hostile node ends the scan instead of growing memory.
-inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
-
 // The blocks at the top of a scanned list whose elements a later scan compares before it goes on
 // from it: a chain that changed there (or below) is read again from the start.
 inline constexpr std::uint64_t kResumeWindowBlocks = 3;

@@ -1,6 +1,7 @@
 #include "ledger/network_queries.h"
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "base/config.h"
@@ -120,6 +121,44 @@ void set_scan_progress_interval(std::chrono::milliseconds interval) { progress_i
 
 namespace {
 
+// How much more of an answer that declared its length is read once its list is known to be
+// unreadable: enough to tell a cut answer ("réponse coupée", the exchange's own text, as a
+// whole-answer reader reports it) from a whole one in most cases, little enough that a large
+// broken answer is let go at once.
+constexpr std::size_t kDrainAfterUnreadable = 1024 * 1024;
+
+// The list's verdict on each piece of the body, held back a little when the answer declared a
+// length (see kDrainAfterUnreadable).
+class ListVerdict {
+ public:
+  void received(std::size_t bytes, std::optional<std::size_t> total) {
+    bytes_ = bytes;
+    total_ = total;
+  }
+  Status take(std::string_view text, const std::function<Status(std::string_view)>& feed) {
+    if (failure_) return drain();
+    Status st = feed(text);
+    if (st) return st;
+    failure_ = std::move(st.error());
+    drained_from_ = bytes_;
+    return drain();
+  }
+  // The list's failure, once the exchange ended well.
+  [[nodiscard]] bool failed() const { return failure_.has_value(); }
+  [[nodiscard]] std::string failure() const { return failure_.value_or(std::string()); }
+
+ private:
+  Status drain() const {
+    // Without a declared length nothing can be cut: stop at once.
+    if (!total_ || bytes_ >= *total_ || bytes_ - drained_from_ >= kDrainAfterUnreadable) return fail(*failure_);
+    return Status{};
+  }
+  std::size_t bytes_ = 0;
+  std::optional<std::size_t> total_;
+  std::optional<std::string> failure_;
+  std::size_t drained_from_ = 0;
+};
+
 struct StreamedScan {
   Result<ScannedLedger> ledger;
   std::optional<ScanResume> next;
@@ -134,17 +173,24 @@ asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, co
   ScanProgress progress;
   std::string path = "/all_transactions";
   if (resume != nullptr) path += "?from_height=" + std::to_string(resume->window_from);
+  ListVerdict verdict;
   auto read = co_await tor_fetch_stream(
       "GET", std::move(path),
       [&](std::string_view text) -> Status {
-        if (scan.feed(text)) {
-          progress.maybe_emit(scan.elements_read());
-          return Status{};
-        }
-        return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+        return verdict.take(text, [&](std::string_view piece) -> Status {
+          if (scan.feed(piece)) {
+            progress.maybe_emit(scan.elements_read());
+            return Status{};
+          }
+          return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+        });
       },
-      [&](std::size_t bytes, std::optional<std::size_t> total) { progress.received(bytes, total); });
+      [&](std::size_t bytes, std::optional<std::size_t> total) {
+        progress.received(bytes, total);
+        verdict.received(bytes, total);
+      });
   StreamedScan out{fail(std::string()), std::nullopt, false};
+  if (read && verdict.failed()) read = fail(verdict.failure());
   if (!read) {
     out.mismatch = scan.resume_mismatch();
     out.ledger = fail(std::move(read.error()));
@@ -192,19 +238,39 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
     }
     co_return std::move(*scanned.ledger);
   }
-  auto body = co_await tor_fetch("GET", "/all_transactions");
-  if (!body) co_return fail(std::move(body.error()));
-  // Without a key only the transactions are kept (as the scan keeps them): elements without
-  // one carry nothing a caller uses.
-  std::vector<LedgerEntry> entries;
-  if (!parse_ledger_into(*body, LedgerDetail::Outputs, [&entries](LedgerEntry&& e) {
-        if (e.transaction) entries.push_back(std::move(e));
-      })) {
-    co_return fail(std::move(unreadable_text));
-  }
-  ScannedLedger scanned;
-  scanned.entries = std::move(entries);
-  co_return scanned;
+  // Without a key nothing can be ours: the list is only read, so that an unreadable one is still
+  // reported before the key.
+  auto read = co_await read_ledger_list(std::move(unreadable_text), nullptr);
+  if (!read) co_return fail(std::move(read.error()));
+  co_return ScannedLedger{};
+}
+
+asio::awaitable<Status> read_ledger_list(std::string unreadable_text, ReadableElementSink readable) {
+  LedgerListCutter cutter;
+  std::deque<std::string> held;
+  std::vector<OutputText> outputs;
+  TransactionSpends spends;
+  ListVerdict verdict;
+  auto read = co_await tor_fetch_stream(
+      "GET", "/all_transactions",
+      [&](std::string_view text) -> Status {
+        return verdict.take(text, [&](std::string_view piece) -> Status {
+          const bool fed = cutter.feed(piece, [&](std::string&& element) {
+            bool holds_transaction = false;
+            held.clear();
+            if (!scan_ledger_element(element, &held, &outputs, &spends, &holds_transaction)) return false;
+            if (holds_transaction && readable) readable(element, spends);
+            return true;
+          });
+          if (fed) return Status{};
+          return fail(cutter.too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+        });
+      },
+      [&](std::size_t bytes, std::optional<std::size_t> total) { verdict.received(bytes, total); });
+  if (read && verdict.failed()) read = fail(verdict.failure());
+  if (!read) co_return fail(std::move(read.error()));
+  if (!cutter.complete()) co_return fail(std::move(unreadable_text));
+  co_return Status{};
 }
 
 }  // namespace vorl

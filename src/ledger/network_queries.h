@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,5 +76,16 @@ inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transa
                                                                          const mlkem768::ExpandedSecretKey* key,
                                                                          std::string_view own_public_hex,
                                                                          std::string_view kyber_secret_hex = {});
+
+// Gets each element of the list that holds a readable transaction: its text and the
+// transaction's type and key images (views valid during the call).
+using ReadableElementSink = std::function<void(std::string_view element, const TransactionSpends& spends)>;
+
+// GET "/all_transactions" read while it arrives, for the readers that open nothing: the same
+// reading as fetch_scanned_ledger's (tor_fetch_stream, each element read by
+// scan_ledger_element), the text of each element let go once `readable` (may be null) has seen
+// it. Fails as fetch_scanned_ledger: the exchange's text unchanged, `unreadable_text` when the
+// body is not a JSON array (the download stops once that is certain), kLedgerEntryTooLarge.
+[[nodiscard]] asio::awaitable<Status> read_ledger_list(std::string unreadable_text, ReadableElementSink readable);
 
 }  // namespace vorl

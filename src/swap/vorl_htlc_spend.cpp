@@ -17,18 +17,18 @@
 namespace vorl::swap {
 
 asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text) {
-  auto body = co_await tor_fetch("GET", "/all_transactions");
-  if (!body) co_return fail(std::move(body.error()));
   std::vector<LedgerEntry> entries;
-  const bool read = parse_ledger_into(*body, LedgerDetail::Full, [&entries](LedgerEntry&& e) {
-    if (!e.transaction) return;
-    const auto& type = e.transaction->tx_type;
+  auto read = co_await read_ledger_list(std::move(unreadable_text),
+                                        [&entries](std::string_view element, const TransactionSpends& spends) {
+    const auto& type = spends.tx_type;
     if (std::holds_alternative<tx_type::HTLCLock>(type) || std::holds_alternative<tx_type::HTLCClaim>(type) ||
         std::holds_alternative<tx_type::HTLCRefund>(type)) {
-      entries.push_back(std::move(e));
+      // Only these few are read in full, inputs included.
+      LedgerEntry entry = read_ledger_element(element, LedgerDetail::Full);
+      if (entry.transaction) entries.push_back(std::move(entry));
     }
   });
-  if (!read) co_return fail(std::move(unreadable_text));
+  if (!read) co_return fail(std::move(read.error()));
   co_return entries;
 }
 

@@ -26,9 +26,10 @@ namespace vorl::swap {
 // every lock of a hash together with what already spent it, and the seller's own lock is the
 // one whose output its Kyber key opens.
 
-// GET "/all_transactions" (tor_fetch's text unchanged), keeping, with their inputs, only the
-// entries whose transaction is an `HTLCLock`, `HTLCClaim` or `HTLCRefund`, in the node's order.
-// Fails with `unreadable_text` when the body is not a JSON array.
+// GET "/all_transactions" read as it arrives (read_ledger_list: the exchange's text unchanged,
+// `unreadable_text` when the body is not a JSON array, kLedgerEntryTooLarge), keeping, with
+// their inputs, only the entries whose transaction is an `HTLCLock`, `HTLCClaim` or
+// `HTLCRefund`, in the node's order.
 [[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text);
 
 // One lock of a hash and what spent its output 0. A claim or refund spends it when its input

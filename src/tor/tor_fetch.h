@@ -56,10 +56,10 @@ using BodyConsumer = std::function<Status(std::string_view text)>;
     std::string method, std::string path, BodyConsumer consume,
     std::function<void(std::size_t, std::optional<std::size_t>)> progress = nullptr);
 
-// The longest answer read from the node. The ledger list, the largest, grows by about 10 KB a
-// transaction and 43 KB a spend (its ring's keys): 20,000 outputs with 5,000 spends are already
-// 410 MB. A gibibyte leaves room to grow, while an endless answer from a broken or hostile node
-// ends with an error instead of growing memory until the process dies.
+// The longest answer tor_fetch reads from the node. The ledger list, far the largest, is never
+// read whole (tor_fetch_stream); every other answer is small. A gibibyte leaves room to grow,
+// while an endless answer from a broken or hostile node ends with an error instead of growing
+// memory until the process dies.
 inline constexpr std::size_t kMaxNodeResponseBytes = 1024u * 1024 * 1024;
 
 namespace testing {

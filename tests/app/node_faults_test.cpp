@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "crypto/blake3.h"
+#include "crypto/hex.h"
 #include "fakes/node_over_tor.h"
 #include "support/call_command.h"
 
@@ -51,6 +53,17 @@ std::vector<Command> node_commands() {
        json{{"orderType", "buy"}, {"amount", 1}, {"price", 0.0001}, {"btcAddress", "tb1q"}, {"btcPubkey", "02"},
             {"vorlAddress", "a1"}}},
       {"cancel_order", json{{"orderId", "0a1b2c3d"}}},
+      {"send_vorlcoin",
+       json{{"recipientKyberHex", "ab"}, {"amount", 1}, {"senderDilithiumSecretHex", "ab"},
+            {"senderDilithiumPublicHex", "ab"}, {"senderKyberSecretHex", "ab"}, {"senderKyberPublicHex", "ab"}}},
+      {"buy_lottery_ticket",
+       json{{"senderDilithiumSecretHex", "ab"}, {"senderDilithiumPublicHex", "ab"}, {"senderKyberSecretHex", "ab"},
+            {"senderKyberPublicHex", "ab"}}},
+      {"get_swap_status", json{{"swaps", json::array()}, {"btcPubkeyHex", "02"}, {"vorlAddress", "a1"}}},
+      {"claim_vorlcoin_swap",
+       json{{"secret", "00"}, {"hash", hex_encode(crypto::blake3(std::vector<std::uint8_t>{0}))}, {"vorlAddress", "a1"},
+            {"amount", 1}}},
+      {"refund_vorlcoin_swap", json{{"hash", "ab"}, {"vorlAddress", "a1"}, {"amount", 1}}},
   };
 }
 
@@ -62,11 +75,22 @@ void answer_every_path(fake::FakeNode& node, const HttpReply& reply) {
   node.set("DELETE", "/order/*", reply);
 }
 
+// Past both bounds: the answer bound of the commands that hold their answer, and the one
+// element the ledger list's readers hold (they hold nothing else).
 HttpReply endless_body() {
   HttpReply r;
   r.parts.push_back("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[");
-  for (int i = 0; i < 40; ++i) r.parts.push_back(std::string(64 * 1024, '0'));  // 2.5 MiB, beyond the bound
+  const fake::ReplyPart zeros(std::string(64 * 1024, '0'));
+  for (int i = 0; i < 17 * 16 + 1; ++i) r.parts.push_back(zeros);  // 17 MiB
   return std::move(r).then_silent();
+}
+
+// The commands that read the ledger list, as it arrives rather than whole.
+bool reads_the_list(const std::string& command) {
+  for (const char* c : {"get_vorl_balance", "get_history", "send_vorlcoin", "buy_lottery_ticket", "get_swap_status",
+                        "claim_vorlcoin_swap", "refund_vorlcoin_swap"})
+    if (command == c) return true;
+  return false;
 }
 
 class NodeFaults : public ::testing::Test {
@@ -82,12 +106,14 @@ TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
     const char* name;
     HttpReply reply;
     std::string error_start;
+    std::string list_error_start;  // for the list's readers, when it differs
   };
   const Fault faults[] = {
-      {"connection dropped at once", HttpReply::raw(""), "Réponse corrompue"},
-      {"dropped inside the header block", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Le"), "Réponse corrompue"},
-      {"garbage", HttpReply::raw(std::string(kGarbage, sizeof kGarbage - 1)), "Erreur HTTP: "},
-      {"endless body", endless_body(), "Erreur lecture: réponse de plus de 1 Mio"},
+      {"connection dropped at once", HttpReply::raw(""), "Réponse corrompue", ""},
+      {"dropped inside the header block", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Le"), "Réponse corrompue", ""},
+      {"garbage", HttpReply::raw(std::string(kGarbage, sizeof kGarbage - 1)), "Erreur HTTP: ", ""},
+      {"endless body", endless_body(), "Erreur lecture: réponse de plus de 1 Mio",
+       "Erreur lecture: transaction de plus de 16 Mio"},
   };
   for (const auto& f : faults) {
     answer_every_path(env.node, f.reply);
@@ -97,7 +123,9 @@ TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
       auto got = test::call_command(c.name, c.args);
       EXPECT_LT(Clock::now() - start, seconds(4));
       ASSERT_FALSE(got.has_value()) << got->dump();
-      EXPECT_EQ(got.error().rfind(f.error_start, 0), 0u) << got.error();
+      const std::string& expected =
+          reads_the_list(c.name) && !f.list_error_start.empty() ? f.list_error_start : f.error_start;
+      EXPECT_EQ(got.error().rfind(expected, 0), 0u) << got.error();
     }
   }
 }
