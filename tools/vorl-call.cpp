@@ -20,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/command_results.h"
 #include "app/registry.h"
 #include "app/setup.h"
 #include "base/config.h"
@@ -73,12 +74,23 @@ constexpr std::size_t kMaxStdinArgs = 16u << 20;
 
 // The registry's table as one JSON array: [{"name":…,"inline":…,"args":[{"name":…,"type":…}]}].
 // The page's contract test checks every call the page makes against it.
+// Each command with its arguments and the shape of its answer (app/command_results.h); a command
+// whose answer has no shape fails the listing, so that the page's call table cannot miss one.
 int list_commands() {
   nlohmann::json table = nlohmann::json::array();
   for (const auto& c : vorl::app::commands()) {
+    const auto result = vorl::app::result_type(c.name);
+    if (!result) {
+      std::cerr << "vorl-call: the command " << c.name << " has no result type (app/command_results.cpp)\n";
+      return 1;
+    }
     nlohmann::json args = nlohmann::json::array();
     for (const auto& a : c.args) args.push_back({{"name", a.key}, {"type", vorl::app::arg_type_name(a.type)}});
-    table.push_back({{"name", c.name}, {"inline", c.is_inline()}, {"args", std::move(args)}});
+    table.push_back({{"name", c.name}, {"inline", c.is_inline()}, {"args", std::move(args)}, {"result", *result}});
+  }
+  if (vorl::app::result_type_count() != table.size()) {
+    std::cerr << "vorl-call: app/command_results.cpp names a command the registry does not have\n";
+    return 1;
   }
   std::cout << table.dump() << "\n";
   return 0;

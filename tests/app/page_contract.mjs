@@ -2,11 +2,14 @@
 // argument it sends is one the command declares, with a compatible type, and every argument the
 // command requires is sent. The page's calls are read from its TypeScript source with the
 // TypeScript compiler (types included); the registry's table from `vorl-call --list-commands`.
+// The page's typed call table (UI_DIR/src/calls.gen.ts) must be the one that listing generates.
 //   node page_contract.mjs VORL_CALL UI_DIR
 // Exit status 0 when they agree; otherwise every disagreement is printed and the status is 1.
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
+import fs from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const [vorlCall, uiDir] = process.argv.slice(2);
 if (!vorlCall || !uiDir) {
@@ -17,6 +20,11 @@ const ts = createRequire(path.join(path.resolve(uiDir), 'package.json'))('typesc
 
 const table = JSON.parse(execFileSync(vorlCall, ['--list-commands'], { encoding: 'utf8' }));
 const registry = new Map(table.map((c) => [c.name, c]));
+const problems = [];
+
+const { callTable, GENERATED } = await import(pathToFileURL(path.resolve(uiDir, 'scripts/gen-calls.mjs')).href);
+if ((fs.existsSync(GENERATED) ? fs.readFileSync(GENERATED, 'utf8') : '') !== callTable(table))
+  problems.push('src/calls.gen.ts is not the table the registry lists: run npm run gen:calls -- VORL_CALL in ui/');
 
 const configPath = path.join(uiDir, 'tsconfig.json');
 const config = ts.getParsedCommandLineOfConfigFile(configPath, {}, { ...ts.sys, onUnRecoverableConfigFileDiagnostic: () => {} });
@@ -49,7 +57,6 @@ const accepts = {
   Swaps: { kinds: ['object'], optional: false },
 };
 
-const problems = [];
 const called = new Set();
 let calls = 0;
 
@@ -102,9 +109,11 @@ function check(node, file) {
 }
 
 for (const file of program.getSourceFiles()) {
-  if (!path.resolve(file.fileName).startsWith(srcDir)) continue;
+  // bridge.ts defines both: its own forwarding of `call` to `invoke` is not a call of the page
+  if (!path.resolve(file.fileName).startsWith(srcDir) || path.basename(file.fileName) === 'bridge.ts') continue;
   const visit = (node) => {
-    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && node.expression.text === 'invoke') {
+    // `call` is the typed form of `invoke`: both post one command to the bridge
+    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && ['invoke', 'call'].includes(node.expression.text)) {
       const decl = checker.getSymbolAtLocation(node.expression)?.declarations?.[0];
       const target = decl && ts.isImportSpecifier(decl) ? checker.getAliasedSymbol(checker.getSymbolAtLocation(node.expression)) : null;
       const home = target?.declarations?.[0]?.getSourceFile().fileName ?? decl?.getSourceFile().fileName;
@@ -115,7 +124,7 @@ for (const file of program.getSourceFiles()) {
   visit(file);
 }
 
-if (calls === 0) problems.push('no call of invoke() found in the page: the contract test reads nothing');
+if (calls === 0) problems.push('no call of call() or invoke() found in the page: the contract test reads nothing');
 for (const p of problems) console.error(p);
 console.log(`page contract: ${calls} calls of ${called.size} commands checked against ${registry.size} registry commands`);
 process.exit(problems.length ? 1 : 0);

@@ -1,7 +1,13 @@
 // The page's only way to the backend: one JSON text per call through the
 // reply-capable "ipc" message handler, events pushed in via window.__vorlEmit.
 
+import type { Commands } from './calls.gen';
+
 type Handler = (payload: unknown) => void;
+
+export type Command = keyof Commands;
+export type ArgsOf<K extends Command> = Commands[K]['args'];
+export type ResultOf<K extends Command> = Commands[K]['result'];
 
 interface IpcHandler {
   postMessage(text: string): Promise<unknown> | unknown;
@@ -44,6 +50,17 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
     if ('ok' in msg) return (msg as { ok: T }).ok;
   }
   throw 'Réponse illisible du noyau';
+}
+
+/**
+ * A command of the registry, its arguments and its answer checked by TypeScript against the
+ * table generated from the registry (calls.gen.ts). Arguments may be left out when none is required.
+ */
+export function call<K extends Command>(
+  cmd: K,
+  ...args: Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>]
+): Promise<ResultOf<K>> {
+  return invoke<ResultOf<K>>(cmd, (args[0] ?? {}) as Record<string, unknown>);
 }
 
 export function listen(event: string, handler: Handler): () => void {

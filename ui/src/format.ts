@@ -6,72 +6,8 @@ export const SATS_PER_BTC = 1e8;
 export const TICKET_PRICE_VORL = 10;
 export const SWAP_LOCKTIME = 144;
 
-export interface WalletKeys {
-  mnemonic: string;
-  btc_address: string;
-  btc_pubkey_hex: string;
-  vorl_address: string;
-  master_seed_hex: string;
-  kyber_secret_hex: string;
-  dilithium_public_hex: string;
-  dilithium_secret_hex: string;
-}
-
-export interface Order {
-  id: string;
-  order_type: string;
-  amount_flames: number;
-  price_sats: number;
-  btc_address: string;
-  btc_pubkey: string;
-  vorl_address: string;
-  expires_at: number;
-}
-
-export interface SwapContract {
-  buyer_btc_address: string;
-  buyer_btc_pubkey: string;
-  seller_vorl_address: string;
-  seller_btc_pubkey: string;
-  vorl_amount_flames: number;
-  btc_amount_sats: number;
-  htlc_secret: string;
-  htlc_hash: string;
-}
-
-/** What both chains show of one swap, and the next step (get_swap_status). */
-export interface SwapStatus {
-  htlc_hash: string;
-  role: 'buyer' | 'seller' | 'observer';
-  btc: {
-    address: string | null;
-    error: string | null;
-    funded_sats: number;
-    confirmations: number | null;
-    unspent_sats: number;
-    claimed: boolean;
-    refunded: boolean;
-    refund_in_blocks: number | null;
-  };
-  vorl: {
-    locked: boolean;
-    lock_height: number | null;
-    claimed: boolean;
-    refunded: boolean;
-    refund_in_blocks: number | null;
-  };
-  next: string;
-  next_action: string;
-}
-
-export interface HistoryItem {
-  id: string;
-  tx_type: string;
-  amount: number;
-  coin: string;
-  date: string;
-  status: string;
-}
+export type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys } from './wire';
+import type { HistoryItem, SwapContract, SwapStatus, WalletKeys } from './wire';
 
 /** The page's default number-to-text. */
 export const shortest = (n: number): string => String(n);

@@ -2,7 +2,7 @@
 // vault is written, and the password is typed twice. The record lives only in this module
 // until the vault holds it.
 import { createSlice } from './slice';
-import { invoke } from './bridge';
+import { call } from './bridge';
 import { confirmText } from './confirm';
 import type { WalletKeys } from './format';
 import { drawPositions, passwordRefusal, sameWord, wordsOf, MIN_PASSWORD } from './backup';
@@ -70,7 +70,7 @@ export async function startOnboarding(onError: (text: string) => void): Promise<
   const restoring = phrase.trim() !== '';
   patch({ working: true });
   try {
-    const keys = await invoke<WalletKeys>('generate_pro_wallet', { phraseOption: restoring ? phrase : null });
+    const keys = await call('generate_pro_wallet', { phraseOption: restoring ? phrase : null });
     // the typed phrase is not kept: the record holds it in its normal form
     patch({ keys, phrase: '', created: !restoring, step: restoring ? 'password' : 'backup' });
   } catch (e) {
@@ -122,7 +122,7 @@ export async function writeVault(onError: (text: string) => void): Promise<Walle
   }
   patch({ working: true });
   try {
-    await invoke('encrypt_vault', { password, keysJsonString: JSON.stringify(keys) });
+    await call('encrypt_vault', { password, keysJsonString: JSON.stringify(keys) });
   } catch (e) {
     onError('Erreur de création : ' + (typeof e === 'string' ? e : e instanceof Error ? e.message : String(e)));
     patch({ working: false });

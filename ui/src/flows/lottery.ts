@@ -1,5 +1,5 @@
 // The lottery: buying a ticket.
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
 import { session, ui, wallet } from '../store';
 import { canBuyTicket, FLAMES_PER_VORL, TICKET_PRICE_VORL } from '../format';
@@ -13,7 +13,7 @@ export async function buyTicket(): Promise<void> {
     return;
   }
   await busy('Verrouillage du ticket dans le contrat...', async (p) => {
-    const msg = await invoke<string>('buy_lottery_ticket', senderKeys(keys));
+    const msg = await call('buy_lottery_ticket', senderKeys(keys));
     p.success(String(msg), 6000);
     wallet.patch((w) => ({
       vorlBalance: w.vorlBalance - TICKET_PRICE_VORL,

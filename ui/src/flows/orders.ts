@@ -1,5 +1,5 @@
 // The dark pool's order book: placing and cancelling an order.
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
 import { market, session, ui, wallet } from '../store';
 import { orderRefusal, type Order, type Side } from '../format';
@@ -26,7 +26,7 @@ export async function submitOrder(form: OrderForm): Promise<boolean> {
   const price = total / amount;
   let placed = false;
   await busy("Envoi de l'ordre via Tor...", async (p) => {
-    await invoke('submit_order', {
+    await call('submit_order', {
       orderType: form.side,
       amount,
       price,
@@ -35,7 +35,7 @@ export async function submitOrder(form: OrderForm): Promise<boolean> {
       vorlAddress: keys.vorl_address,
     });
     placed = true;
-    const pool = await invoke('get_dark_pool');
+    const pool = await call('get_dark_pool');
     market.patch({ orderBook: list<Order>(pool) });
     p.success('Ordre ajouté au Dark Pool !');
   });
@@ -45,8 +45,8 @@ export async function submitOrder(form: OrderForm): Promise<boolean> {
 export async function cancelOrder(order: Order): Promise<void> {
   const p = notice.progress("Annulation de l'ordre...");
   try {
-    await invoke('cancel_order', { orderId: order.id });
-    const pool = await invoke('get_dark_pool');
+    await call('cancel_order', { orderId: order.id });
+    const pool = await call('get_dark_pool');
     market.patch({ orderBook: list<Order>(pool) });
     p.success('Ordre retiré avec succès !');
   } catch (e) {

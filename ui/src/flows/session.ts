@@ -1,5 +1,5 @@
 // Start-up, entering a wallet (unlock, or the end of onboarding) and leaving it.
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
 import { ask } from '../confirm';
 import { resetOnboarding, startOnboarding, writeVault } from '../onboarding';
@@ -11,10 +11,10 @@ import { runSync, stopSync } from './sync';
 declare const __PRICE_URL__: string;
 
 export function startup(): void {
-  invoke<boolean>('vault_exists')
+  call('vault_exists')
     .then((exists) => session.patch({ view: exists ? 'unlock' : 'onboarding' }))
     .catch((e) => console.error('vault_exists :', e));
-  invoke<string>('get_version')
+  call('get_version')
     .then((v) => session.patch({ version: String(v) }))
     .catch((e) => console.error('Impossible de lire la version', e));
   fetch(__PRICE_URL__, { cache: 'no-store', credentials: 'omit', referrerPolicy: 'no-referrer' })
@@ -58,7 +58,7 @@ async function warnIfPhraseMissesKeys(keys: WalletKeys): Promise<void> {
   if (warnedRecords.has(keys.vorl_address)) return;
   let restores: boolean;
   try {
-    restores = (await invoke<boolean>('phrase_restores_keys', { keys })) !== false;
+    restores = (await call('phrase_restores_keys', { keys })) !== false;
   } catch (e) {
     console.warn('phrase_restores_keys :', e);
     return;
@@ -73,7 +73,7 @@ export async function unlock(password: string): Promise<boolean> {
   if (session.get().entering) return false;
   session.patch({ entering: true });
   try {
-    const keys = await invoke<WalletKeys>('unlock_vault', { password });
+    const keys = await call('unlock_vault', { password });
     enterWallet(keys);
     void warnIfPhraseMissesKeys(keys);
     return true;

@@ -1,6 +1,6 @@
 // The steps of an atomic swap, the swaps' state read from both chains, and the swaps the user
 // hid.
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
 import { confirmText } from '../confirm';
 import { session, swaps, ui, wallet } from '../store';
@@ -68,7 +68,7 @@ const readStatus = coalescing(async () => {
   }
   const alive = sameSession();
   try {
-    const answer = await invoke('get_swap_status', {
+    const answer = await call('get_swap_status', {
       swaps: shown,
       btcPubkeyHex: keys.btc_pubkey_hex,
       vorlAddress: keys.vorl_address,
@@ -132,8 +132,8 @@ export async function buyerLockBtc(swap: SwapContract): Promise<void> {
     return;
   }
   await busy('Création & Envoi au contrat BTC...', async (p) => {
-    const address = await invoke<string>('create_btc_htlc', contractArgs(swap));
-    await invoke('send_btc_to_htlc', {
+    const address = await call('create_btc_htlc', contractArgs(swap));
+    await call('send_btc_to_htlc', {
       masterSeedHex: keys.master_seed_hex,
       htlcAddress: address,
       amountBtc: satsToBtc(swap.btc_amount_sats),
@@ -147,7 +147,7 @@ export async function buyerClaimVorl(swap: SwapContract): Promise<void> {
   const keys = idleKeys();
   if (!keys) return;
   await busy('Réclamation des VORL...', async (p) => {
-    const msg = await invoke<string>('claim_vorlcoin_swap', {
+    const msg = await call('claim_vorlcoin_swap', {
       secret: swap.htlc_secret,
       hash: swap.htlc_hash,
       vorlAddress: keys.vorl_address,
@@ -176,7 +176,7 @@ async function spendBtcContract(
   const keys = idleKeys();
   if (!keys) return;
   await busy(progressText, async (p) => {
-    const address = await invoke<string>('create_btc_htlc', contractArgs(swap));
+    const address = await call('create_btc_htlc', contractArgs(swap));
     const msg = await spend({
       masterSeedHex: keys.master_seed_hex,
       htlcAddress: address,
@@ -192,10 +192,10 @@ async function spendBtcContract(
 // Not marked done by its success: a refund takes the outputs that have matured, and later ones
 // may wait for another (the chains say when nothing is left).
 export const buyerRefundBtc = (swap: SwapContract): Promise<void> =>
-  spendBtcContract(swap, (a) => invoke<string>('refund_btc_swap', a), 'Remboursement des BTC en cours...', null);
+  spendBtcContract(swap, (a) => call('refund_btc_swap', a), 'Remboursement des BTC en cours...', null);
 
 export const sellerClaimBtc = (swap: SwapContract): Promise<void> =>
-  spendBtcContract(swap, (a) => invoke<string>('claim_btc_swap', a), 'Réclamation des BTC...', 'claim_btc');
+  spendBtcContract(swap, (a) => call('claim_btc_swap', a), 'Réclamation des BTC...', 'claim_btc');
 
 export async function sellerLockVorl(swap: SwapContract): Promise<void> {
   const keys = idleKeys();
@@ -208,7 +208,7 @@ export async function sellerLockVorl(swap: SwapContract): Promise<void> {
   if (ui.get().busy) return;
   const amount = flamesToVorl(swap.vorl_amount_flames);
   await busy('Verrouillage Post-Quantique en cours...', async (p) => {
-    const msg = await invoke<string>('send_vorlcoin', {
+    const msg = await call('send_vorlcoin', {
       recipientKyberHex: swap.seller_vorl_address,
       amount,
       ...senderKeys(keys),
@@ -226,7 +226,7 @@ export async function sellerRefund(swap: SwapContract): Promise<void> {
   if (!keys) return;
   await busy('Demande de remboursement envoyée (Timelock check)...', async (p) => {
     // The key finds the seller's own lock: anyone may lock under the same public hash.
-    const msg = await invoke<string>('refund_vorlcoin_swap', {
+    const msg = await call('refund_vorlcoin_swap', {
       hash: swap.htlc_hash,
       vorlAddress: keys.vorl_address,
       amount: flamesToVorl(swap.vorl_amount_flames),

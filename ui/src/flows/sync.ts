@@ -1,6 +1,6 @@
 // The first synchronisation after entry, the live refresh of the open screens and the order
 // book's poll.
-import { invoke, listen } from '../bridge';
+import { call, listen } from '../bridge';
 import * as notice from '../notices';
 import { LIVE_VIEWS, market, session, swaps, wallet, type View } from '../store';
 import type { HistoryItem, Order, SwapContract } from '../format';
@@ -36,23 +36,23 @@ export async function runSync(token: number): Promise<void> {
   const step = steps(alive);
   session.patch({ syncMessage: 'Connexion au réseau furtif en cours...' });
   try {
-    await step(invoke('get_network_info'), applyNetworkInfo);
+    await step(call('get_network_info'), applyNetworkInfo);
     session.patch({ syncMessage: 'Déchiffrement de la blockchain...' });
-    await step(invoke('get_vorl_balance', { keys }), landBalance);
-    await step(invoke('get_history', { keys }), landHistory);
+    await step(call('get_vorl_balance', { keys }), landBalance);
+    await step(call('get_history', { keys }), landHistory);
     try {
-      await step(invoke('get_total_supply'), landSupply);
-      await step(invoke('get_current_jackpot'), landJackpot);
+      await step(call('get_total_supply'), landSupply);
+      await step(call('get_current_jackpot'), landJackpot);
     } catch (e) {
       if (isStale(e)) throw e;
       // supply and jackpot come back with the next refresh
     }
     session.patch({ view: 'dashboard' });
     notice.success('Synchronisation terminée, coffre ouvert !');
-    invoke('get_btc_balance', { masterSeedHex: keys.master_seed_hex })
+    call('get_btc_balance', { masterSeedHex: keys.master_seed_hex })
       .then((v) => token === currentSession() && wallet.patch({ btcBalance: num(v) }))
       .catch((e) => console.warn('Erreur BTC L1 :', e));
-    invoke('get_lightning_balance', { masterSeedHex: keys.master_seed_hex })
+    call('get_lightning_balance', { masterSeedHex: keys.master_seed_hex })
       .then((v) => token === currentSession() && wallet.patch({ lightningBalance: num(v) }))
       .catch((e) => console.warn('Erreur Lightning :', e));
   } catch (e) {
@@ -70,17 +70,17 @@ const refreshing = single(async () => {
   const alive = sameSession();
   const step = steps(alive);
   try {
-    await step(invoke('get_vorl_balance', { keys }), landBalance);
-    await step(invoke('get_history', { keys }), landHistory);
-    await step(invoke('get_btc_balance', { masterSeedHex: keys.master_seed_hex }), (v) => wallet.patch({ btcBalance: num(v) }));
-    await step(invoke('get_dark_pool'), landPool);
-    const listed = await step(invoke('get_active_swaps', { btcAddress: keys.btc_address, vorlAddress: keys.vorl_address }));
+    await step(call('get_vorl_balance', { keys }), landBalance);
+    await step(call('get_history', { keys }), landHistory);
+    await step(call('get_btc_balance', { masterSeedHex: keys.master_seed_hex }), (v) => wallet.patch({ btcBalance: num(v) }));
+    await step(call('get_dark_pool'), landPool);
+    const listed = await step(call('get_active_swaps', { btcAddress: keys.btc_address, vorlAddress: keys.vorl_address }));
     const shown = withoutHidden(list<SwapContract>(listed));
     swaps.patch({ activeSwaps: shown });
     storeSwaps(shown);
-    await step(invoke('get_total_supply'), landSupply);
-    await step(invoke('get_current_jackpot'), landJackpot);
-    await step(invoke('get_network_info'), applyNetworkInfo);
+    await step(call('get_total_supply'), landSupply);
+    await step(call('get_current_jackpot'), landJackpot);
+    await step(call('get_network_info'), applyNetworkInfo);
   } catch (e) {
     if (!isStale(e) && alive()) console.error('Erreur de sync temps réel :', e);
   }
@@ -97,7 +97,7 @@ export const isRefreshing = (): boolean => refreshing.running();
 function pollPool(): void {
   if (refreshing.running()) return;
   const alive = sameSession();
-  invoke('get_dark_pool')
+  call('get_dark_pool')
     .then((pool) => {
       if (alive() && !refreshing.running()) landPool(pool);
     })

@@ -1,6 +1,6 @@
 // The wallet screens: sending, Lightning, copying, the miner script, the phrase and the
 // vault's destruction.
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
 import { ask } from '../confirm';
 import { session, ui, wallet } from '../store';
@@ -52,14 +52,14 @@ export async function sendFromDialog(form: SendForm): Promise<boolean> {
   let sent = false;
   await busy('Signature et routage Tor en cours...', async (p) => {
     const msg = vorl
-      ? await invoke<string>('send_vorlcoin', {
+      ? await call('send_vorlcoin', {
           recipientKyberHex: form.recipient,
           amount,
           ...senderKeys(keys),
           htlcHashHex: null,
           htlcTimeout: null,
         })
-      : await invoke<string>('send_btc_direct', {
+      : await call('send_btc_direct', {
           masterSeedHex: keys.master_seed_hex,
           recipientAddress: form.recipient,
           amountBtc: amount,
@@ -78,7 +78,7 @@ export async function payInvoice(invoice: string): Promise<boolean> {
   if (!keys || ui.get().busy || invoice === '') return false;
   let paid = false;
   await busy('Routage du paiement Lightning...', async (p) => {
-    const msg = await invoke<string>('pay_lightning_invoice', { masterSeedHex: keys.master_seed_hex, invoice });
+    const msg = await call('pay_lightning_invoice', { masterSeedHex: keys.master_seed_hex, invoice });
     p.success(String(msg));
     ui.patch({ dialog: 'none' });
     paid = true;
@@ -90,7 +90,7 @@ export async function createInvoice(amountSats: string): Promise<void> {
   const keys = session.get().keys;
   if (!keys || ui.get().busy || amountSats === '') return;
   await busy('Génération de la facture BOLT11...', async (p) => {
-    const invoice = await invoke<string>('create_lightning_invoice', {
+    const invoice = await call('create_lightning_invoice', {
       masterSeedHex: keys.master_seed_hex,
       amountSats: Math.trunc(Number(amountSats)),
       description: 'Paiement depuis Vorlcoin Wallet',
@@ -104,7 +104,7 @@ export async function saveMinerScript(os: 'linux' | 'windows'): Promise<void> {
   const keys = session.get().keys;
   if (!keys) return;
   try {
-    const msg = await invoke<string>('save_miner_script', { os, address: keys.vorl_address });
+    const msg = await call('save_miner_script', { os, address: keys.vorl_address });
     notice.success(String(msg));
   } catch (e) {
     notice.error(errText(e));
@@ -114,7 +114,7 @@ export async function saveMinerScript(os: 'linux' | 'windows'): Promise<void> {
 // The password is checked by opening the stored vault itself; the record it gives is not kept.
 async function passwordRefusal(password: string, keys: WalletKeys): Promise<string | null> {
   try {
-    const stored = await invoke<WalletKeys>('unlock_vault', { password });
+    const stored = await call('unlock_vault', { password });
     return stored?.mnemonic === keys.mnemonic ? null : 'Ce mot de passe ouvre un autre coffre que celui-ci.';
   } catch (e) {
     return errText(e);
@@ -148,13 +148,13 @@ export async function destroyVault(): Promise<void> {
     word: DESTROY_WORD,
     check: async (a) => {
       // a vault already gone has no password to ask: destroying only clears what is left
-      if (!(await invoke<boolean>('vault_exists').catch(() => true))) return null;
+      if (!(await call('vault_exists').catch(() => true))) return null;
       return passwordRefusal(a.password, keys);
     },
   });
   if (!answer) return;
   try {
-    await invoke('destroy_vault');
+    await call('destroy_vault');
   } catch (e) {
     notice.error('Erreur : ' + errText(e));
     return;

@@ -1,24 +1,10 @@
 import { Network } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
-import { invoke } from '../bridge';
+import { call } from '../bridge';
 import * as notice from '../notices';
+import type { NetworkSettingsAnswer } from '../wire';
 
-/** The settings as get_network_settings and set_network_settings carry them. */
-interface Settings {
-  node_host: string;
-  esplora_primary: string;
-  esplora_fallback: string;
-  tor_mode: 'own' | 'existing';
-  tor_socks: string;
-  bridges: string[];
-}
-
-interface Answer {
-  settings: Settings;
-  defaults: { node_host: string; esplora_primary: string; esplora_fallback: string; tor_socks: string };
-  errors: string[];
-  bridge_programs: { obfs4: boolean; snowflake: boolean };
-}
+type Answer = NetworkSettingsAnswer;
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
 
@@ -42,7 +28,7 @@ export function NetworkPanel() {
   };
 
   useEffect(() => {
-    invoke<Answer>('get_network_settings')
+    call('get_network_settings')
       .then(show)
       .catch((e) => notice.error(String(e)));
   }, []);
@@ -50,7 +36,7 @@ export function NetworkPanel() {
   const save = async () => {
     setSaving(true);
     try {
-      const a = await invoke<Answer>('set_network_settings', {
+      const a = await call('set_network_settings', {
         nodeHost: form.node.trim(),
         esploraPrimary: form.primary.trim(),
         esploraFallback: form.fallback.trim(),

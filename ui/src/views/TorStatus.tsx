@@ -1,13 +1,9 @@
 import { useEffect, useState } from 'preact/hooks';
-import { invoke, listen } from '../bridge';
+import { call, listen } from '../bridge';
 
-/** What the backend's "tor-status" event and get_tor_status carry. */
-export interface TorStatus {
-  state: 'idle' | 'connecting' | 'connected' | 'failed';
-  progress: number;
-  phase: string;
-  reason: string;
-}
+import type { TorStatus } from '../wire';
+
+export type { TorStatus };
 
 const IDLE: TorStatus = { state: 'idle', progress: 0, phase: '', reason: '' };
 
@@ -50,7 +46,7 @@ listen('tor-status', (p) => {
 function start(): void {
   if (started) return;
   started = true;
-  invoke('get_tor_status')
+  call('get_tor_status')
     .then((p) => {
       const s = readStatus(p);
       if (s && !heard) publish(s);
