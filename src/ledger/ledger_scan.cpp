@@ -48,6 +48,33 @@ std::string capsule_identity(std::string_view capsule) {
   return id;
 }
 
+namespace {
+
+void sort_unique(std::vector<ScanDigest>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Both sorted and unique: the union into `into`, sorted and unique.
+void merge_sorted(std::vector<ScanDigest>& into, std::vector<ScanDigest>&& more) {
+  const auto middle = static_cast<std::ptrdiff_t>(into.size());
+  into.insert(into.end(), more.begin(), more.end());
+  std::vector<ScanDigest>().swap(more);
+  std::inplace_merge(into.begin(), into.begin() + middle, into.end());
+  into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+bool holds_digest(const std::vector<ScanDigest>& sorted, const ScanDigest& d) {
+  return std::binary_search(sorted.begin(), sorted.end(), d);
+}
+
+}  // namespace
+
+bool same_resume_point(const ScanResume& a, const ScanResume& b) {
+  return a.last_height == b.last_height && a.window_from == b.window_from && a.window_elements == b.window_elements &&
+         a.window_digest == b.window_digest && a.prefix_elements == b.prefix_elements;
+}
+
 unsigned default_scan_threads() {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n;
@@ -175,13 +202,10 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
     }
   }
 
-  std::unordered_set<std::string> key_image_digests;
+  std::vector<ScanDigest> key_image_digests;
   std::vector<HtlcInputImage> htlc_inputs;
   const auto keep_spends = [&](const TransactionSpends& spends) {
-    for (const std::string& image : spends.key_images) {
-      const auto digest = crypto::blake3(image);
-      key_image_digests.emplace(reinterpret_cast<const char*>(digest.data()), digest.size());
-    }
+    for (const std::string& image : spends.key_images) key_image_digests.push_back(crypto::blake3(image));
     const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
     const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
     if (claim == nullptr && refund == nullptr) return;
@@ -206,6 +230,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   helpers.clear();  // joins
 
   ScannedLedger scanned;
+  sort_unique(key_image_digests);
   scanned.key_image_digests = std::move(key_image_digests);
   scanned.htlc_inputs = std::move(htlc_inputs);
   std::unordered_set<std::string> seen;
@@ -234,8 +259,7 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
   std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes);
   const bool have_key = hex_decode_into(dilithium_secret_hex, std::span(key.data(), key.size()));
   const auto listed = [&ledger](std::string_view image) {
-    const auto digest = crypto::blake3(image);
-    return ledger.key_image_digests.contains(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    return holds_digest(ledger.key_image_digests, crypto::blake3(image));
   };
   for (ScanHit& hit : ledger.hits) {
     const std::string& capsule = ledger.entries[hit.entry].transaction->outputs[hit.output].kyber_capsule;
@@ -307,7 +331,10 @@ struct LedgerStreamScan::State {
   std::deque<Block> blocks;
   std::size_t first_live = 0;
   std::size_t live_bytes = 0;
-  std::unordered_map<std::size_t, std::string> kept;  // element index -> text, for the hits
+  // Element index -> the element read in full, for those holding a hit: read as soon as its
+  // block's openings are done, so that of a hit's element (a spent coin's ring is most of it)
+  // only what the callers read is held.
+  std::unordered_map<std::size_t, LedgerEntry> kept;
 
   SegmentedJobs<StreamJob> jobs;
   static constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
@@ -320,7 +347,7 @@ struct LedgerStreamScan::State {
 
   std::vector<OutputText> outputs;
   TransactionSpends spends;
-  std::unordered_set<std::string> key_image_digests;
+  std::vector<ScanDigest> key_image_digests;  // unsorted until finish()
   std::vector<HtlcInputImage> htlc_inputs;
 
   // Going on from an earlier scan.
@@ -439,7 +466,8 @@ struct LedgerStreamScan::State {
       if (b.checked < b.end_job) return;
       for (std::size_t j = b.first_job; j < b.end_job; ++j) {
         StreamJob& job = jobs[j];
-        if (job.result && !kept.contains(job.element)) kept.emplace(job.element, std::string(job.element_text));
+        if (job.result && !kept.contains(job.element))
+          kept.emplace(job.element, read_ledger_element(job.element_text, LedgerDetail::Outputs));
         job.element_text = {};
         job.out = {};
       }
@@ -451,10 +479,7 @@ struct LedgerStreamScan::State {
   }
 
   void keep_spends() {
-    for (const std::string& image : spends.key_images) {
-      const auto digest = crypto::blake3(image);
-      key_image_digests.emplace(reinterpret_cast<const char*>(digest.data()), digest.size());
-    }
+    for (const std::string& image : spends.key_images) key_image_digests.push_back(crypto::blake3(image));
     const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
     const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
     if (claim == nullptr && refund == nullptr) return;
@@ -567,45 +592,48 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
   s.release_done_blocks();
 
   ScannedLedger scanned;
-  std::vector<std::string> entry_texts;
-  std::vector<std::string> seen_order;
-  std::unordered_set<std::string> seen;
+  std::vector<ScanDigest> seen;  // sorted: the earlier scan's
+  sort_unique(s.key_image_digests);
   if (s.resume != nullptr) {
-    // Taken, not copied: the key images of a long chain are most of the memory a scan holds.
+    // Taken, not copied.
     scanned = std::move(s.resume->ledger);
-    entry_texts = std::move(s.resume->entry_texts);
-    seen_order = std::move(s.resume->seen);
-    seen.insert(seen_order.begin(), seen_order.end());
-    scanned.key_image_digests.merge(s.key_image_digests);
+    seen = std::move(s.resume->seen);
+    merge_sorted(scanned.key_image_digests, std::move(s.key_image_digests));
     scanned.htlc_inputs.insert(scanned.htlc_inputs.end(), std::make_move_iterator(s.htlc_inputs.begin()),
                                std::make_move_iterator(s.htlc_inputs.end()));
   } else {
     scanned.key_image_digests = std::move(s.key_image_digests);
     scanned.htlc_inputs = std::move(s.htlc_inputs);
   }
+  std::vector<ScanDigest> seen_now;  // this scan's, in ledger order
+  std::unordered_set<std::string> seen_here;
   std::size_t last_element = SIZE_MAX;
-  std::optional<LedgerEntry> entry;  // the element of the hits being looked at, read in full
+  LedgerEntry* entry = nullptr;  // the element of the hits being looked at
   bool pushed = false;
   for (std::size_t j = 0; j < s.jobs.size(); ++j) {
     StreamJob& job = s.jobs[j];
     if (!job.result) continue;
     if (job.element != last_element) {
-      entry = read_ledger_element(s.kept.at(job.element), LedgerDetail::Outputs);
+      entry = &s.kept.at(job.element);
       last_element = job.element;
       pushed = false;
     }
     const std::string& capsule = entry->transaction->outputs[job.output].kyber_capsule;
     std::string identity = capsule_identity(capsule);
-    if (!seen.insert(identity).second) continue;
-    seen_order.push_back(std::move(identity));
+    const ScanDigest digest = crypto::blake3(identity);
+    if (holds_digest(seen, digest) || !seen_here.insert(std::move(identity)).second) continue;
+    seen_now.push_back(digest);
     if (!spent_file_can_hold(capsule)) continue;
     if (!pushed) {
-      scanned.entries.push_back(*entry);
-      entry_texts.push_back(s.kept.at(job.element));
+      scanned.entries.push_back(std::move(*entry));
+      entry = &scanned.entries.back();
       pushed = true;
     }
     scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
   }
+  s.kept.clear();
+  sort_unique(seen_now);
+  merge_sorted(seen, std::move(seen_now));
   s.finished = true;
   if (s.ordered && s.any_height && (s.resume == nullptr || s.resume->last_height <= s.top_height)) {
     ScanResume next;
@@ -616,8 +644,7 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     for (const auto& [height, text] : s.recent) h.update(crypto::blake3(text));
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
-    next.entry_texts = std::move(entry_texts);
-    next.seen = std::move(seen_order);
+    next.seen = std::move(seen);
     s.next_resume = std::move(next);
   }
   return scanned;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -44,6 +43,9 @@ struct HtlcInputImage {
   std::string key_image;
 };
 
+// A BLAKE3 digest: what the scan keeps of a key image or a capsule, 32 bytes whatever its text.
+using ScanDigest = std::array<std::uint8_t, 32>;
+
 // The ledger list with every output of ours found in it.
 struct ScannedLedger {
   // The elements of the list that hold a readable transaction with at least one of the hits
@@ -58,9 +60,12 @@ struct ScannedLedger {
   // of the rest count (spent, too young, amount 0, the lock of an HTLC) is for each caller.
   // `entry` indexes `entries`, `output` that transaction's outputs.
   std::vector<ScanHit> hits;
-  // BLAKE3 of the key image of every input of every readable transaction of the list (a ticket's
-  // key image holds a whole capsule: its digest is what is kept).
-  std::unordered_set<std::string> key_image_digests;
+  // BLAKE3 of the key image of every input of every readable transaction of the list, sorted,
+  // each once (a ticket's key image holds a whole capsule: its digest is what is kept). Which of
+  // the inputs spend one of the hits is known only once the Dilithium key is given
+  // (mark_ledger_spends), and an input may come before the output it names, so all are kept:
+  // 32 bytes each.
+  std::vector<ScanDigest> key_image_digests;
   // The inputs of the list's HTLC claims and refunds.
   std::vector<HtlcInputImage> htlc_inputs;
 };
@@ -99,9 +104,13 @@ struct ScanResume {
   // The scan's ledger. take_resume() leaves it empty, as it is finish()'s result: the caller
   // moves that in before it saves the point or goes on from it.
   ScannedLedger ledger;
-  std::vector<std::string> entry_texts;          // the element text of each of ledger.entries
-  std::vector<std::string> seen;                 // capsule_identity of every recognised output
+  // BLAKE3 of the capsule_identity of every recognised output, sorted, each once.
+  std::vector<ScanDigest> seen;
 };
+
+// True when `b` is the point `a` already was (the same last height, count and compared blocks):
+// a scan from `a` that read nothing new, so a record of `a` need not be written again.
+[[nodiscard]] bool same_resume_point(const ScanResume& a, const ScanResume& b);
 
 // The scan of scan_ledger() fed while the list arrives: each element is read as soon as it is
 // whole, its outputs opened on the helper threads, and its text let go once they are (only the

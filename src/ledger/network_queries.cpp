@@ -229,9 +229,12 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
     if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
     if (keep) {
       if (scanned.next) {
-        scanned.next->ledger = std::move(*scanned.ledger);
-        save_scan_file(*scanned.next, node, own_public_hex, kyber_secret_hex);
-        *scanned.ledger = std::move(scanned.next->ledger);
+        // Nothing new read: the file already holds this point.
+        if (!resume || !same_resume_point(*resume, *scanned.next)) {
+          scanned.next->ledger = std::move(*scanned.ledger);
+          save_scan_file(*scanned.next, node, own_public_hex, kyber_secret_hex);
+          *scanned.ledger = std::move(scanned.next->ledger);
+        }
       } else {
         discard_scan_file();
       }

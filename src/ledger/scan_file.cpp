@@ -1,14 +1,17 @@
 #include "ledger/scan_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unordered_set>
+#include <type_traits>
+#include <variant>
 
 #include "base/durable_file.h"
 #include "base/regular_file.h"
 #include "crypto/aes_gcm.h"
+#include "crypto/blake3.h"
 #include "crypto/hex.h"
 #include "crypto/hkdf.h"
 #include "crypto/mlkem/mlkem768.h"
@@ -20,12 +23,15 @@
 namespace vorl {
 namespace {
 
-constexpr std::string_view kMagic = "VSCAN1";
-constexpr std::string_view kKeyInfo = "vorl scan file v1";
+constexpr std::string_view kMagic = "VSCAN2";
+constexpr std::string_view kKeyInfo = "vorl scan file v2";
 
-// The record: little-endian integers, texts as their length then their bytes.
+// The record: little-endian integers, texts as their length then their bytes. The entries are
+// kept as the scan read them (type, outputs, fee: what balance, history and coin selection
+// read), not as the node's text, most of which is the rings of their inputs.
 class Writer {
  public:
+  explicit Writer(std::size_t reserve) { out_.reserve(reserve); }
   void u64(std::uint64_t v) {
     for (int i = 0; i < 8; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
@@ -50,6 +56,12 @@ class Reader {
     at_ += 8;
     return true;
   }
+  bool u32(std::uint32_t* v) {
+    std::uint64_t w = 0;
+    if (!u64(&w) || w > UINT32_MAX) return false;
+    *v = static_cast<std::uint32_t>(w);
+    return true;
+  }
   bool text(std::string* s) {
     std::uint64_t n = 0;
     if (!u64(&n) || n > in_.size() - at_) return false;
@@ -72,8 +84,134 @@ class Reader {
   std::size_t at_ = 0;
 };
 
+void write_type(Writer& w, const TransactionType& type) {
+  w.u64(type.index());
+  std::visit(
+      [&w](const auto& t) {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, tx_type::HTLCLock>) {
+          w.text(t.hash);
+          w.u64(t.timeout_block);
+        } else if constexpr (std::is_same_v<T, tx_type::HTLCClaim>) {
+          w.text(t.secret);
+        } else if constexpr (std::is_same_v<T, tx_type::HTLCRefund>) {
+          w.text(t.hash);
+        } else if constexpr (std::is_same_v<T, tx_type::DexSettlement>) {
+          w.u64(t.clearing_price_sats);
+          w.u64(t.total_volume_flames);
+          w.text(t.swaps.dump());
+        } else if constexpr (std::is_same_v<T, tx_type::HTLCLottery>) {
+          w.u64(t.target_block);
+          w.text(t.player_pubkey);
+        } else if constexpr (std::is_same_v<T, tx_type::LotteryPayout>) {
+          w.u64(t.target_block);
+          w.text(t.winner_pubkey);
+        }
+      },
+      type);
+}
+
+bool read_type(Reader& rd, TransactionType* type) {
+  std::uint64_t index = 0;
+  if (!rd.u64(&index)) return false;
+  switch (index) {
+    case 0: *type = tx_type::Coinbase{}; return true;
+    case 1: *type = tx_type::Standard{}; return true;
+    case 2: {
+      tx_type::HTLCLock t;
+      if (!rd.text(&t.hash) || !rd.u64(&t.timeout_block)) return false;
+      *type = std::move(t);
+      return true;
+    }
+    case 3: {
+      tx_type::HTLCClaim t;
+      if (!rd.text(&t.secret)) return false;
+      *type = std::move(t);
+      return true;
+    }
+    case 4: {
+      tx_type::HTLCRefund t;
+      if (!rd.text(&t.hash)) return false;
+      *type = std::move(t);
+      return true;
+    }
+    case 5: {
+      tx_type::DexSettlement t;
+      std::string swaps;
+      if (!rd.u64(&t.clearing_price_sats) || !rd.u64(&t.total_volume_flames) || !rd.text(&swaps)) return false;
+      t.swaps = Json::parse(swaps, nullptr, false);
+      if (!t.swaps.is_array()) return false;
+      *type = std::move(t);
+      return true;
+    }
+    case 6: {
+      tx_type::HTLCLottery t;
+      if (!rd.u64(&t.target_block) || !rd.text(&t.player_pubkey)) return false;
+      *type = std::move(t);
+      return true;
+    }
+    case 7: {
+      tx_type::LotteryPayout t;
+      if (!rd.u64(&t.target_block) || !rd.text(&t.winner_pubkey)) return false;
+      *type = std::move(t);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// An entry as the scan keeps it: its inputs and signature are never read back (they are left
+// empty by the scan's reading).
+void write_entry(Writer& w, const LedgerEntry& e) {
+  const Transaction& tx = *e.transaction;
+  w.u64(e.height);
+  w.u64(static_cast<std::uint64_t>(e.timestamp));
+  write_type(w, tx.tx_type);
+  w.u64(tx.fee);
+  w.u64(tx.outputs.size());
+  for (const TransactionOutput& o : tx.outputs) {
+    w.text(o.stealth_address);
+    w.text(o.kyber_capsule);
+    w.text(o.aes_vault);
+    w.bytes(o.lattice_commitment.a_matrix_seed);
+    w.u64(o.lattice_commitment.t_vector.size());
+    for (std::uint32_t v : o.lattice_commitment.t_vector) w.u64(v);
+  }
+}
+
+bool read_entry(Reader& rd, LedgerEntry* e) {
+  std::uint64_t timestamp = 0, n = 0;
+  Transaction tx;
+  if (!rd.u64(&e->height) || !rd.u64(&timestamp) || !read_type(rd, &tx.tx_type) || !rd.u64(&tx.fee) ||
+      !rd.count(&n, 3 * 8 + 32 + 8)) {
+    return false;
+  }
+  e->timestamp = static_cast<std::int64_t>(timestamp);
+  tx.outputs.resize(n);
+  for (TransactionOutput& o : tx.outputs) {
+    std::uint64_t values = 0;
+    if (!rd.text(&o.stealth_address) || !rd.text(&o.kyber_capsule) || !rd.text(&o.aes_vault) ||
+        !rd.bytes(o.lattice_commitment.a_matrix_seed) || !rd.count(&values, 8)) {
+      return false;
+    }
+    o.lattice_commitment.t_vector.resize(values);
+    for (std::uint32_t& v : o.lattice_commitment.t_vector)
+      if (!rd.u32(&v)) return false;
+  }
+  e->transaction = std::move(tx);
+  return true;
+}
+
+std::size_t record_size_hint(const ScanResume& r) {
+  std::size_t n = 1024 + 40 * r.ledger.key_image_digests.size() + 32 * r.seen.size() + 32 * r.ledger.hits.size();
+  for (const LedgerEntry& e : r.ledger.entries)
+    for (const TransactionOutput& o : e.transaction->outputs)
+      n += 128 + o.stealth_address.size() + o.kyber_capsule.size() + o.aes_vault.size();
+  return n;
+}
+
 std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std::string_view own) {
-  Writer w;
+  Writer w(record_size_hint(r));
   w.text(node);
   w.text(own);
   w.u64(r.last_height);
@@ -81,8 +219,8 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
   w.u64(r.window_elements);
   w.bytes(r.window_digest);
   w.u64(r.prefix_elements);
-  w.u64(r.entry_texts.size());
-  for (const std::string& t : r.entry_texts) w.text(t);
+  w.u64(r.ledger.entries.size());
+  for (const LedgerEntry& e : r.ledger.entries) write_entry(w, e);
   w.u64(r.ledger.hits.size());
   for (const ScanHit& h : r.ledger.hits) {  // spent_on_ledger is found again at every call
     w.u64(h.entry);
@@ -91,7 +229,7 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
     w.u64(h.match.kind == OwnedKind::Reward ? 0 : 1);
   }
   w.u64(r.ledger.key_image_digests.size());
-  for (const std::string& d : r.ledger.key_image_digests) w.text(d);
+  for (const ScanDigest& d : r.ledger.key_image_digests) w.bytes(d);
   w.u64(r.ledger.htlc_inputs.size());
   for (const HtlcInputImage& in : r.ledger.htlc_inputs) {
     w.u64(in.claim ? 1 : 0);
@@ -99,8 +237,18 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
     w.text(in.key_image);
   }
   w.u64(r.seen.size());
-  for (const std::string& s : r.seen) w.text(s);
+  for (const ScanDigest& d : r.seen) w.bytes(d);
   return std::move(w.out());
+}
+
+// Sorted and each once, as the scan keeps them.
+bool read_digests(Reader& rd, std::vector<ScanDigest>* out) {
+  std::uint64_t n = 0;
+  if (!rd.count(&n, 32)) return false;
+  out->resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!rd.bytes((*out)[i]) || (i > 0 && !((*out)[i - 1] < (*out)[i]))) return false;
+  return true;
 }
 
 std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::string_view node, std::string_view own) {
@@ -115,17 +263,14 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
   }
   if (r.window_from > r.last_height || r.window_elements == 0 || r.window_elements > r.prefix_elements)
     return std::nullopt;
-  if (!rd.count(&n, 8)) return std::nullopt;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    if (!rd.text(&text)) return std::nullopt;
-    LedgerEntry e = read_ledger_element(text, LedgerDetail::Outputs);
-    // An entry of ours is a readable transaction from the part of the list already read.
-    if (!e.transaction || e.height > r.last_height) return std::nullopt;
-    r.ledger.entries.push_back(std::move(e));
-    r.entry_texts.push_back(std::move(text));
+  if (!rd.count(&n, 5 * 8)) return std::nullopt;
+  r.ledger.entries.resize(n);
+  for (LedgerEntry& e : r.ledger.entries) {
+    // An entry of ours is a transaction from the part of the list already read.
+    if (!read_entry(rd, &e) || e.height > r.last_height) return std::nullopt;
   }
   if (!rd.count(&n, 32)) return std::nullopt;
-  std::unordered_set<std::string> capsules;
+  std::vector<ScanDigest> capsules;
   for (std::uint64_t i = 0; i < n; ++i) {
     ScanHit h;
     std::uint64_t entry = 0, output = 0, kind = 0;
@@ -136,19 +281,17 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
       return std::nullopt;
     }
     const auto& outs = r.ledger.entries[entry].transaction->outputs;
-    if (output >= outs.size() || !capsules.insert(capsule_identity(outs[output].kyber_capsule)).second)
-      return std::nullopt;
+    if (output >= outs.size()) return std::nullopt;
+    capsules.push_back(crypto::blake3(capsule_identity(outs[output].kyber_capsule)));
     h.entry = entry;
     h.output = output;
     h.match.kind = kind == 0 ? OwnedKind::Reward : OwnedKind::Sealed;
     r.ledger.hits.push_back(h);
   }
   if ((r.ledger.hits.empty() ? 0 : r.ledger.hits.back().entry + 1) != r.ledger.entries.size()) return std::nullopt;
-  if (!rd.count(&n, 8 + 32)) return std::nullopt;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    if (!rd.text(&text) || text.size() != 32) return std::nullopt;
-    r.ledger.key_image_digests.insert(std::move(text));
-  }
+  std::sort(capsules.begin(), capsules.end());
+  if (std::adjacent_find(capsules.begin(), capsules.end()) != capsules.end()) return std::nullopt;
+  if (!read_digests(rd, &r.ledger.key_image_digests)) return std::nullopt;
   if (!rd.count(&n, 24)) return std::nullopt;
   for (std::uint64_t i = 0; i < n; ++i) {
     std::uint64_t claim = 0;
@@ -157,15 +300,9 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
     in.claim = claim == 1;
     r.ledger.htlc_inputs.push_back(std::move(in));
   }
-  if (!rd.count(&n, 8)) return std::nullopt;
-  std::unordered_set<std::string> seen;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    if (!rd.text(&text) || !seen.insert(text).second) return std::nullopt;
-    r.seen.push_back(std::move(text));
-  }
+  if (!read_digests(rd, &r.seen)) return std::nullopt;
   // Every coin kept was seen (the seen ones beyond are those the spent file cannot hold).
-  for (const std::string& c : capsules)
-    if (!seen.contains(c)) return std::nullopt;
+  if (!std::includes(r.seen.begin(), r.seen.end(), capsules.begin(), capsules.end())) return std::nullopt;
   if (!rd.at_end()) return std::nullopt;
   return r;
 }

@@ -15,12 +15,12 @@
 
 namespace vorl {
 
-// The largest scan file read: the hits are few, the key images of the whole chain (32 bytes
-// each) are most of it.
+// The largest scan file read: our entries are kept as the scan reads them (a few KB each, their
+// inputs' rings left out) and the key images of the whole chain take 32 bytes each.
 inline constexpr std::size_t kMaxScanFileBytes = 512u * 1024 * 1024;
 
-// "VSCAN1" + a random 12-byte nonce + AES-256-GCM of the record under
-// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v1"), empty when the
+// "VSCAN2" + a random 12-byte nonce + AES-256-GCM of the record under
+// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v2"), empty when the
 // cipher fails. The record names `node` and `own_public_hex`; the derived key is wiped.
 [[nodiscard]] std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node,
                                                        std::string_view own_public_hex,

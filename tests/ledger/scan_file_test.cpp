@@ -68,7 +68,10 @@ TEST_F(ScanFile, OpensOnlyUnderItsKeyForItsNodeAndAddress) {
   EXPECT_EQ(opened->window_from, 1u);
   EXPECT_EQ(opened->window_digest, r.window_digest);
   EXPECT_EQ(opened->prefix_elements, 3u);
-  EXPECT_EQ(opened->entry_texts, r.entry_texts);
+  ASSERT_EQ(opened->ledger.entries.size(), 2u);
+  EXPECT_EQ(opened->ledger.entries[0].transaction, r.ledger.entries[0].transaction);
+  EXPECT_EQ(opened->ledger.entries[1].height, 3u);
+  EXPECT_EQ(opened->ledger.entries[1].timestamp, r.ledger.entries[1].timestamp);
   ASSERT_EQ(opened->ledger.hits.size(), 2u);
   EXPECT_EQ(opened->ledger.hits[1].match.amount, 30u);
   EXPECT_EQ(opened->ledger.entries[1].transaction, r.ledger.entries[1].transaction);
@@ -97,11 +100,12 @@ TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
       [](ScanResume& r) { r.ledger.hits[1].output = 1; },
       [](ScanResume& r) { r.ledger.hits[1].entry = 0; },  // the same capsule twice
       [](ScanResume& r) { r.ledger.hits.pop_back(); },     // an entry without a hit
-      [](ScanResume& r) { r.entry_texts[0] = "{\"height\":1}"; },
-      [](ScanResume& r) { r.entry_texts[1] = "[" + r.entry_texts[1]; },
+      [](ScanResume& r) { r.ledger.entries[0].transaction->outputs.clear(); },
+      [](ScanResume& r) { r.ledger.entries[1].height = 4; },
       [](ScanResume& r) { r.seen.pop_back(); },
       [](ScanResume& r) { r.seen.push_back(r.seen[0]); },
-      [](ScanResume& r) { r.ledger.key_image_digests.insert("short"); },
+      [](ScanResume& r) { std::swap(r.seen[0], r.seen[1]); },
+      [](ScanResume& r) { r.ledger.key_image_digests.assign(2, ScanDigest{}); },
       [](ScanResume& r) { r.window_from = 4; },
       [](ScanResume& r) { r.last_height = 2; },  // an entry above the last height read
       [](ScanResume& r) { r.window_elements = 0; },
@@ -203,6 +207,26 @@ TEST_F(ScanFileOverTor, AChangedWindowIsReadAgainFromTheStart) {
   EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=4", "/all_transactions"}));
   EXPECT_EQ(balance(), 15050 / 1e9);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=4"});
+}
+
+// A refresh that finds nothing new leaves the file as it is (not written again, not synced);
+// one that finds a block replaces it.
+TEST_F(ScanFileOverTor, NothingNewLeavesTheFileUnwritten) {
+  answer_from_height();
+  for (std::uint64_t h = 1; h <= 5; ++h) add(coin_entry(h, h * 1000, h != 2));
+  EXPECT_EQ(balance(), 13000 / 1e9);
+  const auto inode = [this] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const auto first = inode();
+  EXPECT_EQ(balance(), 13000 / 1e9);
+  ASSERT_TRUE(history().has_value());
+  EXPECT_EQ(inode(), first);
+  add(coin_entry(6, 6));
+  EXPECT_EQ(balance(), 13006 / 1e9);
+  EXPECT_NE(inode(), first);
 }
 
 // A node that does not know the query answers the whole list: read the same way.

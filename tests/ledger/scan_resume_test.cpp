@@ -4,12 +4,21 @@
 
 #include <random>
 
+#include "ledger/key_images.h"
 #include "ledger/ledger_scan.h"
 #include "sealing.h"
 
 namespace {
 
 using namespace vorl;
+
+// Which hits the ledger's own inputs spend (the ticket form needs no Dilithium key).
+std::vector<bool> spent_on_ledger(ScannedLedger ledger) {
+  mark_ledger_spends(ledger, "");
+  std::vector<bool> out;
+  for (const ScanHit& h : ledger.hits) out.push_back(h.spent_on_ledger);
+  return out;
+}
 
 void expect_same(const ScannedLedger& a, const ScannedLedger& b) {
   ASSERT_EQ(a.entries.size(), b.entries.size());
@@ -32,6 +41,7 @@ void expect_same(const ScannedLedger& a, const ScannedLedger& b) {
     EXPECT_EQ(a.htlc_inputs[i].middle, b.htlc_inputs[i].middle);
     EXPECT_EQ(a.htlc_inputs[i].key_image, b.htlc_inputs[i].key_image);
   }
+  EXPECT_EQ(spent_on_ledger(a), spent_on_ledger(b));
 }
 
 struct Streamed {
@@ -85,7 +95,10 @@ class ScanResumeTest : public ::testing::Test {
     if (rng() % 3 == 0) {
       TransactionInput in;
       in.pq_ring_inputs = {"00"};
-      in.pq_ring_signature.key_image = "ki" + std::to_string(rng() % 1000);
+      // Sometimes the key image by which our republished coin is spent as a ticket: anywhere in
+      // the list, before the coin as well as after it.
+      in.pq_ring_signature.key_image =
+          rng() % 4 == 0 ? ticket_key_image(copied_.kyber_capsule) : "ki" + std::to_string(rng() % 1000);
       in.commitment.t_vector = {1};
       tx.inputs.push_back(in);
     }
