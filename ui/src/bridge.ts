@@ -10,7 +10,7 @@ export type ArgsOf<K extends Command> = Commands[K]['args'];
 export type ResultOf<K extends Command> = Commands[K]['result'];
 
 interface IpcHandler {
-  postMessage(text: string): Promise<unknown> | unknown;
+  postMessage(text: string): unknown;
 }
 
 declare global {
@@ -46,7 +46,7 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
     }
   }
   if (msg && typeof msg === 'object') {
-    if ('error' in msg) throw errorText((msg as { error: unknown }).error);
+    if ('error' in msg) throw errorText(msg.error);
     if ('ok' in msg) return (msg as { ok: T }).ok;
   }
   throw 'Réponse illisible du noyau';
@@ -60,7 +60,7 @@ export function call<K extends Command>(
   cmd: K,
   ...args: Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>]
 ): Promise<ResultOf<K>> {
-  return invoke<ResultOf<K>>(cmd, (args[0] ?? {}) as Record<string, unknown>);
+  return invoke<ResultOf<K>>(cmd, args[0] ?? {});
 }
 
 export function listen(event: string, handler: Handler): () => void {

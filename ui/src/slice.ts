@@ -6,9 +6,9 @@ import { useLayoutEffect, useReducer } from 'preact/hooks';
  * a component's first render is not missed).
  */
 export interface Slice<T> {
-  get(): T;
-  set(next: T): void;
-  use(): T;
+  get: () => T;
+  set: (next: T) => void;
+  use: () => T;
 }
 
 export function createSlice<T>(initial: T): Slice<T> {

@@ -118,10 +118,10 @@ export const initialUi = (): UiState => ({
 
 /** A slice that takes partial updates. */
 export interface Store<T> {
-  get(): T;
-  patch(p: Partial<T> | ((s: T) => Partial<T>)): void;
-  reset(): void;
-  use(): T;
+  get: () => T;
+  patch: (p: Partial<T> | ((s: T) => Partial<T>)) => void;
+  reset: () => void;
+  use: () => T;
 }
 
 function store<T>(initial: () => T): Store<T> {

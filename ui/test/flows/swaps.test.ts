@@ -55,7 +55,7 @@ describe('buyer', () => {
     expect(p.backend.calls).toEqual([
       { cmd: 'create_btc_htlc', args: CONTRACT },
       { cmd: 'send_btc_to_htlc', args: { masterSeedHex: KEYS.master_seed_hex, htlcAddress: 'tb1qhtlc', amountBtc: 0.001 } },
-      { cmd: 'get_swap_status', args: expect.objectContaining({ swaps: [BUYING, SELLING] }) },
+      { cmd: 'get_swap_status', args: expect.objectContaining({ swaps: [BUYING, SELLING] }) as unknown },
     ]);
     expect(p.store.swaps.get().actedSwaps.has(BUYING.htlc_hash)).toBe(true);
     expect(p.store.swaps.get().stepsSent.has(`${BUYING.htlc_hash}:lock_btc`)).toBe(true);
