@@ -41,7 +41,8 @@ describe('start-up and entry', () => {
     assert.equal(h.priceRequests.length, 1);
     assert.ok(h.priceRequests[0].endsWith('/api/v3/ticker/price?symbol=BTCUSDT'));
     const body = await h.bodyText();
-    for (const t of ['VORLCOIN', 'Créez un nouveau coffre cryptographique quantique.', 'Créer / Restaurer le Coffre']) assert.ok(body.includes(t), t);
+    for (const t of ['VORLCOIN', 'Créez un nouveau coffre cryptographique quantique.', 'Créer / Restaurer le Coffre'])
+      assert.ok(body.includes(t), t);
     // the phrase first, in a multi-line field; the password only once the phrase is kept
     assert.ok(await h.page.$('textarea[placeholder="Phrase de restauration (Laisser vide pour créer)"]'));
     assert.equal(await h.page.$('input[type=password]'), null);
@@ -58,7 +59,10 @@ describe('start-up and entry', () => {
     await a.close();
 
     const b = await open({ replies: { vault_exists: { error: 'boom' }, get_version: { error: 'nope' } }, priceFails: true });
-    await b.until(() => consoleHas(b, 'error', 'Impossible de lire la version') && consoleHas(b, 'error', 'Erreur Prix USD:'), 'console errors');
+    await b.until(
+      () => consoleHas(b, 'error', 'Impossible de lire la version') && consoleHas(b, 'error', 'Erreur Prix USD:'),
+      'console errors',
+    );
     await b.settle();
     assert.ok((await b.bodyText()).includes('Chargement...'));
     assert.deepEqual(await b.notices(), []);
@@ -71,9 +75,16 @@ describe('start-up and entry', () => {
     await h.page.click('text=Créer / Restaurer le Coffre');
     await h.untilText('Votre phrase de récupération');
     const words = KEYS.mnemonic.split(' ');
-    const grid = await h.page.$$eval('[data-testid=word-grid] li', (lis) => lis.map((li) => [li.querySelector('.word-no').textContent, li.querySelector('.word').textContent]));
-    assert.deepEqual(grid, words.map((w, i) => [String(i + 1), w]));
-    assert.ok((await h.bodyText()).includes('Ces 24 mots, et eux seuls, restaurent tout votre portefeuille (VORL et BTC). Écrivez-les sur papier'));
+    const grid = await h.page.$$eval('[data-testid=word-grid] li', (lis) =>
+      lis.map((li) => [li.querySelector('.word-no').textContent, li.querySelector('.word').textContent]),
+    );
+    assert.deepEqual(
+      grid,
+      words.map((w, i) => [String(i + 1), w]),
+    );
+    assert.ok(
+      (await h.bodyText()).includes('Ces 24 mots, et eux seuls, restaurent tout votre portefeuille (VORL et BTC). Écrivez-les sur papier'),
+    );
     assert.equal((await h.callsOf('encrypt_vault')).length, 0);
     await h.screenshot('04a-backup-words');
     // "Retour" drops the record, nothing written; the next one is a new record
@@ -89,9 +100,15 @@ describe('start-up and entry', () => {
     assert.equal(asked.length, 3);
     assert.equal(new Set(asked).size, 3);
     assert.ok(asked.every((n) => n >= 1 && n <= 24));
-    assert.deepEqual(await h.texts('.asked-word span'), asked.map((n) => `Mot n°${n}`));
+    assert.deepEqual(
+      await h.texts('.asked-word span'),
+      asked.map((n) => `Mot n°${n}`),
+    );
     await h.page.click('text=Vérifier');
-    await h.untilNotice(`Mot n°${asked[1]} incorrect : relisez la phrase que vous avez notée. Sans elle, votre portefeuille ne pourra pas être restauré.`, 'error');
+    await h.untilNotice(
+      `Mot n°${asked[1]} incorrect : relisez la phrase que vous avez notée. Sans elle, votre portefeuille ne pourra pas être restauré.`,
+      'error',
+    );
     assert.ok((await h.bodyText()).includes('Vérification de la sauvegarde'));
     await h.page.waitForTimeout(400); // the notice's fade-in, for the picture
     await h.screenshot('04b-backup-wrong-word');
@@ -120,7 +137,10 @@ describe('start-up and entry', () => {
     const enc = calls.find((c) => c.cmd === 'encrypt_vault');
     assert.deepEqual(enc.args, { password: 'correct horse', keysJsonString: JSON.stringify(KEYS) });
     // (the synchronisation screen's Tor bar reads Tor's status meanwhile: not part of the sync)
-    const sync = calls.slice(calls.indexOf(enc) + 1).map((c) => c.cmd).filter((c) => c !== 'get_tor_status');
+    const sync = calls
+      .slice(calls.indexOf(enc) + 1)
+      .map((c) => c.cmd)
+      .filter((c) => c !== 'get_tor_status');
     assert.deepEqual(sync.slice(0, 5), ['get_network_info', 'get_vorl_balance', 'get_history', 'get_total_supply', 'get_current_jackpot']);
     const bal = calls.find((c) => c.cmd === 'get_vorl_balance');
     assert.deepEqual(bal.args, { keys: KEYS });
@@ -164,12 +184,20 @@ describe('start-up and entry', () => {
     await h.page.click('text=Chiffrer le Coffre');
     await h.answerConfirm(true);
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
-    assert.deepEqual((await h.callsOf('encrypt_vault')).map((c) => c.args.password), ['court']);
+    assert.deepEqual(
+      (await h.callsOf('encrypt_vault')).map((c) => c.args.password),
+      ['court'],
+    );
     await h.close();
   });
 
   it('restores from a phrase (Enter submits); a failure shows "Erreur de création : " and stays', async () => {
-    const h = await open({ replies: { vault_exists: { ok: false }, generate_pro_wallet: [{ error: '🔒 Erreur Cryptographique : Phrase invalide' }, { ok: KEYS }] } });
+    const h = await open({
+      replies: {
+        vault_exists: { ok: false },
+        generate_pro_wallet: [{ error: '🔒 Erreur Cryptographique : Phrase invalide' }, { ok: KEYS }],
+      },
+    });
     await h.untilText('Nouveau Sanctuaire');
     const field = 'textarea[placeholder="Phrase de restauration (Laisser vide pour créer)"]';
     await h.page.fill(field, KEYS.mnemonic.replace(/ /g, '\n'));
@@ -188,7 +216,10 @@ describe('start-up and entry', () => {
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
     const gens = await h.callsOf('generate_pro_wallet');
     const typed = KEYS.mnemonic.replace(/ /g, '\n');
-    assert.deepEqual(gens.map((g) => g.args), [{ phraseOption: typed }, { phraseOption: typed }]);
+    assert.deepEqual(
+      gens.map((g) => g.args),
+      [{ phraseOption: typed }, { phraseOption: typed }],
+    );
     assert.deepEqual((await h.callsOf('encrypt_vault'))[0].args.password, 'un long mot de passe');
     await h.close();
   });
@@ -203,7 +234,10 @@ describe('start-up and entry', () => {
     assert.ok(text.includes('créez un nouveau portefeuille (sa phrase restaurera tout) et envoyez-y vos VORL'));
     assert.ok(text.includes('.vorlcoin_vault'));
     assert.deepEqual(await h.texts('[data-testid=confirm-dialog] button'), ["J'ai compris"]);
-    assert.deepEqual((await h.callsOf('phrase_restores_keys')).map((c) => c.args), [{ keys: KEYS }]);
+    assert.deepEqual(
+      (await h.callsOf('phrase_restores_keys')).map((c) => c.args),
+      [{ keys: KEYS }],
+    );
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
     await h.screenshot('05b-phrase-misses-keys');
     await h.page.click('[data-testid=confirm-dialog] button');
@@ -227,7 +261,10 @@ describe('start-up and entry', () => {
     await h.page.fill('input[placeholder="Mot de passe"]', 'right');
     await h.page.click('text=Ouvrir le Coffre');
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
-    assert.deepEqual((await h.callsOf('unlock_vault')).map((c) => c.args), [{ password: 'wrong' }, { password: 'right' }]);
+    assert.deepEqual(
+      (await h.callsOf('unlock_vault')).map((c) => c.args),
+      [{ password: 'wrong' }, { password: 'right' }],
+    );
     await h.close();
   });
 
@@ -267,7 +304,10 @@ describe('background calls', () => {
     await h.until(() => consoleHas(h, 'warning', 'Erreur BTC L1 :') && consoleHas(h, 'warning', 'Erreur Lightning :'), 'warnings');
     await h.until(() => consoleHas(h, 'error', 'Erreur de sync temps réel :'), 'refresh error');
     await h.settle();
-    assert.deepEqual((await h.notices()).map((n) => n.kind), ['success']);
+    assert.deepEqual(
+      (await h.notices()).map((n) => n.kind),
+      ['success'],
+    );
     const body = await h.bodyText();
     assert.ok(body.includes('Prix : $0.0000 / VORL'));
     assert.ok(body.includes('≈ $0,00 USD'));
@@ -345,7 +385,10 @@ describe('live refresh', () => {
     assert.equal((await h.callsOf('get_dark_pool')).length, 0);
     await h.page.clock.runFor(200);
     await h.until(async () => (await h.callsOf('get_dark_pool')).length === 1, 'poll');
-    assert.deepEqual((await h.calls()).map((c) => c.cmd), ['get_dark_pool']);
+    assert.deepEqual(
+      (await h.calls()).map((c) => c.cmd),
+      ['get_dark_pool'],
+    );
     await h.set('get_dark_pool', { error: 'down' });
     await h.page.clock.runFor(10_000);
     await h.until(async () => (await h.callsOf('get_dark_pool')).length === 2, 'second poll');
@@ -427,7 +470,10 @@ describe('wallet screens', () => {
     await h.screenshot('08-send-vorl-busy');
     await h.release('send_vorlcoin');
     await h.untilNotice('☢️ TX ZKP ENVOYÉE ! (1 entrées, 2 sorties)', 'success');
-    assert.equal((await h.notices()).some((n) => n.kind === 'progress'), false);
+    assert.equal(
+      (await h.notices()).some((n) => n.kind === 'progress'),
+      false,
+    );
     assert.equal(await h.page.$('[role=dialog]'), null);
     assert.equal(await h.text('[data-testid=vorl-balance]'), '40.000000000 VORL');
     const [call] = await h.callsOf('send_vorlcoin');
@@ -464,7 +510,11 @@ describe('wallet screens', () => {
     await h.screenshot('09-send-btc');
     await h.page.click('text=Signer & Envoyer');
     await h.untilNotice('✅ BTC envoyés ! TXID : abcd', 'success');
-    assert.deepEqual((await h.callsOf('send_btc_direct'))[0].args, { masterSeedHex: KEYS.master_seed_hex, recipientAddress: 'tb1qdest', amountBtc: 0.001 });
+    assert.deepEqual((await h.callsOf('send_btc_direct'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      recipientAddress: 'tb1qdest',
+      amountBtc: 0.001,
+    });
     assert.equal(await h.text('[data-testid=btc-balance]'), '0.01250000 BTC');
     await h.close();
   });
@@ -479,7 +529,10 @@ describe('wallet screens', () => {
     await h.screenshot('10-lightning-send');
     await h.page.click('text=Payer la facture');
     await h.untilNotice('⚡ Paiement Lightning réussi !', 'success');
-    assert.deepEqual((await h.callsOf('pay_lightning_invoice'))[0].args, { masterSeedHex: KEYS.master_seed_hex, invoice: 'lnbcrt1invoice' });
+    assert.deepEqual((await h.callsOf('pay_lightning_invoice'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      invoice: 'lnbcrt1invoice',
+    });
     assert.equal(await h.page.$('[role=dialog]'), null);
 
     await h.page.click('[data-card=lightning]');
@@ -515,7 +568,9 @@ describe('wallet screens', () => {
       rs.map((r) => ({ text: r.textContent, color: getComputedStyle(r.querySelector('.hist-status')).color })),
     );
     assert.equal(rows.length, 3);
-    assert.ok(rows[0].text.includes('Reçu') && rows[0].text.includes('14/12/2026 21:04 • #118') && rows[0].text.includes('+12.500000000 VORL'));
+    assert.ok(
+      rows[0].text.includes('Reçu') && rows[0].text.includes('14/12/2026 21:04 • #118') && rows[0].text.includes('+12.500000000 VORL'),
+    );
     assert.ok(rows[2].text.includes('+0.000001000 VORL'));
     assert.equal(rows[1].color, 'rgb(239, 68, 68)');
     assert.equal(rows[0].color, 'rgb(100, 116, 139)');
@@ -551,16 +606,22 @@ describe('wallet screens', () => {
     await h.answerConfirm(true, { password: 'hunter2' });
     await h.confirmGone();
     assert.equal(await h.text('[data-testid=mnemonic]'), KEYS.mnemonic);
-    assert.deepEqual((await h.callsOf('unlock_vault')).slice(-3).map((c) => c.args), [{ password: 'faux' }, { password: 'hunter2' }, { password: 'hunter2' }]);
+    assert.deepEqual(
+      (await h.callsOf('unlock_vault')).slice(-3).map((c) => c.args),
+      [{ password: 'faux' }, { password: 'hunter2' }, { password: 'hunter2' }],
+    );
     await h.page.click('text=🐧 Générer start_miner.sh (Linux)');
     await h.untilNotice('✅ Script sauvegardé dans Téléchargements', 'success');
     await h.set('save_miner_script', { error: '💾 Erreur Disque/Fichier : refusé' });
     await h.page.click('text=🪟 Générer start_miner.bat (Windows)');
     await h.untilNotice('💾 Erreur Disque/Fichier : refusé', 'error');
-    assert.deepEqual((await h.callsOf('save_miner_script')).map((c) => c.args), [
-      { os: 'linux', address: KEYS.vorl_address },
-      { os: 'windows', address: KEYS.vorl_address },
-    ]);
+    assert.deepEqual(
+      (await h.callsOf('save_miner_script')).map((c) => c.args),
+      [
+        { os: 'linux', address: KEYS.vorl_address },
+        { os: 'windows', address: KEYS.vorl_address },
+      ],
+    );
     await h.screenshot('14-settings-revealed');
 
     await h.page.click('text=Dynamiter le Coffre-Fort');
@@ -578,7 +639,10 @@ describe('wallet screens', () => {
     assert.equal(await h.page.getAttribute('[data-confirm]', 'aria-disabled'), 'true');
     await h.page.click('[data-confirm]', { force: true });
     await h.settle();
-    assert.deepEqual((await h.calls()).map((c) => c.cmd), ['vault_exists', 'unlock_vault']);
+    assert.deepEqual(
+      (await h.calls()).map((c) => c.cmd),
+      ['vault_exists', 'unlock_vault'],
+    );
     await h.screenshot('14b-destroy-dialog');
     await h.page.keyboard.press('Escape');
     await h.confirmGone();
@@ -792,7 +856,11 @@ describe('swaps', () => {
       secretHex: SWAPS[0].htlc_secret,
       locktime: 144,
     });
-    assert.deepEqual((await h.callsOf('send_btc_to_htlc'))[0].args, { masterSeedHex: KEYS.master_seed_hex, htlcAddress: 'tb1qhtlcaddress', amountBtc: 0.001 });
+    assert.deepEqual((await h.callsOf('send_btc_to_htlc'))[0].args, {
+      masterSeedHex: KEYS.master_seed_hex,
+      htlcAddress: 'tb1qhtlcaddress',
+      amountBtc: 0.001,
+    });
 
     await h.page.click(`${row} >> text=4. Réclamer VORL`);
     await h.untilNotice('✅ VORL réclamés !', 'success');
@@ -809,7 +877,10 @@ describe('swaps', () => {
     await h.untilNotice("Swap nettoyé de l'interface !", 'success');
     assert.equal(await h.page.$(row), null);
     const stored = JSON.parse(await h.page.evaluate(() => localStorage.getItem('my_swaps')));
-    assert.deepEqual(stored.map((s) => s.htlc_hash), [hashOf(1), hashOf(2), hashOf(3)]);
+    assert.deepEqual(
+      stored.map((s) => s.htlc_hash),
+      [hashOf(1), hashOf(2), hashOf(3)],
+    );
     await h.close();
   });
 
@@ -818,7 +889,12 @@ describe('swaps', () => {
     await h.page.click('[data-nav=swaps]');
     await h.until(() => h.page.$(`tr[data-swap="${hashOf(3)}"] .swap-next`), 'the État column');
     assert.deepEqual(await h.page.$$eval('table.swaps thead th', (ths) => ths.map((t) => t.textContent)), [
-      'Votre Rôle', 'Hash HTLC', 'VORL', 'BTC', 'État', "Actions Requises (Dans l'ordre)",
+      'Votre Rôle',
+      'Hash HTLC',
+      'VORL',
+      'BTC',
+      'État',
+      "Actions Requises (Dans l'ordre)",
     ]);
     assert.deepEqual((await h.callsOf('get_swap_status'))[0].args, {
       swaps: SWAPS,
@@ -1012,7 +1088,9 @@ describe('swaps', () => {
 
     // the chains show the swap complete: no button that moves money, only the hide button
     const closed = SWAP_STATUS.map((st, i) =>
-      i === 0 ? { ...st, vorl: { ...st.vorl, locked: true, claimed: true }, next: 'Swap terminé : vos VORL sont réclamés.', next_action: 'done' } : st,
+      i === 0
+        ? { ...st, vorl: { ...st.vorl, locked: true, claimed: true }, next: 'Swap terminé : vos VORL sont réclamés.', next_action: 'done' }
+        : st,
     );
     await h.set('get_swap_status', { ok: closed });
     await h.emit('network-update');
@@ -1156,7 +1234,7 @@ describe('isolation', () => {
 });
 
 describe('Tor status', () => {
-  it('shows Tor\'s progress and phase while syncing, then a small indicator that follows its state', async () => {
+  it("shows Tor's progress and phase while syncing, then a small indicator that follows its state", async () => {
     const idle = { ok: { state: 'idle', progress: 0, phase: '', reason: '' } };
     const h = await open({ hold: ['get_network_info'], replies: { get_tor_status: idle } });
     await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view');
@@ -1172,7 +1250,12 @@ describe('Tor status', () => {
     await h.release('get_network_info');
     await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
     await h.until(async () => (await h.text('.tor-indicator')) === 'Tor : connecté', 'indicator');
-    await h.emit('tor-status', { state: 'failed', progress: 5, phase: 'Connexion à un relais', reason: 'Impossible de démarrer Tor après 3 tentatives' });
+    await h.emit('tor-status', {
+      state: 'failed',
+      progress: 5,
+      phase: 'Connexion à un relais',
+      reason: 'Impossible de démarrer Tor après 3 tentatives',
+    });
     await h.until(async () => (await h.page.getAttribute('.tor-indicator', 'data-tor-state')) === 'failed', 'failed state');
     assert.equal(await h.text('.tor-indicator'), 'Tor : échec de la connexion');
     assert.equal(await h.page.getAttribute('.tor-indicator', 'title'), 'Impossible de démarrer Tor après 3 tentatives');
@@ -1186,25 +1269,47 @@ describe('Tor status', () => {
 });
 
 describe('network settings', () => {
-  it('edits the node, Esplora and Tor in Paramètres › Réseau and shows a refused value\'s text', async () => {
+  it("edits the node, Esplora and Tor in Paramètres › Réseau and shows a refused value's text", async () => {
     const h = await unlocked();
     await h.page.click('[data-nav=settings]');
     await h.until(() => h.page.$('[data-testid=network-panel] [data-net=node]'), 'network panel');
     await h.page.fill('[data-net=node]', 'nope.onion');
-    await h.set('set_network_settings', { error: '❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)' });
+    await h.set('set_network_settings', {
+      error: '❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)',
+    });
     await h.page.click('[data-net=save]');
-    await h.untilNotice('❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)', 'error');
+    await h.untilNotice(
+      '❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)',
+      'error',
+    );
     await h.page.click('[data-net=existing]');
     await h.page.fill('[data-net=socks]', '127.0.0.1:9150');
-    const saved = { settings: { node_host: '', esplora_primary: '', esplora_fallback: '', tor_mode: 'existing', tor_socks: '127.0.0.1:9150', bridges: [] },
-      defaults: { node_host: 'x.onion', esplora_primary: 'https://a', esplora_fallback: 'https://b', tor_mode: 'own', tor_socks: '' }, errors: [],
-      bridge_programs: { obfs4: true, snowflake: false } };
+    const saved = {
+      settings: {
+        node_host: '',
+        esplora_primary: '',
+        esplora_fallback: '',
+        tor_mode: 'existing',
+        tor_socks: '127.0.0.1:9150',
+        bridges: [],
+      },
+      defaults: { node_host: 'x.onion', esplora_primary: 'https://a', esplora_fallback: 'https://b', tor_mode: 'own', tor_socks: '' },
+      errors: [],
+      bridge_programs: { obfs4: true, snowflake: false },
+    };
     await h.set('set_network_settings', { ok: saved });
     await h.page.fill('[data-net=node]', '');
     await h.page.click('[data-net=save]');
     await h.untilNotice('Réglages réseau enregistrés : ils valent dès la prochaine requête.', 'success');
     const calls = await h.callsOf('set_network_settings');
-    assert.deepEqual(calls.at(-1).args, { nodeHost: '', esploraPrimary: '', esploraFallback: '', torMode: 'existing', torSocks: '127.0.0.1:9150', bridges: '' });
+    assert.deepEqual(calls.at(-1).args, {
+      nodeHost: '',
+      esploraPrimary: '',
+      esploraFallback: '',
+      torMode: 'existing',
+      torSocks: '127.0.0.1:9150',
+      bridges: '',
+    });
     await h.screenshot('25-settings-network');
     await h.close();
   });

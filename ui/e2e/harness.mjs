@@ -78,8 +78,26 @@ export const HISTORY = [
 ];
 
 export const ORDERS = [
-  { id: '0a1b2c3d', order_type: 'buy', amount_flames: 10_000_000_000, price_sats: 10_000, btc_address: 'tb1qother', btc_pubkey: '03' + 'ee'.repeat(32), vorl_address: 'b2'.repeat(1184), expires_at: 1_900_000_000 },
-  { id: 'deadbeef', order_type: 'sell', amount_flames: 2_500_000_000, price_sats: 12_345, btc_address: KEYS.btc_address, btc_pubkey: KEYS.btc_pubkey_hex, vorl_address: KEYS.vorl_address, expires_at: 1_900_000_000 },
+  {
+    id: '0a1b2c3d',
+    order_type: 'buy',
+    amount_flames: 10_000_000_000,
+    price_sats: 10_000,
+    btc_address: 'tb1qother',
+    btc_pubkey: '03' + 'ee'.repeat(32),
+    vorl_address: 'b2'.repeat(1184),
+    expires_at: 1_900_000_000,
+  },
+  {
+    id: 'deadbeef',
+    order_type: 'sell',
+    amount_flames: 2_500_000_000,
+    price_sats: 12_345,
+    btc_address: KEYS.btc_address,
+    btc_pubkey: KEYS.btc_pubkey_hex,
+    vorl_address: KEYS.vorl_address,
+    expires_at: 1_900_000_000,
+  },
 ];
 
 const swap = (hash, over) => ({
@@ -111,19 +129,47 @@ export const SWAPS = [
 const status = (swap, btc, vorl, role, next, next_action) => ({
   htlc_hash: swap.htlc_hash,
   role,
-  btc: { address: 'tb1qhtlcaddress', error: null, funded_sats: 0, confirmations: null, unspent_sats: 0, claimed: false, refunded: false, refund_in_blocks: null, ...btc },
+  btc: {
+    address: 'tb1qhtlcaddress',
+    error: null,
+    funded_sats: 0,
+    confirmations: null,
+    unspent_sats: 0,
+    claimed: false,
+    refunded: false,
+    refund_in_blocks: null,
+    ...btc,
+  },
   vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
   next,
   next_action,
 });
 export const SWAP_STATUS = [
-  status(SWAPS[0], { funded_sats: 100_000, confirmations: 7, unspent_sats: 100_000, refund_in_blocks: 137 }, {}, 'buyer',
-    "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement BTC possible dans 137 blocs (environ 22 h 50 min).", 'wait'),
-  status(SWAPS[1], { funded_sats: 100_000, confirmations: 12, unspent_sats: 100_000, refund_in_blocks: 132 }, { locked: true, lock_height: 118, refund_in_blocks: 142 }, 'seller',
-    'Réclamez vos BTC (étape 3) dans les 132 blocs (environ 22 h 00 min).', 'claim_btc'),
+  status(
+    SWAPS[0],
+    { funded_sats: 100_000, confirmations: 7, unspent_sats: 100_000, refund_in_blocks: 137 },
+    {},
+    'buyer',
+    "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement BTC possible dans 137 blocs (environ 22 h 50 min).",
+    'wait',
+  ),
+  status(
+    SWAPS[1],
+    { funded_sats: 100_000, confirmations: 12, unspent_sats: 100_000, refund_in_blocks: 132 },
+    { locked: true, lock_height: 118, refund_in_blocks: 142 },
+    'seller',
+    'Réclamez vos BTC (étape 3) dans les 132 blocs (environ 22 h 00 min).',
+    'claim_btc',
+  ),
   status(SWAPS[2], {}, {}, 'observer', "Vous n'êtes pas partie à ce swap.", 'none'),
-  status(SWAPS[3], { funded_sats: 100_000, confirmations: 150, unspent_sats: 100_000, refund_in_blocks: 0 }, {}, 'buyer',
-    'Le délai est passé : remboursez vos BTC.', 'refund_btc'),
+  status(
+    SWAPS[3],
+    { funded_sats: 100_000, confirmations: 150, unspent_sats: 100_000, refund_in_blocks: 0 },
+    {},
+    'buyer',
+    'Le délai est passé : remboursez vos BTC.',
+    'refund_btc',
+  ),
 ];
 
 export function defaultReplies() {
@@ -133,7 +179,13 @@ export function defaultReplies() {
     get_network_settings: {
       ok: {
         settings: { node_host: '', esplora_primary: '', esplora_fallback: '', tor_mode: 'own', tor_socks: '', bridges: [] },
-        defaults: { node_host: 'vorlxcqyyqhzkrjunzfbqgbdb7xblikymdnjk2dmh5xwn3nrbm4xc7ad.onion', esplora_primary: 'https://blockstream.info/testnet/api', esplora_fallback: 'https://mempool.space/testnet/api', tor_mode: 'own', tor_socks: '' },
+        defaults: {
+          node_host: 'vorlxcqyyqhzkrjunzfbqgbdb7xblikymdnjk2dmh5xwn3nrbm4xc7ad.onion',
+          esplora_primary: 'https://blockstream.info/testnet/api',
+          esplora_fallback: 'https://mempool.space/testnet/api',
+          tor_mode: 'own',
+          tor_socks: '',
+        },
         errors: [],
         bridge_programs: { obfs4: true, snowflake: false },
       },
@@ -324,7 +376,10 @@ export async function openPage(browser, baseUrl, opts = {}) {
     emit: (name, payload) => page.evaluate(([n, p]) => window.__vorlEmit(n, p), [name, payload ?? null]),
     notices: () =>
       page.evaluate(() =>
-        [...document.querySelectorAll('.notice')].map((n) => ({ kind: n.getAttribute('data-kind'), text: n.querySelector('.notice-text').textContent })),
+        [...document.querySelectorAll('.notice')].map((n) => ({
+          kind: n.getAttribute('data-kind'),
+          text: n.querySelector('.notice-text').textContent,
+        })),
       ),
     view: () => page.evaluate(() => document.querySelector('main')?.getAttribute('data-view') ?? null),
     text: (sel) => page.evaluate((s) => document.querySelector(s)?.textContent ?? null, sel),

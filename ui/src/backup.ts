@@ -21,8 +21,7 @@ function secureBelow(max: number): number {
 
 // The French list's words differ without their accents too: "eleve" counts as "élève".
 export const sameWord = (typed: string, word: string): boolean => {
-  const plain = (w: string) =>
-    w.trim().normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase('fr-FR');
+  const plain = (w: string) => w.trim().normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase('fr-FR');
   return plain(typed) !== '' && plain(typed) === plain(word);
 };
 
@@ -32,4 +31,3 @@ export function passwordRefusal(p1: string, p2: string): string | null {
   if (p1 !== p2) return 'Les deux mots de passe ne correspondent pas.';
   return null;
 }
-

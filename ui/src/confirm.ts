@@ -78,8 +78,7 @@ export function typeWord(v: string): void {
 }
 
 // the word counts whatever its case and accents: "detruire" is "DÉTRUIRE"
-const plain = (w: string): string =>
-  w.trim().normalize('NFD').replace(/\p{M}/gu, '').toLocaleUpperCase('fr-FR');
+const plain = (w: string): string => w.trim().normalize('NFD').replace(/\p{M}/gu, '').toLocaleUpperCase('fr-FR');
 
 export function wordMatches(a: Asking): boolean {
   return a.word === undefined || plain(a.typedWord) === plain(a.word);

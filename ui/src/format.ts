@@ -208,5 +208,4 @@ export function vorlStateText(v: SwapStatus['vorl']): string {
 }
 
 /** The buyer may take the BTC back: something is still in the contract and the lock is over. */
-export const canRefundBtc = (st: SwapStatus | undefined): boolean =>
-  !!st && st.btc.unspent_sats > 0 && st.btc.refund_in_blocks === 0;
+export const canRefundBtc = (st: SwapStatus | undefined): boolean => !!st && st.btc.unspent_sats > 0 && st.btc.refund_in_blocks === 0;

@@ -4,17 +4,7 @@
 import { createSlice, type Slice } from './slice';
 import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys } from './format';
 
-export type View =
-  | 'loading'
-  | 'onboarding'
-  | 'unlock'
-  | 'syncing'
-  | 'dashboard'
-  | 'dex'
-  | 'swaps'
-  | 'casino'
-  | 'history'
-  | 'settings';
+export type View = 'loading' | 'onboarding' | 'unlock' | 'syncing' | 'dashboard' | 'dex' | 'swaps' | 'casino' | 'history' | 'settings';
 
 export const LIVE_VIEWS: ReadonlySet<View> = new Set(['dashboard', 'dex', 'swaps', 'casino', 'history']);
 

@@ -132,7 +132,17 @@ describe('swap steps done', () => {
   const st = (btc: Partial<SwapStatus['btc']>, vorl: Partial<SwapStatus['vorl']>, next_action = 'wait'): SwapStatus => ({
     htlc_hash: 'dd'.repeat(32),
     role: 'buyer',
-    btc: { address: 'tb1q', error: null, funded_sats: 0, confirmations: null, unspent_sats: 0, claimed: false, refunded: false, refund_in_blocks: null, ...btc },
+    btc: {
+      address: 'tb1q',
+      error: null,
+      funded_sats: 0,
+      confirmations: null,
+      unspent_sats: 0,
+      claimed: false,
+      refunded: false,
+      refund_in_blocks: null,
+      ...btc,
+    },
     vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
     next: '',
     next_action,

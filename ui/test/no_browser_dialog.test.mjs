@@ -13,7 +13,10 @@ describe('the page source', () => {
     for (const call of ['window.confirm(t)', 'alert(t)', 'globalThis.prompt (t)']) expect(call).toMatch(FORBIDDEN);
     for (const own of ['void accept()', 'notice.alertBox(t)', 'x.confirm(t)']) expect(own).not.toMatch(FORBIDDEN);
     const dir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../src');
-    const files = fs.readdirSync(dir, { recursive: true }).map(String).filter((f) => /\.tsx?$/.test(f));
+    const files = fs
+      .readdirSync(dir, { recursive: true })
+      .map(String)
+      .filter((f) => /\.tsx?$/.test(f));
     expect(files.length).toBeGreaterThan(10);
     for (const f of files) {
       const text = fs.readFileSync(path.join(dir, f), 'utf8');

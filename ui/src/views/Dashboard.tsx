@@ -38,7 +38,9 @@ export function Dashboard({ s }: { s: State }) {
           <div class="caption">Valeur totale du coffre</div>
           <div class="total-value">
             <span class="cur">$</span>
-            <span class="mono" data-testid="total-usd">{usd(h.total)}</span>
+            <span class="mono" data-testid="total-usd">
+              {usd(h.total)}
+            </span>
             <span class="unit">USD</span>
           </div>
         </header>
@@ -68,9 +70,9 @@ export function Dashboard({ s }: { s: State }) {
             <span class="badge badge-vorl">Réseau L1 Furtif</span>
           </div>
           <div>
-              <div class="card-title">Vorlcoin</div>
-              <div class="muted small mono">{`Prix : $${fixed(vorlUsd, 4)} / VORL`}</div>
-            </div>
+            <div class="card-title">Vorlcoin</div>
+            <div class="muted small mono">{`Prix : $${fixed(vorlUsd, 4)} / VORL`}</div>
+          </div>
           <div class="addr-line">
             <span class="mono addr">{keys.vorl_address.slice(0, 16) + '...'}</span>
             <CopyButton s={s} text={keys.vorl_address} marker="vorl" />
@@ -87,9 +89,9 @@ export function Dashboard({ s }: { s: State }) {
             <span class="badge badge-btc">Testnet L1</span>
           </div>
           <div>
-              <div class="card-title">Bitcoin</div>
-              <div class="muted small mono">{`Prix : $${localeMax2(s.btcPrice)} / BTC`}</div>
-            </div>
+            <div class="card-title">Bitcoin</div>
+            <div class="muted small mono">{`Prix : $${localeMax2(s.btcPrice)} / BTC`}</div>
+          </div>
           <div class="addr-line">
             <span class="mono addr full">{keys.btc_address}</span>
             <CopyButton s={s} text={keys.btc_address} marker="btc" />
@@ -106,9 +108,9 @@ export function Dashboard({ s }: { s: State }) {
             <span class="badge badge-ln">⚡ LND</span>
           </div>
           <div>
-              <div class="card-title">Bitcoin Lightning</div>
-              <div class="muted small">Layer 2 • Instantané</div>
-            </div>
+            <div class="card-title">Bitcoin Lightning</div>
+            <div class="muted small">Layer 2 • Instantané</div>
+          </div>
           <div class="balance mono" data-testid="ln-balance">{`${localeNumber(s.lightningBalance)} SATS`}</div>
           <div class="muted mono">{`≈ $${usd(h.lightning)} USD`}</div>
         </div>
@@ -163,7 +165,11 @@ function SendDialog({ s, form, setForm }: { s: State; form: SendForm; setForm: D
         value={form.amount}
         onInput={(e) => setForm({ ...form, amount: e.currentTarget.value })}
       />
-      <button class={`btn wide ${vorl ? 'btn-primary' : 'btn-btc'}`} disabled={s.busy} onClick={() => void sendFromDialog(form).then((sent) => sent && setForm({ recipient: '', amount: '' }))}>
+      <button
+        class={`btn wide ${vorl ? 'btn-primary' : 'btn-btc'}`}
+        disabled={s.busy}
+        onClick={() => void sendFromDialog(form).then((sent) => sent && setForm({ recipient: '', amount: '' }))}
+      >
         {s.busy ? '⏳ Chiffrement...' : 'Signer & Envoyer'}
       </button>
       {vorl && s.busy && <p class="zkp">⚡ Création de la preuve ZKP Lattice en cours...</p>}
@@ -204,8 +210,11 @@ function LightningDialog({ s, form, setForm }: { s: State; form: LightningForm; 
             spellcheck={false}
             onInput={(e) => setForm({ ...form, invoice: e.currentTarget.value })}
           />
-          <button class="btn btn-ln wide" disabled={s.busy || form.invoice === ''}
-            onClick={() => void payInvoice(form.invoice).then((paid) => paid && setForm((f) => ({ ...f, invoice: '' })))}>
+          <button
+            class="btn btn-ln wide"
+            disabled={s.busy || form.invoice === ''}
+            onClick={() => void payInvoice(form.invoice).then((paid) => paid && setForm((f) => ({ ...f, invoice: '' })))}
+          >
             {s.busy ? '⏳ Routage...' : 'Payer la facture'}
           </button>
         </>
@@ -225,7 +234,9 @@ function LightningDialog({ s, form, setForm }: { s: State; form: LightningForm; 
           {s.lnCreated !== '' && (
             <div class="invoice-box">
               <QrCode size={96} class="qr" />
-              <div class="mono invoice" data-testid="invoice">{s.lnCreated}</div>
+              <div class="mono invoice" data-testid="invoice">
+                {s.lnCreated}
+              </div>
               <CopyButton s={s} text={s.lnCreated} marker="bolt11" label="Copier BOLT11" />
             </div>
           )}

@@ -131,7 +131,9 @@ function BackupCard({ o }: { o: OnboardingState }) {
           </li>
         ))}
       </ol>
-      <p class="muted small">Ne la photographiez pas, ne la copiez dans aucun fichier ni site : elle ne doit exister que sur votre papier.</p>
+      <p class="muted small">
+        Ne la photographiez pas, ne la copiez dans aucun fichier ni site : elle ne doit exister que sur votre papier.
+      </p>
       <button class="btn btn-primary wide" data-first onClick={() => toVerify()}>
         {`J'ai noté les ${words.length} mots`}
       </button>
@@ -190,8 +192,8 @@ function PasswordCard({ o }: { o: OnboardingState }) {
     <div class="panel entry-card">
       <h2>Mot de passe du coffre</h2>
       <p class="muted">
-        Il chiffre le coffre sur cet ordinateur et vous sera demandé à chaque ouverture. Il ne remplace pas la phrase de
-        récupération : un mot de passe oublié ne se retrouve pas, seule la phrase restaure le portefeuille.
+        Il chiffre le coffre sur cet ordinateur et vous sera demandé à chaque ouverture. Il ne remplace pas la phrase de récupération : un
+        mot de passe oublié ne se retrouve pas, seule la phrase restaure le portefeuille.
       </p>
       <input
         type="password"

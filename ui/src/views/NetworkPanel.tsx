@@ -72,26 +72,59 @@ export function NetworkPanel() {
       </label>
       <label class="net-row">
         <span class="small">Serveur Esplora principal</span>
-        <input class="field mono" spellcheck={false} data-net="primary" value={form.primary} placeholder={d?.esplora_primary} onInput={set('primary')} />
+        <input
+          class="field mono"
+          spellcheck={false}
+          data-net="primary"
+          value={form.primary}
+          placeholder={d?.esplora_primary}
+          onInput={set('primary')}
+        />
       </label>
       <label class="net-row">
         <span class="small">Serveur Esplora de secours</span>
-        <input class="field mono" spellcheck={false} data-net="fallback" value={form.fallback} placeholder={d?.esplora_fallback} onInput={set('fallback')} />
+        <input
+          class="field mono"
+          spellcheck={false}
+          data-net="fallback"
+          value={form.fallback}
+          placeholder={d?.esplora_fallback}
+          onInput={set('fallback')}
+        />
       </label>
       <div class="net-row">
         <label class="small">
-          <input type="radio" name="tor-mode" data-net="own" checked={form.mode === 'own'} onChange={() => setForm({ ...form, mode: 'own' })} />{' '}
+          <input
+            type="radio"
+            name="tor-mode"
+            data-net="own"
+            checked={form.mode === 'own'}
+            onChange={() => setForm({ ...form, mode: 'own' })}
+          />{' '}
           Tor du portefeuille
         </label>
         <label class="small">
-          <input type="radio" name="tor-mode" data-net="existing" checked={form.mode === 'existing'} onChange={() => setForm({ ...form, mode: 'existing' })} />{' '}
+          <input
+            type="radio"
+            name="tor-mode"
+            data-net="existing"
+            checked={form.mode === 'existing'}
+            onChange={() => setForm({ ...form, mode: 'existing' })}
+          />{' '}
           Un Tor déjà lancé sur cette machine
         </label>
       </div>
       {form.mode === 'existing' ? (
         <label class="net-row">
           <span class="small">Adresse SOCKS (Tor du système : 127.0.0.1:9050, Tor Browser : 127.0.0.1:9150)</span>
-          <input class="field mono" spellcheck={false} data-net="socks" value={form.socks} placeholder="127.0.0.1:9050" onInput={set('socks')} />
+          <input
+            class="field mono"
+            spellcheck={false}
+            data-net="socks"
+            value={form.socks}
+            placeholder="127.0.0.1:9050"
+            onInput={set('socks')}
+          />
         </label>
       ) : (
         <label class="net-row">

@@ -20,7 +20,9 @@ export function SettingsView({ s }: { s: State }) {
         <p class="muted">Cette phrase de 24 mots est la clé maîtresse absolue. Ne l'exposez jamais sur internet.</p>
         <div class="dashed">
           {s.phraseRevealed ? (
-            <div class="mono phrase" data-testid="mnemonic">{s.keys?.mnemonic}</div>
+            <div class="mono phrase" data-testid="mnemonic">
+              {s.keys?.mnemonic}
+            </div>
           ) : (
             <button class="btn btn-outline" onClick={() => void revealPhrase()}>
               Déchiffrer la Phrase Secrète

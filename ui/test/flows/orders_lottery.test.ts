@@ -18,7 +18,16 @@ async function opened() {
   return p;
 }
 
-const ORDER = { id: 'o1', order_type: 'sell', amount_flames: 2_500_000_000, price_sats: 12_345, btc_address: '', btc_pubkey: '', vorl_address: KEYS.vorl_address, expires_at: 0 };
+const ORDER = {
+  id: 'o1',
+  order_type: 'sell',
+  amount_flames: 2_500_000_000,
+  price_sats: 12_345,
+  btc_address: '',
+  btc_pubkey: '',
+  vorl_address: KEYS.vorl_address,
+  expires_at: 0,
+};
 
 describe('orders', () => {
   it('places an order at the implied price, then shows the book again', async () => {
@@ -29,7 +38,14 @@ describe('orders', () => {
     expect(p.backend.calls).toEqual([
       {
         cmd: 'submit_order',
-        args: { orderType: 'sell', amount: 10, price: 0.0001, btcAddress: KEYS.btc_address, btcPubkey: KEYS.btc_pubkey_hex, vorlAddress: KEYS.vorl_address },
+        args: {
+          orderType: 'sell',
+          amount: 10,
+          price: 0.0001,
+          btcAddress: KEYS.btc_address,
+          btcPubkey: KEYS.btc_pubkey_hex,
+          vorlAddress: KEYS.vorl_address,
+        },
       },
       { cmd: 'get_dark_pool', args: {} },
     ]);

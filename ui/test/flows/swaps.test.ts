@@ -31,7 +31,12 @@ const SELLING = {
   seller_btc_pubkey: KEYS.btc_pubkey_hex,
   htlc_hash: 'ef'.repeat(32),
 };
-const CONTRACT = { buyerPubkeyHex: BUYING.buyer_btc_pubkey, sellerPubkeyHex: BUYING.seller_btc_pubkey, secretHex: BUYING.htlc_secret, locktime: 144 };
+const CONTRACT = {
+  buyerPubkeyHex: BUYING.buyer_btc_pubkey,
+  sellerPubkeyHex: BUYING.seller_btc_pubkey,
+  secretHex: BUYING.htlc_secret,
+  locktime: 144,
+};
 
 async function opened() {
   const p = await loadPage();
@@ -85,7 +90,10 @@ describe('buyer', () => {
     p.backend.fail('claim_vorlcoin_swap', '❌ Secret refusé');
     await p.swaps.buyerClaimVorl(BUYING);
     expect(p.backend.calls).toEqual([
-      { cmd: 'claim_vorlcoin_swap', args: { secret: BUYING.htlc_secret, hash: BUYING.htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 } },
+      {
+        cmd: 'claim_vorlcoin_swap',
+        args: { secret: BUYING.htlc_secret, hash: BUYING.htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 },
+      },
     ]);
     expect(p.store.swaps.get().actedSwaps.size).toBe(0);
     expect(p.notices()).toEqual([{ kind: 'error', text: '❌ Secret refusé' }]);

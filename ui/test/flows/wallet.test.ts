@@ -75,7 +75,9 @@ describe('Lightning', () => {
     p.backend.ok('pay_lightning_invoice', '⚡ Paiement Lightning réussi !');
     p.store.ui.patch({ dialog: 'lightning' });
     expect(await p.wallet.payInvoice('lnbcrt1invoice')).toBe(true);
-    expect(p.backend.calls).toEqual([{ cmd: 'pay_lightning_invoice', args: { masterSeedHex: KEYS.master_seed_hex, invoice: 'lnbcrt1invoice' } }]);
+    expect(p.backend.calls).toEqual([
+      { cmd: 'pay_lightning_invoice', args: { masterSeedHex: KEYS.master_seed_hex, invoice: 'lnbcrt1invoice' } },
+    ]);
     expect(p.store.ui.get().dialog).toBe('none');
   });
 
@@ -83,7 +85,11 @@ describe('Lightning', () => {
     const p = await opened();
     p.backend.ok('create_lightning_invoice', 'lnbcrt20n1p');
     await p.wallet.createInvoice('2.7');
-    expect(p.backend.calls[0].args).toEqual({ masterSeedHex: KEYS.master_seed_hex, amountSats: 2, description: 'Paiement depuis Vorlcoin Wallet' });
+    expect(p.backend.calls[0].args).toEqual({
+      masterSeedHex: KEYS.master_seed_hex,
+      amountSats: 2,
+      description: 'Paiement depuis Vorlcoin Wallet',
+    });
     expect(p.store.ui.get().lnCreated).toBe('lnbcrt20n1p');
     expect(p.notices()).toEqual([{ kind: 'success', text: 'Facture prête !' }]);
     p.store.ui.patch({ lnCreated: '', notices: [] });
