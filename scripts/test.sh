@@ -49,6 +49,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIO
 lanes+=("$!")
 in_loopback_netns bash -euo pipefail -c '
   cd ui
+  npm run lint
   npm run test:unit
   npm run build
   npm run test:e2e

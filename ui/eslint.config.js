@@ -1,5 +1,7 @@
 // The page's lint: typescript-eslint's recommended rules with type information, over the page,
 // its tests and its scripts. A finding fails `npm run lint`, and so the build.
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import js from '@eslint/js';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
@@ -10,7 +12,7 @@ export default tseslint.config(
   ...tseslint.configs.recommendedTypeChecked,
   {
     languageOptions: {
-      parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname },
+      parserOptions: { projectService: true, tsconfigRootDir: path.dirname(fileURLToPath(import.meta.url)) },
     },
     rules: {
       // a failed call rejects with the backend's French text itself (bridge.ts), as a string
