@@ -1,6 +1,6 @@
 #include "ledger/balance.h"
 
-#include "ledger/network_queries.h"
+#include "ledger/open_vorl_wallet.h"
 
 namespace vorl {
 
@@ -28,19 +28,9 @@ std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_
 }
 
 asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
-  // The key is expanded first so that the outputs are opened while the list is read; its
-  // failure is still reported after the list's and the height's.
-  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
-  auto ledger = co_await fetch_scanned_ledger("Erreur JSON enriched", key ? &*key : nullptr, keys.vorl_address,
-                                               keys.kyber_secret_hex);
-  if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await height_for_maturity();
-  if (!height) co_return fail(height.error());
-  const std::uint64_t current = *height;
-  if (!key) co_return fail(key.error());
-  mark_ledger_spends(*ledger, keys.dilithium_secret_hex);
-  const SpentSet spent = load_spent_set();
-  const std::uint64_t flames = balance_flames(*ledger, current, spent);
+  auto wallet = co_await open_vorl_wallet(keys, "Erreur JSON enriched");
+  if (!wallet) co_return fail(std::move(wallet.error()));
+  const std::uint64_t flames = balance_flames(*wallet->ledger, wallet->height, wallet->spent);
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);
 }
 

@@ -33,10 +33,8 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
 // Output 0 of an HTLCLock and immature coinbase outputs are not the wallet's to count yet.
 [[nodiscard]] bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height);
 
-// The command get_vorl_balance: GET "/all_transactions" (its error text unchanged; a body that
-// is not a JSON array gives "Erreur JSON enriched"), the height from height_for_maturity (a
-// failed exchange is the command's error), the key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), the spent
-// file and the ledger's own key images of our coins (mark_ledger_spends with `dilithium_secret_hex`); returns the
+// The command get_vorl_balance: the wallet opened by open_vorl_wallet (open_vorl_wallet.h; a
+// body that is not a JSON array gives "Erreur JSON enriched"), then balance_flames; returns the
 // balance in VORL.
 [[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys);
 

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "ledger/balance.h"
-#include "ledger/network_queries.h"
+#include "ledger/open_vorl_wallet.h"
 
 namespace vorl {
 
@@ -60,18 +60,10 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
 }
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
-  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);  // first: see get_vorl_balance
-  auto ledger = co_await fetch_scanned_ledger("Erreur JSON history", key ? &*key : nullptr, keys.vorl_address,
-                                               keys.kyber_secret_hex);
-  if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await height_for_maturity();
-  if (!height) co_return fail(height.error());
-  const std::uint64_t current = *height;
-  if (!key) co_return fail(key.error());
-  mark_ledger_spends(*ledger, keys.dilithium_secret_hex);
-  const SpentSet spent = load_spent_set();
+  auto wallet = co_await open_vorl_wallet(keys, "Erreur JSON history");
+  if (!wallet) co_return fail(std::move(wallet.error()));
   Json out = Json::array();
-  for (const auto& item : history_items(*ledger, current, spent)) out.push_back(to_json(item));
+  for (const auto& item : history_items(*wallet->ledger, wallet->height, wallet->spent)) out.push_back(to_json(item));
   co_return out;
 }
 

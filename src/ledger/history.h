@@ -36,8 +36,8 @@ struct HistoryItem {
 [[nodiscard]] std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_t current_height,
                                                      const SpentSet& spent);
 
-// The command get_history: as get_vorl_balance (balance.h), with "Erreur JSON history" for a
-// body that is not a JSON array; returns the items as a JSON array.
+// The command get_history: the wallet opened by open_vorl_wallet (open_vorl_wallet.h), with
+// "Erreur JSON history" for a body that is not a JSON array; returns the items as a JSON array.
 [[nodiscard]] asio::awaitable<Result<Json>> get_history(WalletKeys keys);
 
 }  // namespace vorl

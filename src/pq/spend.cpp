@@ -8,6 +8,7 @@
 #include "ledger/canonical_text.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
@@ -122,6 +123,9 @@ asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<cons
   if (!body) co_return fail(std::move(body.error()));
   const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
   if (!sent) co_return fail(sent.error());
+  // The list now holds this transaction (and, for a transfer, our change): a scan kept for the
+  // refresh no longer tells the balance.
+  forget_shared_scans();
   if (spent.empty()) co_return Status{};
 
   std::vector<std::string> capsules;

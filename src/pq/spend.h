@@ -81,7 +81,8 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
                                                  std::string_view dilithium_secret_hex,
                                                  std::string_view dilithium_public_hex, KeyImageKind kind);
 
-// Writes `tx`, POSTs it to "/send_tx" and, once the node took it, appends the capsule of every
+// Writes `tx`, POSTs it to "/send_tx" and, once the node took it, forgets the scans kept for a
+// refresh (forget_shared_scans) and appends the capsule of every
 // coin in `spent` to the spent file (left untouched, not even created, when `spent` is empty). Fails with write_transaction's or the node's error text,
 // and then marks nothing spent. The caller holds coin_selection_mutex() and awaits this at once
 // (`tx` and `spent` are read in place, not copied).

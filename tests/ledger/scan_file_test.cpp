@@ -12,6 +12,7 @@
 #include "fakes/node_over_tor.h"
 #include "ledger/balance.h"
 #include "ledger/history.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/scan_file.h"
 #include "sealing.h"
 #include "support/temp_home.h"
@@ -123,6 +124,8 @@ class ScanFileOverTor : public ScanFile {
  protected:
   void SetUp() override {
     ScanFile::SetUp();
+    // Each call here stands for another refresh: none reuses the scan of the one before.
+    vorl::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
     env_.node.set("GET", "/info", HttpReply::ok("{\"blocks\":100}"));
     env_.node.set_handler("GET", "/all_transactions", [this](const fake::ReceivedRequest&) { return HttpReply::ok(list(0)); });
   }
@@ -154,6 +157,10 @@ class ScanFileOverTor : public ScanFile {
       if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
     env_.node.clear_requests();
     return out;
+  }
+  void TearDown() override {
+    vorl::testing::set_shared_scan_lifetime(kSharedScanLifetime);
+    ScanFile::TearDown();
   }
   std::filesystem::path file() const { return home_.wallet_dir() / kScanFileName; }
   Result<double> balance() { return test::run_task(get_vorl_balance(keys_)); }
