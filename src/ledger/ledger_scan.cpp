@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "base/stack_wipe.h"
 #include "crypto/blake3.h"
@@ -297,6 +300,95 @@ struct StreamJob {
 // Element texts are kept in blocks of about this much, each let go at once when every output
 // in it has been opened.
 constexpr std::size_t kStreamBlockBytes = 2u * 1024 * 1024;
+
+// Memory mapped for the scan alone and given back to the system when let go. The list's text
+// arrives on whichever runtime thread resumes the reading, and the allocator keeps an arena per
+// thread: element texts allocated one by one across them left every arena as large as the texts
+// it once held (on 15 cores, 70 MB more than on two).
+class MappedText {
+ public:
+  explicit MappedText(std::size_t capacity) : capacity_(capacity) {
+    void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+  }
+  ~MappedText() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+  }
+  MappedText(MappedText&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), capacity_(o.capacity_), used_(std::exchange(o.used_, 0)) {}
+  MappedText& operator=(MappedText&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(capacity_, o.capacity_);
+    std::swap(used_, o.used_);
+    return *this;
+  }
+
+  [[nodiscard]] bool fits(std::size_t n) const { return capacity_ - used_ >= n; }
+  // Copies `text` after what is held (it must fit); the copy stays where it is.
+  std::string_view append(std::string_view text) {
+    char* at = data_ + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return {at, text.size()};
+  }
+  [[nodiscard]] char* data() const { return data_; }
+  [[nodiscard]] std::size_t used() const { return used_; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+  void set_used(std::size_t n) { used_ = n; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+// The texts of the elements of the last few heights, oldest first, in one mapping: an element
+// of every height passes through it.
+class RecentTexts {
+ public:
+  void push(std::uint64_t height, std::string_view text) {
+    if (!area_ || !area_->fits(text.size())) make_room(text.size());
+    const std::size_t at = area_->used();
+    area_->append(text);
+    items_.push_back(Item{height, at, text.size()});
+  }
+  void drop_below(std::uint64_t height) {
+    while (!items_.empty() && items_.front().height < height) items_.pop_front();
+  }
+  [[nodiscard]] bool empty() const { return items_.empty(); }
+  [[nodiscard]] std::size_t size() const { return items_.size(); }
+  [[nodiscard]] std::uint64_t first_height() const { return items_.front().height; }
+  template <typename F>
+  void each(F&& f) const {
+    for (const Item& i : items_) f(std::string_view(area_->data() + i.at, i.size));
+  }
+
+ private:
+  struct Item {
+    std::uint64_t height;
+    std::size_t at;
+    std::size_t size;
+  };
+
+  // Moves what is still held to the start, in a larger mapping when it would not leave room.
+  void make_room(std::size_t more) {
+    const std::size_t from = items_.empty() ? (area_ ? area_->used() : 0) : items_.front().at;
+    const std::size_t held = area_ ? area_->used() - from : 0;
+    if (!area_ || area_->capacity() < 2 * (held + more)) {
+      MappedText bigger(std::max<std::size_t>(4 * (held + more), kStreamBlockBytes));
+      if (area_) bigger.append(std::string_view(area_->data() + from, held));
+      area_ = std::move(bigger);
+    } else {
+      std::memmove(area_->data(), area_->data() + from, held);
+      area_->set_used(held);
+    }
+    for (Item& i : items_) i.at -= from;
+  }
+
+  std::optional<MappedText> area_;
+  std::deque<Item> items_;
+};
 // The element texts waiting for their openings, at most: beyond it the reader opens outputs
 // itself instead of reading on.
 constexpr std::size_t kStreamLiveBytes = 32u * 1024 * 1024;
@@ -320,7 +412,8 @@ struct LedgerStreamScan::State {
   std::size_t readable = 0;  // those holding a readable transaction
 
   struct Block {
-    std::deque<std::string> texts;
+    explicit Block(MappedText area) : texts(std::move(area)) {}
+    MappedText texts;  // the texts of its elements holding outputs
     std::deque<std::string> held;
     std::size_t bytes = 0;
     std::size_t first_job = 0;
@@ -328,8 +421,11 @@ struct LedgerStreamScan::State {
     std::size_t checked = 0;  // jobs known done, from first_job
     bool closed = false;
   };
-  std::deque<Block> blocks;
-  std::size_t first_live = 0;
+  std::deque<Block> blocks;  // those not yet let go
+  // Mappings of blocks let go, used again: a fresh mapping costs a page fault per page.
+  std::vector<MappedText> spare;
+  static constexpr std::size_t kBlockArea = kStreamBlockBytes + kStreamBlockBytes / 4;
+  static constexpr std::size_t kSpareBlocks = kStreamLiveBytes / kStreamBlockBytes + 2;
   std::size_t live_bytes = 0;
   // Element index -> the element read in full, for those holding a hit: read as soon as its
   // block's openings are done, so that of a hit's element (a spent coin's ring is most of it)
@@ -364,7 +460,7 @@ struct LedgerStreamScan::State {
   std::uint64_t top_height = 0;
   // The texts themselves, hashed only at the end: hashing every element of a long list cost
   // more than the scan's openings.
-  std::deque<std::pair<std::uint64_t, std::string>> recent;
+  RecentTexts recent;
   std::optional<ScanResume> next_resume;
 
   // Compares what was read of the earlier scan's elements with it, once they are all read.
@@ -385,8 +481,8 @@ struct LedgerStreamScan::State {
     any_height = true;
     top_height = height;
     const std::uint64_t from = height >= kResumeWindowBlocks - 1 ? height - (kResumeWindowBlocks - 1) : 0;
-    while (!recent.empty() && recent.front().first < from) recent.pop_front();
-    recent.emplace_back(height, std::string(text));
+    recent.drop_below(from);
+    recent.push(height, text);
   }
 
   // Opens one batch of published jobs; false when none was available. With `wait`, waits for
@@ -443,9 +539,17 @@ struct LedgerStreamScan::State {
     }
   }
 
-  Block& open_block() {
+  // The open block, with room for `bytes` more.
+  Block& open_block(std::size_t bytes) {
+    if (!blocks.empty() && !blocks.back().closed && !blocks.back().texts.fits(bytes)) close_block(blocks.back());
     if (blocks.empty() || blocks.back().closed) {
-      blocks.emplace_back();
+      // Room for a block's worth and one more element of the usual size.
+      if (bytes <= kBlockArea && !spare.empty()) {
+        blocks.emplace_back(std::move(spare.back()));
+        spare.pop_back();
+      } else {
+        blocks.emplace_back(MappedText(std::max(kBlockArea, bytes)));
+      }
       blocks.back().first_job = jobs.size();
     }
     return blocks.back();
@@ -460,8 +564,8 @@ struct LedgerStreamScan::State {
   // Lets go of every closed block whose outputs have all been opened, oldest first, keeping
   // the texts of the elements that hold a hit.
   void release_done_blocks() {
-    while (first_live < blocks.size() && blocks[first_live].closed) {
-      Block& b = blocks[first_live];
+    while (!blocks.empty() && blocks.front().closed) {
+      Block& b = blocks.front();
       while (b.checked < b.end_job && jobs[b.checked].done.load(std::memory_order_acquire)) ++b.checked;
       if (b.checked < b.end_job) return;
       for (std::size_t j = b.first_job; j < b.end_job; ++j) {
@@ -472,9 +576,11 @@ struct LedgerStreamScan::State {
         job.out = {};
       }
       live_bytes -= b.bytes;
-      std::deque<std::string>().swap(b.texts);
-      std::deque<std::string>().swap(b.held);
-      ++first_live;
+      if (b.texts.capacity() == kBlockArea && spare.size() < kSpareBlocks) {
+        b.texts.set_used(0);
+        spare.push_back(std::move(b.texts));
+      }
+      blocks.pop_front();
     }
   }
 
@@ -490,8 +596,8 @@ struct LedgerStreamScan::State {
   // One whole element of the list.
   bool take_element(std::string&& element_text) {
     ++elements;
-    Block& b = open_block();
-    const std::string& text = b.texts.emplace_back(std::move(element_text));
+    Block& b = open_block(element_text.size());
+    std::string_view text = element_text;
     bool holds_transaction = false;
     std::uint64_t height = 0;
     if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) return false;
@@ -508,7 +614,6 @@ struct LedgerStreamScan::State {
           ++old_window;
           old_digest.update(crypto::blake3(text));
         }
-        b.texts.pop_back();
         return true;
       }
       if (!past_resume && !check_resume()) return false;
@@ -518,10 +623,22 @@ struct LedgerStreamScan::State {
         keep_spends();
         ++readable;
       }
-      b.texts.pop_back();
       return true;
     }
     keep_spends();
+    // Kept in the block until its outputs are opened; the outputs' texts are views of the
+    // element's (or of `held`, for texts with escapes).
+    const auto was = reinterpret_cast<std::uintptr_t>(text.data());
+    text = b.texts.append(text);
+    const auto moved = [&](std::string_view v) {
+      const auto p = reinterpret_cast<std::uintptr_t>(v.data());
+      return p >= was && p - was + v.size() <= text.size() ? std::string_view(text.data() + (p - was), v.size()) : v;
+    };
+    for (OutputText& o : outputs) {
+      o.stealth_address = moved(o.stealth_address);
+      o.kyber_capsule = moved(o.kyber_capsule);
+      o.aes_vault = moved(o.aes_vault);
+    }
     const std::size_t element = readable++;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
       StreamJob& job = jobs.add();
@@ -638,10 +755,10 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
   if (s.ordered && s.any_height && (s.resume == nullptr || s.resume->last_height <= s.top_height)) {
     ScanResume next;
     next.last_height = s.top_height;
-    next.window_from = s.recent.front().first;
+    next.window_from = s.recent.first_height();
     next.window_elements = s.recent.size();
     crypto::Blake3Hasher h;
-    for (const auto& [height, text] : s.recent) h.update(crypto::blake3(text));
+    s.recent.each([&h](std::string_view text) { h.update(crypto::blake3(text)); });
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
     next.seen = std::move(seen);
