@@ -25,6 +25,7 @@
 #include "ledger/network_queries.h"
 #include "vault/vault.h"
 #include "tor/network_settings.h"
+#include "tor/node_reach.h"
 #include "tor/tor_status.h"
 
 namespace vorl::app {
@@ -240,6 +241,7 @@ std::vector<Command> build() {
     return answer(launcher::save_miner_script(a.str("os"), a.str("address")));
   }));
   t.push_back(inline_cmd("get_tor_status", {}, [](const Args&) -> Result<Json> { return to_json(last_tor_status()); }));
+  t.push_back(inline_cmd("get_node_status", {}, [](const Args&) -> Result<Json> { return to_json(current_node_status()); }));
   t.push_back(inline_cmd("get_network_settings", {}, [](const Args&) -> Result<Json> { return network_settings_answer(); }));
   t.push_back(task_cmd("set_network_settings",
                        {{"nodeHost", String}, {"esploraPrimary", String}, {"esploraFallback", String},

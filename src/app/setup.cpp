@@ -3,6 +3,7 @@
 #include "base/runtime.h"
 #include "ledger/network_queries.h"
 #include "tor/network_monitor.h"
+#include "tor/node_reach.h"
 #include "tor/tor_status.h"
 
 namespace vorl::app {
@@ -11,6 +12,7 @@ void start_background_tasks(EventSink emit) {
   start_runtime();
   set_scan_progress_sink(emit);
   set_tor_status_sink(emit);
+  set_node_status_sink(emit);
   spawn_network_monitor(std::move(emit));
 }
 

@@ -44,17 +44,34 @@ std::string socks5_reply_text(std::uint8_t code) {
   return std::string(what) + " (SOCKS5 " + code_text + ")";
 }
 
+namespace {
+void tell(Socks5Outcome* outcome, Socks5Failure failure, std::uint8_t reply = 0) {
+  if (outcome) *outcome = Socks5Outcome{failure, reply};
+}
+}  // namespace
+
 asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std::uint16_t proxy_port, std::string host,
-                                                    std::uint16_t port, std::string isolation) {
-  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
+                                                    std::uint16_t port, std::string isolation, Socks5Outcome* outcome) {
+  if (host.empty() || host.size() > 255) {
+    tell(outcome, Socks5Failure::ProxyProtocol);
+    co_return fail("nom d'hôte invalide pour SOCKS5");
+  }
   auto connected = co_await tcp_connect(proxy_host, proxy_port);
-  if (!connected) co_return fail(connected.error());
-  co_return co_await socks5_handshake(std::move(*connected), std::move(host), port, std::move(isolation));
+  if (!connected) {
+    tell(outcome, Socks5Failure::ProxyUnreachable);
+    co_return fail(connected.error());
+  }
+  co_return co_await socks5_handshake(std::move(*connected), std::move(host), port, std::move(isolation), outcome);
 }
 
 asio::awaitable<Result<tcp::socket>> socks5_connect_unix(std::string socket_path, std::string host, std::uint16_t port,
-                                                         std::string isolation) {
-  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
+                                                         std::string isolation, Socks5Outcome* outcome) {
+  if (host.empty() || host.size() > 255) {
+    tell(outcome, Socks5Failure::ProxyProtocol);
+    co_return fail("nom d'hôte invalide pour SOCKS5");
+  }
+  // Until the socket is ours, a failure means the proxy is not there.
+  tell(outcome, Socks5Failure::ProxyUnreachable);
   auto ex = co_await asio::this_coro::executor;
   asio::local::stream_protocol::socket local(ex);
   auto [ec] = co_await local.async_connect(asio::local::stream_protocol::endpoint(socket_path),
@@ -71,11 +88,15 @@ asio::awaitable<Result<tcp::socket>> socks5_connect_unix(std::string socket_path
     ::close(fd);
     co_return fail(error_text(aec));
   }
-  co_return co_await socks5_handshake(std::move(s), std::move(host), port, std::move(isolation));
+  tell(outcome, Socks5Failure::None);
+  co_return co_await socks5_handshake(std::move(s), std::move(host), port, std::move(isolation), outcome);
 }
 
 asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string host, std::uint16_t port,
-                                                      std::string isolation) {
+                                                      std::string isolation, Socks5Outcome* outcome) {
+  // Every failure below but the refusal is the proxy not speaking our SOCKS5 (a closed
+  // connection included); the refusal is told with its code.
+  tell(outcome, Socks5Failure::ProxyProtocol);
   if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
 
   const bool isolated = !isolation.empty();
@@ -117,7 +138,10 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
   std::array<std::uint8_t, 4> head{};
   if (auto ec = co_await read_exact(s, asio::buffer(head))) co_return fail(error_text(ec));
   if (head[0] != 0x05) co_return fail("réponse SOCKS5 invalide");
-  if (head[1] != 0x00) co_return fail(socks5_reply_text(head[1]));
+  if (head[1] != 0x00) {
+    tell(outcome, Socks5Failure::Refused, head[1]);
+    co_return fail(socks5_reply_text(head[1]));
+  }
   std::size_t rest = 0;
   switch (head[3]) {
     case 0x01: rest = 4 + 2; break;
@@ -132,6 +156,7 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
   }
   std::vector<std::uint8_t> bound(rest);
   if (auto ec = co_await read_exact(s, asio::buffer(bound))) co_return fail(error_text(ec));
+  tell(outcome, Socks5Failure::None);
   co_return std::move(s);
 }
 

@@ -12,6 +12,16 @@
 
 namespace vorl::net {
 
+// How a SOCKS5 exchange ended, for callers that decide by it (never by the error's text):
+// ProxyUnreachable: the proxy itself could not be reached (nothing listens there);
+// ProxyProtocol: it answered, but not as a SOCKS5 proxy that takes our request;
+// Refused: it refused the CONNECT with the reply code `reply` (01-08, or Tor's F0-F7).
+enum class Socks5Failure : std::uint8_t { None, ProxyUnreachable, ProxyProtocol, Refused };
+struct Socks5Outcome {
+  Socks5Failure failure = Socks5Failure::None;
+  std::uint8_t reply = 0;  // the refusal's code when failure is Refused
+};
+
 // A readable text for a SOCKS5 reply code, Tor's extended onion-service codes (F0..F7)
 // included, e.g. "hôte injoignable (SOCKS5 04)".
 [[nodiscard]] std::string socks5_reply_text(std::uint8_t code);
@@ -23,10 +33,13 @@ namespace vorl::net {
 // A non-empty `isolation` (at most 255 bytes are sent) is offered as the user name of RFC 1929
 // authentication: Tor (IsolateSOCKSAuth) never shares a circuit between streams whose
 // credentials differ, so each isolation key gets circuits of its own.
+// `outcome`, when given, is told how a failure came (left None on success); it must outlive
+// the call.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect(std::string proxy_host,
                                                                            std::uint16_t proxy_port,
                                                                            std::string host, std::uint16_t port,
-                                                                           std::string isolation = {});
+                                                                           std::string isolation = {},
+                                                                           Socks5Outcome* outcome = nullptr);
 
 // The same through a proxy listening on the Unix socket `socket_path` (tor's "SocksPort
 // unix:"), which only those allowed into its folder can reach. The socket returned is a
@@ -34,11 +47,13 @@ namespace vorl::net {
 // closing work as on TCP (it has no IP endpoints).
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect_unix(std::string socket_path,
                                                                                 std::string host, std::uint16_t port,
-                                                                                std::string isolation = {});
+                                                                                std::string isolation = {},
+                                                                                Socks5Outcome* outcome = nullptr);
 
 // The SOCKS5 exchange of socks5_connect on a connected socket `s`.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_handshake(asio::ip::tcp::socket s, std::string host,
                                                                              std::uint16_t port,
-                                                                             std::string isolation = {});
+                                                                             std::string isolation = {},
+                                                                             Socks5Outcome* outcome = nullptr);
 
 }  // namespace vorl::net

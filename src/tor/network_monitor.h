@@ -1,6 +1,8 @@
 // The network monitor: polls the node's "/info" and tells the page, with the event
-// "network-update" (payload null), each time the block height grows. (The page's other event,
-// "scan-progress", tells how far a reading of the ledger list has come: ledger/network_queries.h.)
+// "network-update" (payload null), each time the block height grows. (The page's other events:
+// "scan-progress", how far a reading of the ledger list has come, ledger/network_queries.h;
+// "tor-status", what Tor is doing, tor_status.h; "node-status", whether the node can be reached
+// and why not, node_reach.h, which the monitor's polls keep current like every exchange.)
 #pragma once
 
 #include <chrono>

@@ -10,7 +10,11 @@ class SocksTorClient final : public TorClient {
   SocksTorClient(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
 
   asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
-    co_return co_await net::socks5_connect(host_, port_, std::move(host), port);
+    co_return co_await open_stream_telling(std::move(host), port, nullptr);
+  }
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream_telling(std::string host, std::uint16_t port,
+                                                                     net::Socks5Outcome* outcome) override {
+    co_return co_await net::socks5_connect(host_, port_, std::move(host), port, {}, outcome);
   }
 
  private:

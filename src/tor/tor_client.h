@@ -11,6 +11,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "base/result.h"
+#include "net/socks5_client.h"
 
 namespace vorl {
 
@@ -26,6 +27,14 @@ class TorClient {
   // error text. No time bound of its own: callers bound it.
   [[nodiscard]] virtual asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host,
                                                                                   std::uint16_t port) = 0;
+
+  // open_stream, also telling `outcome` (which must outlive the call) how a failure came when
+  // the client knows it from a SOCKS5 exchange; a client that does not leaves it None.
+  [[nodiscard]] virtual asio::awaitable<Result<asio::ip::tcp::socket>> open_stream_telling(
+      std::string host, std::uint16_t port, net::Socks5Outcome* outcome) {
+    (void)outcome;
+    co_return co_await open_stream(std::move(host), port);
+  }
 
   // False once the client can never open a stream again (its tor process has exited), so that
   // the next user starts a new one. Thread-safe.

@@ -22,8 +22,10 @@
 #include "net/with_timeout.h"
 #include "base/utf8.h"
 #include "tor/body_stream.h"
+#include "tor/node_reach.h"
 #include "tor/node_response.h"
 #include "tor/tor_client.h"
+#include "tor/tor_status.h"
 
 namespace vorl {
 namespace {
@@ -36,6 +38,8 @@ constexpr int kConnectAttempts = 3;
 // One bound for the whole opening of the stream (circuit to the onion service included).
 constexpr std::chrono::seconds kConnectAttemptLimit{30};
 constexpr std::chrono::seconds kPauseAfterConnectFailure{2};
+std::atomic<std::chrono::milliseconds::rep> connect_pause_ms{
+    std::chrono::milliseconds(kPauseAfterConnectFailure).count()};
 // A silence this long ends an answer that did not say how long it is: what came is the answer.
 constexpr std::chrono::seconds kReadSilenceLimit{5};
 // An answer that declared its length and has not reached it is waited for longer: over Tor a
@@ -86,29 +90,38 @@ std::string build_request(const std::string& method, const std::string& path, co
   return r;
 }
 
-asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor, const std::string& host) {
+asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor, const std::string& host,
+                                                                 NodeAttempt& reach) {
   asio::steady_timer pause(co_await asio::this_coro::executor);
   for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
     log_line("⏳ [TOR] Percée du tunnel (Tentative " + std::to_string(attempt) + "/3)...");
-    auto stream = co_await net::with_timeout(tor->open_stream(host, kNodePort), kConnectAttemptLimit);
+    net::Socks5Outcome outcome;
+    auto stream = co_await net::with_timeout(tor->open_stream_telling(host, kNodePort, &outcome), kConnectAttemptLimit);
     if (stream && *stream) {
       log_line("✅ [TOR] Tunnel établi !");
+      reach.opened();
       co_return std::move(**stream);
     }
     if (stream) {
       log_line("⚠️ [TOR] Le client Tor a échoué : " + escape_for_log(stream->error()));
     } else {
       log_line("⚠️ [TOR] Timeout 30s !");
+      outcome = {};  // what the abandoned exchange had got to says nothing
     }
+    // Told at each attempt, not after the last: the page hears within seconds why it waits.
+    reach.failed(classify_stream_failure(outcome, last_tor_status().state == TorState::Connected));
     // A tor that died since the call began would fail every later attempt too: the next
     // attempt goes through a new one (get_tor_client notices the death and starts it).
     if (attempt < kConnectAttempts && !tor->alive()) {
       auto renewed = co_await get_tor_client();
-      if (!renewed) co_return std::nullopt;
+      if (!renewed) {
+        reach.failed(NodeUnreachable::TorNotConnected);
+        co_return std::nullopt;
+      }
       tor = *renewed;
       continue;
     }
-    pause.expires_after(kPauseAfterConnectFailure);
+    pause.expires_after(std::chrono::milliseconds(connect_pause_ms.load()));
     co_await pause.async_wait(asio::use_awaitable);
   }
   co_return std::nullopt;
@@ -191,8 +204,12 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   auto guard = co_await tor_lock().lock_for(std::chrono::milliseconds(lock_wait_ms.load()));
   if (!guard) co_return fail("❌ [TOR] Timeout file d'attente");
 
+  NodeAttempt reach;
   auto tor = co_await get_tor_client();
-  if (!tor) co_return fail(tor.error());
+  if (!tor) {
+    reach.failed(NodeUnreachable::TorNotConnected);
+    co_return fail(tor.error());
+  }
 
   const std::string host = config::node_host();
   const std::string address = host + ":" + std::to_string(kNodePort);
@@ -200,7 +217,7 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   log_line("🕵️ [TOR] Début de la mission vers " + path);
 
   TorHandle client = *tor;
-  auto stream = co_await connect_with_retries(client, host);
+  auto stream = co_await connect_with_retries(client, host, reach);
   if (!stream) co_return fail("❌ [TOR] Abandon de la mission.");
 
   log_line("📤 [TOR] Envoi de la requête HTTP...");
@@ -249,10 +266,15 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
     if (auto taken = sink.bytes(piece); !taken) co_return taken;
     if (outcome->ec == asio::error::eof) {
       log_line("✅ [TOR] Le Serveur Relais a terminé l'envoi.");
+      // A service that takes the stream and closes it unanswered is there but not serving.
+      if (received == 0) reach.failed(NodeUnreachable::NodeAnswerUnusable);
       if (declared && received < *declared) co_return fail(cut_answer_text(received, *declared));
       break;
     }
-    if (outcome->ec) co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
+    if (outcome->ec) {
+      reach.failed(NodeUnreachable::NodeAnswerUnusable);
+      co_return fail("Erreur lecture: " + net::error_text(outcome->ec));
+    }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed > slow_grace) {
       const auto beyond = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed - slow_grace).count();
@@ -383,6 +405,7 @@ void set_slow_answer_rule(std::chrono::milliseconds grace, std::uint64_t bytes_p
   slow_grace_ms.store(grace.count());
   min_bytes_per_second.store(bytes_per_second);
 }
+void set_connect_pause(std::chrono::milliseconds pause) { connect_pause_ms.store(pause.count()); }
 void reset_read_rules() {
   set_node_response_limit(kMaxNodeResponseBytes);
   set_read_silences(kReadSilenceLimit, kDeclaredSilenceLimit);

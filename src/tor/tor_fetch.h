@@ -71,6 +71,8 @@ void set_node_response_limit(std::size_t bytes);
 void set_read_silences(std::chrono::milliseconds undeclared, std::chrono::milliseconds declared);
 // Test seam: the slow-answer rule's grace and rate (60 s, 16 KiB/s in the product).
 void set_slow_answer_rule(std::chrono::milliseconds grace, std::uint64_t bytes_per_second);
+// Test seam: the pause after a failed attempt to open the stream (2 s in the product).
+void set_connect_pause(std::chrono::milliseconds pause);
 // Every read rule back to the product's.
 void reset_read_rules();
 }  // namespace testing

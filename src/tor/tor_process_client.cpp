@@ -27,12 +27,17 @@ class ProcessTorClient final : public TorClient {
   }
 
   asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t port) override {
+    co_return co_await open_stream_telling(std::move(host), port, nullptr);
+  }
+  asio::awaitable<Result<asio::ip::tcp::socket>> open_stream_telling(std::string host, std::uint16_t port,
+                                                                     net::Socks5Outcome* outcome) override {
     // One isolation key per destination: the node, each Esplora host and the price host never
     // share a circuit, so no exit or relay sees them as one user's traffic.
     std::string isolation = host;
     if (!socks_socket_.empty())
-      co_return co_await net::socks5_connect_unix(socks_socket_, std::move(host), port, std::move(isolation));
-    co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port, std::move(isolation));
+      co_return co_await net::socks5_connect_unix(socks_socket_, std::move(host), port, std::move(isolation), outcome);
+    co_return co_await net::socks5_connect("127.0.0.1", socks_port_, std::move(host), port, std::move(isolation),
+                                           outcome);
   }
 
   bool alive() override {

@@ -1,5 +1,5 @@
-// What Tor is doing, told to the page with the event "tor-status" (beside "network-update" and
-// "scan-progress"): its bootstrap progress and phase while it connects (read from the control
+// What Tor is doing, told to the page with the event "tor-status" (beside "network-update",
+// "scan-progress" and "node-status"): its bootstrap progress and phase while it connects (read from the control
 // port), then connected, or failed with the reason. The last status is kept for a page that
 // asks (get_tor_status), since events are not replayed.
 //
