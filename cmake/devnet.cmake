@@ -63,6 +63,11 @@ function(vorl_add_devnet_window_test)
              $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
              $<TARGET_FILE:close_window> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/swap-window-test)
     set_tests_properties(swap_window PROPERTIES LABELS window TIMEOUT 600)
+    # The synchronisation screen when the node cannot be reached: its reason and three ways out.
+    add_test(NAME node_unreachable_window COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/node_unreachable_window_test.sh
+             $<TARGET_FILE:vorlcoin-wallet-devnet> $<TARGET_FILE:vorl-devnet> $<TARGET_FILE:vorl-call>
+             $<TARGET_FILE:close_window> $<TARGET_FILE:read_clipboard> ${PROJECT_BINARY_DIR}/node-unreachable-window-test)
+    set_tests_properties(node_unreachable_window PROPERTIES LABELS window TIMEOUT 300)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vorl_add_devnet_window_test)

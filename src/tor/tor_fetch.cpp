@@ -100,6 +100,9 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
     if (stream && *stream) {
       log_line("✅ [TOR] Tunnel établi !");
       reach.opened();
+      // A Tor that was found missing (below) is back.
+      if (last_tor_status().state != TorState::Connected)
+        report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
       co_return std::move(**stream);
     }
     if (stream) {
@@ -110,6 +113,11 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
     }
     // Told at each attempt, not after the last: the page hears within seconds why it waits.
     reach.failed(classify_stream_failure(outcome, last_tor_status().state == TorState::Connected));
+    // A Tor reached by its SOCKS port (one already running, or a stand-in) counts as connected
+    // as soon as it is chosen; the port not answering says otherwise, and the page's Tor
+    // indicator must not go on saying "connecté".
+    if (outcome.failure == net::Socks5Failure::ProxyUnreachable || outcome.failure == net::Socks5Failure::ProxyProtocol)
+      report_tor_status({TorState::Failed, 0, tor_phase_text("starting"), std::string(kTorSocksSilentText)});
     // A tor that died since the call began would fail every later attempt too: the next
     // attempt goes through a new one (get_tor_client notices the death and starts it).
     if (attempt < kConnectAttempts && !tor->alive()) {

@@ -20,6 +20,10 @@ inline constexpr std::string_view kTorStatusEvent = "tor-status";
 
 enum class TorState { Idle, Connecting, Connected, Failed };
 
+// The reason of a failed status when Tor's SOCKS port does not answer as Tor (reported by the
+// node exchange, which is the first to find out for a Tor the wallet did not start).
+inline constexpr std::string_view kTorSocksSilentText = "Le port SOCKS de Tor ne répond pas";
+
 struct TorStatus {
   TorState state = TorState::Idle;
   int progress = 0;

@@ -182,6 +182,14 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
     const std::size_t attempts = std::string_view(c.reason) == "node" ? 1 : 3;
     EXPECT_EQ(events(), std::vector<Json>(attempts, unreachable(c.reason)));
     EXPECT_EQ(to_json(current_node_status()), unreachable(c.reason));
+    // A SOCKS port that is not there is also what Tor's own status says.
+    const TorStatus tor = last_tor_status();
+    if (std::string_view(c.reason) == "tor") {
+      EXPECT_EQ(tor.state, TorState::Failed);
+      EXPECT_EQ(tor.reason, kTorSocksSilentText);
+    } else {
+      EXPECT_EQ(tor.state, TorState::Connected);
+    }
 
     // Back to a node that answers.
     env.socks.map(test::kTestNodeHost, 8100, env.node.port());
@@ -197,6 +205,7 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
     EXPECT_TRUE(test::run_task(tor_fetch("GET", "/info")).has_value());
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_EQ(events(), std::vector<Json>{kReachable});  // once, not per exchange
+    EXPECT_EQ(last_tor_status().state, TorState::Connected);
     EXPECT_EQ(to_json(current_node_status()), kReachable);
   }
 }

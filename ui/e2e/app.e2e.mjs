@@ -1268,6 +1268,70 @@ describe('Tor status', () => {
   });
 });
 
+describe('node unreachable', () => {
+  const onion = { state: 'unreachable', reason: 'onion', text: 'Le service onion du nœud ne répond pas.' };
+  const waitingForTor = { state: 'trying', reason: 'tor', text: "Tor n'est pas connecté : le nœud ne peut pas être joint." };
+
+  it('says why at the first failure the backend reports, and "Réessayer" reads again at once', async () => {
+    const h = await open({ hold: ['get_network_info'] });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'hunter2');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilText('Initialisation');
+    assert.equal(await h.page.$('.node-unreachable'), null);
+    await h.emit('node-status', onion);
+    await h.untilText('Le nœud est injoignable');
+    assert.equal(await h.text('.node-unreachable-reason'), 'Le service onion du nœud ne répond pas.');
+    assert.deepEqual(await h.texts('.node-unreachable button'), ['Réessayer', 'Paramètres réseau', 'Verrouiller']);
+    await h.screenshot('26-node-unreachable');
+    assert.equal((await h.callsOf('get_network_info')).length, 1);
+    await h.page.click('[data-node-action=retry]');
+    await h.until(async () => (await h.callsOf('get_network_info')).length === 2, 'a second reading at once');
+    assert.equal(await h.page.$('.node-unreachable'), null);
+    // The node answers: the message goes and the reading that was asked last reaches the dashboard.
+    await h.emit('node-status', { state: 'reachable', reason: '', text: '' });
+    await h.release('get_network_info');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    await h.close();
+  });
+
+  it('asks why when the node has not answered after 8 s, and opens the network settings or locks', async () => {
+    const h = await open({ clock: true, hold: ['get_network_info'], replies: { get_node_status: { ok: waitingForTor } } });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'hunter2');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilText('Initialisation');
+    await h.page.clock.runFor(7900);
+    await h.settle();
+    assert.equal((await h.callsOf('get_node_status')).length, 0);
+    assert.equal(await h.page.$('.node-unreachable'), null);
+    await h.page.clock.runFor(200);
+    await h.untilText("Tor n'est pas connecté : le nœud ne peut pas être joint.");
+    assert.equal(await h.page.getAttribute('.node-unreachable', 'data-node-reason'), 'tor');
+    await h.page.click('[data-node-action=settings]');
+    await h.until(() => h.page.$('[data-testid=network-panel]'), 'network panel');
+    assert.equal(await h.view(), 'settings');
+    // Back to the synchronisation by locking and unlocking; a reachable node is not a reason.
+    await h.page.click('[data-nav=lock]');
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view again');
+    await h.set('get_node_status', { ok: { state: 'reachable', reason: '', text: '' } });
+    await h.page.fill('input[placeholder="Mot de passe"]', 'hunter2');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilText('Initialisation');
+    await h.page.clock.runFor(8100);
+    await h.until(async () => (await h.callsOf('get_node_status')).length >= 2, 'asked again');
+    await h.settle();
+    assert.equal(await h.page.$('.node-unreachable'), null);
+    await h.set('get_node_status', { ok: onion });
+    await h.page.clock.runFor(2100);
+    await h.untilText('Le service onion du nœud ne répond pas.');
+    await h.page.click('[data-node-action=lock]');
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'locked');
+    await h.untilNotice('Coffre verrouillé', 'success');
+    await h.close();
+  });
+});
+
 describe('network settings', () => {
   it("edits the node, Esplora and Tor in Paramètres › Réseau and shows a refused value's text", async () => {
     const h = await unlocked();

@@ -191,6 +191,7 @@ export function defaultReplies() {
       },
     },
     get_tor_status: { ok: { state: 'connected', progress: 100, phase: 'Connecté au réseau Tor', reason: '' } },
+    get_node_status: { ok: { state: 'reachable', reason: '', text: '' } },
     generate_pro_wallet: { ok: KEYS },
     encrypt_vault: { ok: null },
     unlock_vault: { ok: KEYS },

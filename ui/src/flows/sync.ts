@@ -12,8 +12,16 @@ export const POOL_POLL_MS = 10000;
 
 let syncTimer: ReturnType<typeof setTimeout> | undefined;
 
+let syncRun = 0;
+
 export function stopSync(): void {
   clearTimeout(syncTimer);
+}
+
+/** "Réessayer" on the synchronisation screen: the reading starts again now. */
+export function retrySync(): void {
+  clearTimeout(syncTimer);
+  void runSync(currentSession());
 }
 
 function applyNetworkInfo(info: unknown): void {
@@ -30,7 +38,9 @@ const landPool = (v: unknown) => market.patch({ orderBook: list<Order>(v) });
 
 /** The synchronisation screen's reading, tried again every SYNC_RETRY_MS until it succeeds. */
 export async function runSync(token: number): Promise<void> {
-  const alive = () => token === currentSession() && session.get().view === 'syncing';
+  // A reading started again ("Réessayer") drops the one still waiting for its answers.
+  const run = ++syncRun;
+  const alive = () => token === currentSession() && run === syncRun && session.get().view === 'syncing';
   const keys = session.get().keys;
   if (!keys || !alive()) return;
   const step = steps(alive);

@@ -4,6 +4,7 @@ import type { State } from '../store';
 import { createOrRestore, finishOnboarding, unlock } from '../flows/session';
 import * as notice from '../notices';
 import { TorProgress } from './TorStatus';
+import { NodeUnreachable } from '../components/NodeUnreachable';
 import {
   checkAnswers,
   patch,
@@ -45,6 +46,7 @@ export function Syncing({ s }: { s: State }) {
         </p>
         <p class="muted small">Routage asynchrone via le réseau Tor. L'anonymat prend quelques secondes.</p>
         <TorProgress />
+        <NodeUnreachable />
       </div>
     </div>
   );
