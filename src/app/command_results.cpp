@@ -6,7 +6,7 @@
 namespace vorl::app {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 35> kResults{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 36> kResults{{
     {"get_version", "Text"},
     {"vault_exists", "Boolean"},
     {"encrypt_vault", "Null"},
@@ -40,6 +40,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 35> kResults
     {"get_lightning_balance", "Number"},
     {"save_miner_script", "Text"},
     {"get_tor_status", "TorStatus"},
+    {"get_node_status", "Json"},
     {"get_network_settings", "NetworkSettings"},
     {"set_network_settings", "NetworkSettings"},
 }};

@@ -135,6 +135,10 @@ export interface Commands {
     args: Record<string, never>;
     result: TorStatus;
   };
+  get_node_status: {
+    args: Record<string, never>;
+    result: unknown;
+  };
   get_network_settings: {
     args: Record<string, never>;
     result: NetworkSettingsAnswer;

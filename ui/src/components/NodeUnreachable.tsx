@@ -1,6 +1,6 @@
 import { TriangleAlert } from 'lucide-preact';
 import { useEffect, useState } from 'preact/hooks';
-import { invoke, listen } from '../bridge';
+import { call, listen } from '../bridge';
 import { lock } from '../flows/session';
 import { go, retrySync } from '../flows/sync';
 import './NodeUnreachable.css';
@@ -48,7 +48,7 @@ export function NodeUnreachable() {
       else if (blocking(s)) setShown(s);
     });
     const ask = () => {
-      invoke('get_node_status')
+      call('get_node_status')
         .then((p) => {
           if (!live) return;
           const s = readStatus(p);
