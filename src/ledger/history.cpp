@@ -15,6 +15,7 @@ Json to_json(const HistoryItem& item) {
   j["coin"] = item.coin;
   j["date"] = item.date;
   j["status"] = item.status;
+  j["status_kind"] = item.status_kind;
   return j;
 }
 
@@ -38,7 +39,8 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
     const LedgerEntry& e = ledger.entries[hit.entry];
     if (!counts_for_wallet(e, hit.output, current_height)) continue;
     const TransactionOutput& out = e.transaction->outputs[hit.output];
-    const char* state = is_spent(ledger, hit, spent) ? "Dépensé" : "Disponible";
+    const bool was_spent = is_spent(ledger, hit, spent);
+    const char* state = was_spent ? "Dépensé" : "Disponible";
     HistoryItem item;
     // Appended rather than "#" + to_string(): GCC 12 warns falsely about the latter (-Wrestrict).
     item.id = "#";
@@ -48,11 +50,15 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
     item.coin = "VORL";
     item.date = history_date(e.timestamp);
     if (hit.match.kind == OwnedKind::Reward) {
-      const char* label = out.stealth_address.starts_with("JACKPOT") ? "Jackpot gagné ! 🎰" : "Récompense minage ⛏️";
+      const bool jackpot = out.stealth_address.starts_with("JACKPOT");
+      const char* label = jackpot ? "Jackpot gagné ! 🎰" : "Récompense minage ⛏️";
       item.status = std::string(label) + " (" + state + ")";
+      item.status_kind = jackpot ? "jackpot" : "reward";
     } else {
       item.status = std::string("Transfert (") + state + ")";
+      item.status_kind = "transfer";
     }
+    if (was_spent) item.status_kind += "_spent";
     items.push_back(std::move(item));
   }
   std::reverse(items.begin(), items.end());

@@ -21,9 +21,13 @@ struct HistoryItem {
   std::string coin;      // "VORL"
   std::string date;      // local "%d/%m/%Y %H:%M", or "En attente"
   std::string status;    // "Récompense minage ⛏️ (…)", "Jackpot gagné ! 🎰 (…)", "Transfert (…)"
+  // What `status` says, for code to decide by (the page): "reward", "jackpot" or "transfer",
+  // followed by "_spent" when "(Dépensé)", nothing when "(Disponible)".
+  std::string status_kind;
 };
 
-// The item as a JSON object with keys id, tx_type, amount, coin, date, status in that order.
+// The item as a JSON object with keys id, tx_type, amount, coin, date, status, status_kind in
+// that order.
 [[nodiscard]] Json to_json(const HistoryItem& item);
 
 // "En attente" for a timestamp of 0 or less; otherwise the local time of those Unix seconds as

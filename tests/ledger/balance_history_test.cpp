@@ -102,16 +102,16 @@ TEST_F(BalanceHistory, HistoryItemsNewestFirst) {
   const auto h = history();
   ASSERT_TRUE(h.has_value()) << h.error();
   const Json expected = Json::parse(R"J([
-    {"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)"},
-    {"id":"#102","tx_type":"receive","amount":8e-6,"coin":"VORL","date":"14/11/2023 22:16","status":"Transfert (Disponible)"},
-    {"id":"#101","tx_type":"receive","amount":6e-6,"coin":"VORL","date":"14/11/2023 22:15","status":"Transfert (Dépensé)"},
-    {"id":"#101","tx_type":"receive","amount":4e-6,"coin":"VORL","date":"14/11/2023 22:15","status":"Transfert (Disponible)"},
-    {"id":"#101","tx_type":"receive","amount":3e-6,"coin":"VORL","date":"14/11/2023 22:14","status":"Jackpot gagné ! 🎰 (Disponible)"},
-    {"id":"#100","tx_type":"receive","amount":2e-6,"coin":"VORL","date":"14/11/2023 22:13","status":"Récompense minage ⛏️ (Disponible)"},
-    {"id":"#0","tx_type":"receive","amount":1e-6,"coin":"VORL","date":"En attente","status":"Récompense minage ⛏️ (Disponible)"}
+    {"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)","status_kind":"transfer"},
+    {"id":"#102","tx_type":"receive","amount":8e-6,"coin":"VORL","date":"14/11/2023 22:16","status":"Transfert (Disponible)","status_kind":"transfer"},
+    {"id":"#101","tx_type":"receive","amount":6e-6,"coin":"VORL","date":"14/11/2023 22:15","status":"Transfert (Dépensé)","status_kind":"transfer_spent"},
+    {"id":"#101","tx_type":"receive","amount":4e-6,"coin":"VORL","date":"14/11/2023 22:15","status":"Transfert (Disponible)","status_kind":"transfer"},
+    {"id":"#101","tx_type":"receive","amount":3e-6,"coin":"VORL","date":"14/11/2023 22:14","status":"Jackpot gagné ! 🎰 (Disponible)","status_kind":"jackpot"},
+    {"id":"#100","tx_type":"receive","amount":2e-6,"coin":"VORL","date":"14/11/2023 22:13","status":"Récompense minage ⛏️ (Disponible)","status_kind":"reward"},
+    {"id":"#0","tx_type":"receive","amount":1e-6,"coin":"VORL","date":"En attente","status":"Récompense minage ⛏️ (Disponible)","status_kind":"reward"}
   ])J");
   EXPECT_EQ(*h, expected) << h->dump(1);
-  EXPECT_EQ(h->at(0).dump(), R"J({"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)"})J");
+  EXPECT_EQ(h->at(0).dump(), R"J({"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)","status_kind":"transfer"})J");
   set_height(102);
   EXPECT_EQ(history()->size(), 6u);  // the young coinbase is not listed at all
 }

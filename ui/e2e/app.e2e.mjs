@@ -1162,7 +1162,7 @@ describe('lottery', () => {
   }
 
   it('keeps the ticket notice 6 s and shows the winner banner', async () => {
-    const win = [{ ...HISTORY[0], status: 'Jackpot gagné ! 🎰 (Disponible)' }];
+    const win = [{ ...HISTORY[0], status: 'Jackpot gagné ! 🎰 (Disponible)', status_kind: 'jackpot' }];
     const h = await unlocked({ clock: true, replies: { get_history: { ok: win } } });
     await h.page.clock.runFor(6000);
     await h.page.click('[data-nav=casino]');

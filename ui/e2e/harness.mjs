@@ -72,9 +72,33 @@ export const KEYS = {
 };
 
 export const HISTORY = [
-  { id: '#118', tx_type: 'receive', amount: 12.5, coin: 'VORL', date: '14/12/2026 21:04', status: 'Transfert (Disponible)' },
-  { id: '#97', tx_type: 'receive', amount: 50, coin: 'VORL', date: '12/12/2026 08:15', status: 'Récompense minage ⛏️ (Dépensé)' },
-  { id: '#0', tx_type: 'receive', amount: 0.000001, coin: 'VORL', date: 'En attente', status: 'Transfert (Disponible)' },
+  {
+    id: '#118',
+    tx_type: 'receive',
+    amount: 12.5,
+    coin: 'VORL',
+    date: '14/12/2026 21:04',
+    status: 'Transfert (Disponible)',
+    status_kind: 'transfer',
+  },
+  {
+    id: '#97',
+    tx_type: 'receive',
+    amount: 50,
+    coin: 'VORL',
+    date: '12/12/2026 08:15',
+    status: 'Récompense minage ⛏️ (Dépensé)',
+    status_kind: 'reward_spent',
+  },
+  {
+    id: '#0',
+    tx_type: 'receive',
+    amount: 0.000001,
+    coin: 'VORL',
+    date: 'En attente',
+    status: 'Transfert (Disponible)',
+    status_kind: 'transfer',
+  },
 ];
 
 export const ORDERS = [

@@ -6,8 +6,8 @@ export const SATS_PER_BTC = 1e8;
 export const TICKET_PRICE_VORL = 10;
 export const SWAP_LOCKTIME = 144;
 
-export type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys } from './wire';
-import type { HistoryItem, SwapContract, SwapStatus, WalletKeys } from './wire';
+export type { HistoryItem, HistoryStatusKind, Order, SwapContract, SwapStatus, WalletKeys } from './wire';
+import type { HistoryItem, HistoryStatusKind, SwapContract, SwapStatus, WalletKeys } from './wire';
 
 /** The page's default number-to-text. */
 export const shortest = (n: number): string => String(n);
@@ -169,9 +169,13 @@ export function confirmationText(side: 'buyer' | 'seller', swap: SwapContract): 
 
 export const canBuyTicket = (vorlBalance: number): boolean => vorlBalance >= TICKET_PRICE_VORL;
 
-export const isSpent = (status: string): boolean => status.includes('Dépensé');
+const SPENT_KINDS: ReadonlySet<HistoryStatusKind> = new Set(['reward_spent', 'jackpot_spent', 'transfer_spent']);
+const JACKPOT_KINDS: ReadonlySet<HistoryStatusKind> = new Set(['jackpot', 'jackpot_spent']);
 
-export const hasWonJackpot = (history: HistoryItem[]): boolean => history.some((h) => h.status.includes('Jackpot gagné'));
+/** Whether the item's coin has been spent since (shown red). */
+export const isSpent = (item: Pick<HistoryItem, 'status_kind'>): boolean => SPENT_KINDS.has(item.status_kind);
+
+export const hasWonJackpot = (history: HistoryItem[]): boolean => history.some((h) => JACKPOT_KINDS.has(h.status_kind));
 
 /** Drops one swap from the stored list text; absent or unreadable storage counts as empty. */
 export function withoutSwap(stored: string | null, htlcHash: string): SwapContract[] {

@@ -66,7 +66,11 @@ export interface HistoryItem {
   coin: string;
   date: string;
   status: string;
+  status_kind: HistoryStatusKind;
 }
+
+/** What a history item's `status` says, for the page to decide by (never the text itself). */
+export type HistoryStatusKind = 'reward' | 'reward_spent' | 'jackpot' | 'jackpot_spent' | 'transfer' | 'transfer_spent';
 
 /** What the backend's "tor-status" event and get_tor_status carry. */
 export interface TorStatus {

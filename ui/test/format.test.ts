@@ -25,6 +25,7 @@ import {
   vorlDollarPrice,
   withoutSwap,
   type SwapContract,
+  type HistoryStatusKind,
 } from '../src/format';
 
 const swap = (over: Partial<SwapContract> = {}): SwapContract => ({
@@ -214,12 +215,29 @@ describe('lottery threshold', () => {
 });
 
 describe('history and hide rules', () => {
-  it('marks spent rows and jackpot wins', () => {
-    expect(isSpent('Transfert (Dépensé)')).toBe(true);
-    expect(isSpent('Transfert (Disponible)')).toBe(false);
-    const item = (status: string) => ({ id: '#1', tx_type: 'receive', amount: 1, coin: 'VORL', date: 'En attente', status });
-    expect(hasWonJackpot([item('Transfert (Disponible)')])).toBe(false);
-    expect(hasWonJackpot([item('Transfert (Disponible)'), item('Jackpot gagné ! 🎰 (Disponible)')])).toBe(true);
+  const item = (status_kind: HistoryStatusKind, status = '') => ({
+    id: '#1',
+    tx_type: 'receive',
+    amount: 1,
+    coin: 'VORL',
+    date: 'En attente',
+    status,
+    status_kind,
+  });
+  it.each<[HistoryStatusKind, boolean, boolean]>([
+    ['transfer', false, false],
+    ['transfer_spent', true, false],
+    ['reward', false, false],
+    ['reward_spent', true, false],
+    ['jackpot', false, true],
+    ['jackpot_spent', true, true],
+  ])('%s: spent %s, jackpot won %s', (kind, spent, won) => {
+    expect(isSpent(item(kind))).toBe(spent);
+    expect(hasWonJackpot([item('transfer'), item(kind)])).toBe(won);
+  });
+  it('decides by the kind, whatever the text says', () => {
+    expect(isSpent(item('transfer', 'Transfert (Dépensé)'))).toBe(false);
+    expect(hasWonJackpot([item('reward', 'Jackpot gagné ! 🎰 (Disponible)')])).toBe(false);
   });
   it('drops every stored entry with the hash; missing or broken storage is empty', () => {
     const a = swap({ htlc_hash: 'aa' });

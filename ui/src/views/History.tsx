@@ -24,7 +24,7 @@ export function HistoryView({ s }: { s: State }) {
               </div>
               <div class="hist-right">
                 <div class="mono hist-amount">{`+${fixed(item.amount, 9)} ${item.coin}`}</div>
-                <div class={`small hist-status ${isSpent(item.status) ? 'spent' : 'muted'}`}>{item.status}</div>
+                <div class={`small hist-status ${isSpent(item) ? 'spent' : 'muted'}`}>{item.status}</div>
               </div>
             </div>
           ))
