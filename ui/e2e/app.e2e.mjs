@@ -1332,6 +1332,49 @@ describe('node unreachable', () => {
   });
 });
 
+describe('scan progress', () => {
+  it('shows a long scan on the synchronisation screen, then a small indicator during a refresh', async () => {
+    const h = await open({ hold: ['get_vorl_balance'] });
+    await h.until(() => h.page.$('input[placeholder="Mot de passe"]'), 'unlock view');
+    await h.page.fill('input[placeholder="Mot de passe"]', 'hunter2');
+    await h.page.press('input[placeholder="Mot de passe"]', 'Enter');
+    await h.untilText('Déchiffrement de la blockchain...');
+    assert.equal(await h.page.$('[data-testid=scan-progress]'), null); // nothing read yet
+    await h.emit('scan-progress', { entries: 48213, bytes: 734_003_200, total_bytes: 2_147_483_648, seconds_left: 95, done: false });
+    await h.until(() => h.page.$('[data-testid=scan-progress]'), 'scan progress');
+    const n = (v) => v.toLocaleString('fr-FR');
+    assert.equal(await h.text('[data-scan=read]'), `${n(48213)} entrées lues • 734,0 Mo sur ${n(2147)},5 Mo`);
+    assert.equal(await h.text('[data-scan=left]'), 'Temps restant : environ 1 min 35 s');
+    assert.equal(await h.page.getAttribute('.scan-progress [role=progressbar]', 'aria-valuenow'), '34');
+    await h.screenshot('28-syncing-scan-progress');
+    // the node's list without a declared length: no share, no time left
+    await h.emit('scan-progress', { entries: 50000, bytes: 800_000_000, total_bytes: null, seconds_left: null, done: false });
+    await h.until(async () => (await h.text('[data-scan=read]')) === `${n(50000)} entrées lues • 800,0 Mo`, 'unknown size');
+    assert.equal(await h.page.$('.scan-progress [role=progressbar]'), null);
+    assert.equal(await h.page.$('[data-scan=left]'), null);
+    await h.emit('scan-progress', { entries: 100000, bytes: 2_147_483_648, total_bytes: 2_147_483_648, seconds_left: 0, done: true });
+    await h.until(async () => (await h.page.$('[data-testid=scan-progress]')) === null, 'scan done');
+    // the dashboard's refresh is held at the order book, after its two readings of the list
+    await h.hold('get_dark_pool');
+    await h.release('get_vorl_balance');
+    await h.until(async () => (await h.view()) === 'dashboard', 'dashboard');
+    const refreshing = () => h.page.evaluate(() => window.__mock.pendingCount('get_dark_pool') > 0);
+    await h.until(refreshing, 'refresh under way');
+    assert.equal(await h.page.$('[data-testid=scan-indicator]'), null);
+    await h.emit('scan-progress', { entries: 120, bytes: 1_000_000, total_bytes: 4_000_000, seconds_left: 3, done: false });
+    await h.until(async () => (await h.text('[data-testid=scan-indicator]')) === 'Lecture du registre : 25 %', 'indicator');
+    await h.screenshot('29-scan-indicator');
+    await h.emit('scan-progress', { entries: 480, bytes: 4_000_000, total_bytes: 4_000_000, seconds_left: 0, done: true });
+    await h.until(async () => (await h.page.$('[data-testid=scan-indicator]')) === null, 'indicator gone');
+    // a reading whose last event never came is not shown once its refresh has ended
+    await h.emit('scan-progress', { entries: 10, bytes: 100_000, total_bytes: null, seconds_left: null, done: false });
+    await h.until(async () => (await h.text('[data-testid=scan-indicator]')) === 'Lecture du registre...', 'indicator, size unknown');
+    await h.release('get_dark_pool');
+    await h.until(async () => (await h.page.$('[data-testid=scan-indicator]')) === null, 'indicator gone with the refresh');
+    await h.close();
+  });
+});
+
 describe('network settings', () => {
   it("edits the node, Esplora and Tor in Paramètres › Réseau and shows a refused value's text", async () => {
     const h = await unlocked();

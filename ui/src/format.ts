@@ -213,3 +213,41 @@ export function vorlStateText(v: SwapStatus['vorl']): string {
 
 /** The buyer may take the BTC back: something is still in the contract and the lock is over. */
 export const canRefundBtc = (st: SwapStatus | undefined): boolean => !!st && st.btc.unspent_sats > 0 && st.btc.refund_in_blocks === 0;
+
+// ------------------------------------------------------------------ a long scan's progress
+
+const BYTES_PER_MB = 1_000_000;
+
+const megabytes = (bytes: number): string =>
+  (bytes / BYTES_PER_MB).toLocaleString('fr-FR', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+
+/** "45 s", "3 min 05 s", "1 h 02 min". */
+export function durationText(seconds: number): string {
+  const s = Math.max(0, Math.round(seconds));
+  if (s < 60) return `${s} s`;
+  if (s < 3600) return `${Math.floor(s / 60)} min ${String(s % 60).padStart(2, '0')} s`;
+  return `${Math.floor(s / 3600)} h ${String(Math.floor((s % 3600) / 60)).padStart(2, '0')} min`;
+}
+
+export interface ScanFigures {
+  entries: number;
+  bytes: number;
+  total_bytes: number | null;
+  seconds_left: number | null;
+}
+
+/** The lines the synchronisation screen shows of a long scan. */
+export function scanProgressLines(p: ScanFigures): { read: string; left: string | null } {
+  const entries = `${p.entries.toLocaleString('fr-FR')} ${p.entries > 1 ? 'entrées lues' : 'entrée lue'}`;
+  const size = p.total_bytes !== null ? `${megabytes(p.bytes)} Mo sur ${megabytes(p.total_bytes)} Mo` : `${megabytes(p.bytes)} Mo`;
+  return {
+    read: `${entries} • ${size}`,
+    left: p.seconds_left !== null ? `Temps restant : environ ${durationText(p.seconds_left)}` : null,
+  };
+}
+
+/** The share read, from 0 to 100, when the list's size is known. */
+export function scanPercent(p: ScanFigures): number | null {
+  if (p.total_bytes === null || p.total_bytes <= 0) return null;
+  return Math.min(100, Math.floor((p.bytes / p.total_bytes) * 100));
+}

@@ -3,6 +3,7 @@
 // until the user submits them.
 import { createSlice, type Slice } from './slice';
 import type { HistoryItem, Order, SwapContract, SwapStatus, WalletKeys } from './format';
+import type { ScanProgress } from './wire';
 
 export type View = 'loading' | 'onboarding' | 'unlock' | 'syncing' | 'dashboard' | 'dex' | 'swaps' | 'casino' | 'history' | 'settings';
 
@@ -56,6 +57,11 @@ export interface SwapsState {
   stepsSent: ReadonlySet<string>;
 }
 
+/** A long reading of the ledger list under way (the "scan-progress" event), or none. */
+export interface ScanState {
+  scan: ScanProgress | null;
+}
+
 /** What the screens show beside the data: an operation under way, dialogs, notices. */
 export interface UiState {
   busy: boolean;
@@ -67,7 +73,7 @@ export interface UiState {
   phraseRevealed: boolean;
 }
 
-export type State = SessionState & WalletState & MarketState & SwapsState & UiState;
+export type State = SessionState & WalletState & MarketState & SwapsState & ScanState & UiState;
 
 export const initialSession = (): SessionState => ({
   view: 'loading',
@@ -96,6 +102,8 @@ export const initialSwaps = (): SwapsState => ({
   actedSwaps: new Set(),
   stepsSent: new Set(),
 });
+
+export const initialScan = (): ScanState => ({ scan: null });
 
 export const initialUi = (): UiState => ({
   busy: false,
@@ -131,19 +139,20 @@ export const session = store(initialSession);
 export const wallet = store(initialWallet);
 export const market = store(initialMarket);
 export const swaps = store(initialSwaps);
+export const scanning = store(initialScan);
 export const ui = store(initialUi);
 
 /** Every slice as one value, for the views. */
 export function useStore(): State {
-  return { ...session.use(), ...wallet.use(), ...market.use(), ...swaps.use(), ...ui.use() };
+  return { ...session.use(), ...wallet.use(), ...market.use(), ...swaps.use(), ...scanning.use(), ...ui.use() };
 }
 
 /** Every slice as one value, outside a component. */
 export function snapshot(): State {
-  return { ...session.get(), ...wallet.get(), ...market.get(), ...swaps.get(), ...ui.get() };
+  return { ...session.get(), ...wallet.get(), ...market.get(), ...swaps.get(), ...scanning.get(), ...ui.get() };
 }
 
 /** Every slice back to its first value (a fresh page). */
 export function resetStores(): void {
-  for (const s of [session, wallet, market, swaps, ui] as Store<unknown>[]) s.reset();
+  for (const s of [session, wallet, market, swaps, scanning, ui] as Store<unknown>[]) s.reset();
 }

@@ -97,3 +97,15 @@ export interface NetworkSettingsAnswer {
   errors: string[];
   bridge_programs: { obfs4: boolean; snowflake: boolean };
 }
+
+/**
+ * The "scan-progress" event: how far a reading of the ledger list has come (at most every
+ * 250 ms, and once with `done` at its end).
+ */
+export interface ScanProgress {
+  entries: number;
+  bytes: number;
+  total_bytes: number | null;
+  seconds_left: number | null;
+  done: boolean;
+}

@@ -24,6 +24,9 @@ import {
   usd,
   vorlDollarPrice,
   withoutSwap,
+  durationText,
+  scanPercent,
+  scanProgressLines,
   type SwapContract,
   type HistoryStatusKind,
 } from '../src/format';
@@ -300,5 +303,34 @@ describe('swap state', () => {
     expect(canRefundBtc(st({ refund_in_blocks: 0 }))).toBe(true);
     expect(canRefundBtc(st({ refund_in_blocks: 0, unspent_sats: 0 }))).toBe(false);
     expect(canRefundBtc(st({ refund_in_blocks: null }))).toBe(false);
+  });
+});
+
+describe('a long scan', () => {
+  it.each([
+    [0, '0 s'],
+    [59.4, '59 s'],
+    [60, '1 min 00 s'],
+    [185, '3 min 05 s'],
+    [3600, '1 h 00 min'],
+    [3725, '1 h 02 min'],
+  ])('%s s -> %s', (s, text) => expect(durationText(s)).toBe(text));
+
+  it('says the entries and megabytes read, of how many when known, and the time left', () => {
+    expect(scanProgressLines({ entries: 12345, bytes: 123_456_789, total_bytes: 2_000_000_000, seconds_left: 185 })).toEqual({
+      read: `${(12345).toLocaleString('fr-FR')} entrées lues • 123,5 Mo sur ${(2000).toLocaleString('fr-FR')},0 Mo`,
+      left: 'Temps restant : environ 3 min 05 s',
+    });
+    expect(scanProgressLines({ entries: 1, bytes: 50_000, total_bytes: null, seconds_left: null })).toEqual({
+      read: '1 entrée lue • 0,1 Mo',
+      left: null,
+    });
+  });
+
+  it('gives a share only of a known size', () => {
+    expect(scanPercent({ entries: 0, bytes: 500, total_bytes: 2000, seconds_left: null })).toBe(25);
+    expect(scanPercent({ entries: 0, bytes: 2500, total_bytes: 2000, seconds_left: null })).toBe(100);
+    expect(scanPercent({ entries: 0, bytes: 500, total_bytes: null, seconds_left: null })).toBeNull();
+    expect(scanPercent({ entries: 0, bytes: 0, total_bytes: 0, seconds_left: null })).toBeNull();
   });
 });

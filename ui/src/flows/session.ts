@@ -7,10 +7,12 @@ import { session, swaps, ui, wallet, type View } from '../store';
 import type { WalletKeys } from '../format';
 import { errText, newSession } from './step';
 import { runSync, stopSync } from './sync';
+import { scanEnded, watchScan } from './scan';
 
 declare const __PRICE_URL__: string;
 
 export function startup(): void {
+  watchScan();
   call('vault_exists')
     .then((exists) => session.patch({ view: exists ? 'unlock' : 'onboarding' }))
     .catch((e) => console.error('vault_exists :', e));
@@ -90,6 +92,7 @@ export function forgetWallet(view: View): void {
   newSession();
   resetOnboarding();
   stopSync();
+  scanEnded();
   session.patch({ keys: null, view });
   wallet.patch({ vorlBalance: 0, btcBalance: 0, lightningBalance: 0, history: [] });
   swaps.patch({ activeSwaps: [] });

@@ -6,6 +6,7 @@ import { LIVE_VIEWS, market, session, swaps, wallet, type View } from '../store'
 import type { HistoryItem, Order, SwapContract } from '../format';
 import { currentSession, isStale, list, num, sameSession, single, steps } from './step';
 import { refreshSwapStatus, storeSwaps, withoutHidden } from './swaps';
+import { scanEnded } from './scan';
 
 export const SYNC_RETRY_MS = 5000;
 export const POOL_POLL_MS = 10000;
@@ -50,6 +51,7 @@ export async function runSync(token: number): Promise<void> {
     session.patch({ syncMessage: 'Déchiffrement de la blockchain...' });
     await step(call('get_vorl_balance', { keys }), landBalance);
     await step(call('get_history', { keys }), landHistory);
+    scanEnded();
     try {
       await step(call('get_total_supply'), landSupply);
       await step(call('get_current_jackpot'), landJackpot);
@@ -67,6 +69,7 @@ export async function runSync(token: number): Promise<void> {
       .catch((e) => console.warn('Erreur Lightning :', e));
   } catch (e) {
     if (isStale(e) || !alive()) return;
+    scanEnded();
     console.error('Erreur de sync initiale:', e);
     session.patch({ syncMessage: '⚠️ Tor est très lent ou le Nœud est hors ligne. Nouvelle tentative...' });
     clearTimeout(syncTimer);
@@ -93,6 +96,8 @@ const refreshing = single(async () => {
     await step(call('get_network_info'), applyNetworkInfo);
   } catch (e) {
     if (!isStale(e) && alive()) console.error('Erreur de sync temps réel :', e);
+  } finally {
+    scanEnded();
   }
 });
 

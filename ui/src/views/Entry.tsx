@@ -5,6 +5,7 @@ import { createOrRestore, finishOnboarding, unlock } from '../flows/session';
 import * as notice from '../notices';
 import { TorProgress } from './TorStatus';
 import { NodeUnreachable } from '../components/NodeUnreachable';
+import { ScanProgressPanel } from '../components/ScanProgress';
 import {
   checkAnswers,
   patch,
@@ -47,6 +48,7 @@ export function Syncing({ s }: { s: State }) {
         <p class="muted small">Routage asynchrone via le réseau Tor. L'anonymat prend quelques secondes.</p>
         <TorProgress />
         <NodeUnreachable />
+        <ScanProgressPanel scan={s.scan} />
       </div>
     </div>
   );

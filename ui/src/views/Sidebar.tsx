@@ -4,6 +4,7 @@ import type { State, View } from '../store';
 import { go } from '../flows/sync';
 import { lock } from '../flows/session';
 import { TorIndicator } from './TorStatus';
+import { ScanIndicator } from '../components/ScanProgress';
 
 const ENTRIES: [View, string, LucideIcon][] = [
   ['dashboard', 'Portefeuilles', Wallet],
@@ -34,6 +35,7 @@ export function Sidebar({ s }: { s: State }) {
           </li>
         ))}
       </ul>
+      <ScanIndicator scan={s.scan} />
       <TorIndicator />
       <button class="nav-item lock" data-nav="lock" onClick={lock}>
         <LogOut size={18} />
