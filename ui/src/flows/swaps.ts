@@ -14,6 +14,7 @@ import {
   type SwapContract,
   type SwapStatus,
   type SwapStep,
+  type WalletKeys,
 } from '../format';
 import { busy, coalescing, list, sameSession, senderKeys } from './step';
 
@@ -120,6 +121,26 @@ function idleKeys() {
   return keys && !ui.get().busy ? keys : null;
 }
 
+/**
+ * One step of a swap, taken with the open wallet while no operation runs: `send` makes its
+ * transaction and answers what to tell the user; then `after` and the step marked done.
+ */
+async function takeStep(
+  swap: SwapContract,
+  progressText: string,
+  step: SwapStep | null,
+  send: (keys: WalletKeys) => Promise<string>,
+  after?: () => void,
+): Promise<void> {
+  const keys = idleKeys();
+  if (!keys) return;
+  await busy(progressText, async (p) => {
+    p.success(await send(keys), 5000);
+    after?.();
+    stepSucceeded(swap.htlc_hash, step);
+  });
+}
+
 export async function buyerLockBtc(swap: SwapContract): Promise<void> {
   const keys = idleKeys();
   if (!keys) return;
@@ -131,32 +152,22 @@ export async function buyerLockBtc(swap: SwapContract): Promise<void> {
     notice.error('Échange annulé.');
     return;
   }
-  await busy('Création & Envoi au contrat BTC...', async (p) => {
+  await takeStep(swap, 'Création & Envoi au contrat BTC...', 'lock_btc', async (k) => {
     const address = await call('create_btc_htlc', contractArgs(swap));
-    await call('send_btc_to_htlc', {
-      masterSeedHex: keys.master_seed_hex,
-      htlcAddress: address,
-      amountBtc: satsToBtc(swap.btc_amount_sats),
-    });
-    p.success('BTC envoyés au contrat !', 5000);
-    stepSucceeded(swap.htlc_hash, 'lock_btc');
+    await call('send_btc_to_htlc', { masterSeedHex: k.master_seed_hex, htlcAddress: address, amountBtc: satsToBtc(swap.btc_amount_sats) });
+    return 'BTC envoyés au contrat !';
   });
 }
 
-export async function buyerClaimVorl(swap: SwapContract): Promise<void> {
-  const keys = idleKeys();
-  if (!keys) return;
-  await busy('Réclamation des VORL...', async (p) => {
-    const msg = await call('claim_vorlcoin_swap', {
+export const buyerClaimVorl = (swap: SwapContract): Promise<void> =>
+  takeStep(swap, 'Réclamation des VORL...', 'claim_vorl', (k) =>
+    call('claim_vorlcoin_swap', {
       secret: swap.htlc_secret,
       hash: swap.htlc_hash,
-      vorlAddress: keys.vorl_address,
+      vorlAddress: k.vorl_address,
       amount: flamesToVorl(swap.vorl_amount_flames),
-    });
-    p.success(String(msg), 5000);
-    stepSucceeded(swap.htlc_hash, 'claim_vorl');
-  });
-}
+    }),
+  );
 
 type SpendArgs = {
   masterSeedHex: string;
@@ -167,35 +178,34 @@ type SpendArgs = {
 };
 
 /** A Bitcoin output of the contract spent to its owner's wallet: the seller's claim or the buyer's refund. */
-async function spendBtcContract(
-  swap: SwapContract,
-  spend: (args: SpendArgs) => Promise<string>,
-  progressText: string,
-  step: SwapStep | null,
-): Promise<void> {
-  const keys = idleKeys();
-  if (!keys) return;
-  await busy(progressText, async (p) => {
-    const address = await call('create_btc_htlc', contractArgs(swap));
-    const msg = await spend({
-      masterSeedHex: keys.master_seed_hex,
-      htlcAddress: address,
+const spendBtcContract =
+  (swap: SwapContract, spend: (args: SpendArgs) => Promise<string>) =>
+  async (k: WalletKeys): Promise<string> =>
+    spend({
+      masterSeedHex: k.master_seed_hex,
+      htlcAddress: await call('create_btc_htlc', contractArgs(swap)),
       secretHex: swap.htlc_secret,
       buyerPubkeyHex: swap.buyer_btc_pubkey,
       sellerPubkeyHex: swap.seller_btc_pubkey,
     });
-    p.success(String(msg), 5000);
-    stepSucceeded(swap.htlc_hash, step);
-  });
-}
 
 // Not marked done by its success: a refund takes the outputs that have matured, and later ones
 // may wait for another (the chains say when nothing is left).
 export const buyerRefundBtc = (swap: SwapContract): Promise<void> =>
-  spendBtcContract(swap, (a) => call('refund_btc_swap', a), 'Remboursement des BTC en cours...', null);
+  takeStep(
+    swap,
+    'Remboursement des BTC en cours...',
+    null,
+    spendBtcContract(swap, (a) => call('refund_btc_swap', a)),
+  );
 
 export const sellerClaimBtc = (swap: SwapContract): Promise<void> =>
-  spendBtcContract(swap, (a) => call('claim_btc_swap', a), 'Réclamation des BTC...', 'claim_btc');
+  takeStep(
+    swap,
+    'Réclamation des BTC...',
+    'claim_btc',
+    spendBtcContract(swap, (a) => call('claim_btc_swap', a)),
+  );
 
 export async function sellerLockVorl(swap: SwapContract): Promise<void> {
   const keys = idleKeys();
@@ -205,38 +215,38 @@ export async function sellerLockVorl(swap: SwapContract): Promise<void> {
     return;
   }
   if (!(await confirmText(confirmationText('seller', swap)))) return;
-  if (ui.get().busy) return;
   const amount = flamesToVorl(swap.vorl_amount_flames);
-  await busy('Verrouillage Post-Quantique en cours...', async (p) => {
-    const msg = await call('send_vorlcoin', {
-      recipientKyberHex: swap.seller_vorl_address,
-      amount,
-      ...senderKeys(keys),
-      htlcHashHex: swap.htlc_hash,
-      htlcTimeout: SWAP_LOCKTIME,
-    });
-    p.success(String(msg), 5000);
-    wallet.patch((w) => ({ vorlBalance: w.vorlBalance - amount }));
-    stepSucceeded(swap.htlc_hash, 'lock_vorl');
-  });
+  await takeStep(
+    swap,
+    'Verrouillage Post-Quantique en cours...',
+    'lock_vorl',
+    (k) =>
+      call('send_vorlcoin', {
+        recipientKyberHex: swap.seller_vorl_address,
+        amount,
+        ...senderKeys(k),
+        htlcHashHex: swap.htlc_hash,
+        htlcTimeout: SWAP_LOCKTIME,
+      }),
+    () => wallet.patch((w) => ({ vorlBalance: w.vorlBalance - amount })),
+  );
 }
 
-export async function sellerRefund(swap: SwapContract): Promise<void> {
-  const keys = idleKeys();
-  if (!keys) return;
-  await busy('Demande de remboursement envoyée (Timelock check)...', async (p) => {
-    // The key finds the seller's own lock: anyone may lock under the same public hash.
-    const msg = await call('refund_vorlcoin_swap', {
-      hash: swap.htlc_hash,
-      vorlAddress: keys.vorl_address,
-      amount: flamesToVorl(swap.vorl_amount_flames),
-      kyberSecretHex: keys.kyber_secret_hex,
-    });
-    p.success(String(msg), 5000);
-    notice.success("N'oubliez pas de miner un bloc pour récupérer vos VORL.");
-    stepSucceeded(swap.htlc_hash, 'refund_vorl');
-  });
-}
+// The key finds the seller's own lock: anyone may lock under the same public hash.
+export const sellerRefund = (swap: SwapContract): Promise<void> =>
+  takeStep(
+    swap,
+    'Demande de remboursement envoyée (Timelock check)...',
+    'refund_vorl',
+    (k) =>
+      call('refund_vorlcoin_swap', {
+        hash: swap.htlc_hash,
+        vorlAddress: k.vorl_address,
+        amount: flamesToVorl(swap.vorl_amount_flames),
+        kyberSecretHex: k.kyber_secret_hex,
+      }),
+    () => notice.success("N'oubliez pas de miner un bloc pour récupérer vos VORL."),
+  );
 
 export function hideSwap(swap: SwapContract): void {
   if (!swaps.get().actedSwaps.has(swap.htlc_hash)) {

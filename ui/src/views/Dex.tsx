@@ -5,6 +5,33 @@ import { cancelOrder, submitOrder } from '../flows/orders';
 import type { Side } from '../format';
 import { fixed, flamesToVorl, impliedPrice, orderAmountUsd, orderTotalUsd, satsToBtc, shortest } from '../format';
 
+/** One amount of the order form, with its value in dollars beside its label. */
+function AmountField(f: {
+  label: string;
+  usd: string;
+  usdTestId: string;
+  placeholder: string;
+  value: string;
+  onInput: (v: string) => void;
+}) {
+  return (
+    <>
+      <div class="label-row">
+        <label>{f.label}</label>
+        <span class="muted mono small" data-testid={f.usdTestId}>{`≈ $${f.usd}`}</span>
+      </div>
+      <input
+        class="field mono"
+        type="number"
+        step="any"
+        placeholder={f.placeholder}
+        value={f.value}
+        onInput={(e) => f.onInput(e.currentTarget.value)}
+      />
+    </>
+  );
+}
+
 export function Dex({ s }: { s: State }) {
   const prices = { btcPrice: s.btcPrice, vorlPriceSats: s.vorlPriceSats };
   const [side, setSide] = useState<Side>('buy');
@@ -35,29 +62,21 @@ export function Dex({ s }: { s: State }) {
               Vente
             </button>
           </div>
-          <div class="label-row">
-            <label>Quantité (VORL)</label>
-            <span class="muted mono small" data-testid="amount-usd">{`≈ $${orderAmountUsd(orderAmount, prices)}`}</span>
-          </div>
-          <input
-            class="field mono"
-            type="number"
-            step="any"
+          <AmountField
+            label="Quantité (VORL)"
+            usd={orderAmountUsd(orderAmount, prices)}
+            usdTestId="amount-usd"
             placeholder="Ex: 10"
             value={orderAmount}
-            onInput={(e) => setOrderAmount(e.currentTarget.value)}
+            onInput={setOrderAmount}
           />
-          <div class="label-row">
-            <label>{`Total à ${buy ? 'payer' : 'recevoir'} (BTC)`}</label>
-            <span class="muted mono small" data-testid="total-usd">{`≈ $${orderTotalUsd(orderTotal, prices)}`}</span>
-          </div>
-          <input
-            class="field mono"
-            type="number"
-            step="any"
+          <AmountField
+            label={`Total à ${buy ? 'payer' : 'recevoir'} (BTC)`}
+            usd={orderTotalUsd(orderTotal, prices)}
+            usdTestId="total-usd"
             placeholder="Ex: 0.001"
             value={orderTotal}
-            onInput={(e) => setOrderTotal(e.currentTarget.value)}
+            onInput={setOrderTotal}
           />
           {implied !== null && (
             <div class="implied">
