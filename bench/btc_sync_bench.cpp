@@ -32,7 +32,7 @@ constexpr auto kAnswerDelay = std::chrono::milliseconds(300);
 void BM_FullSync(benchmark::State& state) {
   test::EsploraOverTor net;
   if (auto tor = test::run_task(get_tor_client()); !tor) {
-    state.SkipWithError(tor.error().c_str());
+    state.SkipWithError(tor.error().text().c_str());
     return;
   }
   const auto keys = Keychains::from_seed_hex(hex_encode(test::pattern(64, 3))).value();
@@ -52,7 +52,7 @@ void BM_FullSync(benchmark::State& state) {
     auto synced = synchronise(keys, client);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     if (!synced) {
-      state.SkipWithError(synced.error().c_str());
+      state.SkipWithError(synced.error().text().c_str());
       return;
     }
     state.SetIterationTime(wall.count());

@@ -79,7 +79,7 @@ struct World {
     options.block_seconds = 0;
     auto started = devnet::Network::start(options);
     if (!started) {
-      error = started.error();
+      error = started.error().text();
       return;
     }
     network = std::move(*started);
@@ -170,7 +170,7 @@ void BM_GetVorlBalance(benchmark::State& state) {
   for (auto _ : state) {
     auto b = test::run_task(get_vorl_balance(w.keys));
     if (!b) {
-      state.SkipWithError(b.error().c_str());
+      state.SkipWithError(b.error().text().c_str());
       return;
     }
     if (*b != expected) {
@@ -191,7 +191,7 @@ void BM_Download(benchmark::State& state) {
   for (auto _ : state) {
     auto r = test::run_task(tor_fetch("GET", "/all_transactions"));
     if (!r) {
-      state.SkipWithError(r.error().c_str());
+      state.SkipWithError(r.error().text().c_str());
       return;
     }
     bytes = r->size();

@@ -131,7 +131,7 @@ int run_batch(FILE* answers) {
                              (!parsed->contains("args") || (*parsed)["args"].is_object());
     if (!call_shaped) {
       answer = vorl::fail(parsed ? std::string("a batch line is {\"cmd\":NAME,\"args\":{...}}")
-                                 : "a batch line is not JSON: " + parsed.error());
+                                 : "a batch line is not JSON: " + parsed.error().text());
       status = 2;
     } else {
       const nlohmann::json args = parsed->contains("args") ? (*parsed)["args"] : nlohmann::json::object();
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     // Arguments may hold secrets: a syntax error names only where it is.
     auto parsed = vorl::json_reader::parse(text, vorl::json_reader::Errors::PositionOnly);
     vorl::secure_wipe(text.data(), text.size());
-    if (!parsed) return usage("JSON-ARGS is not JSON: " + parsed.error());
+    if (!parsed) return usage("JSON-ARGS is not JSON: " + parsed.error().text());
     args = std::move(*parsed);
   }
   if (i < argc) return usage("too many arguments");

@@ -79,7 +79,7 @@ Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& s
       return invalid("command " + std::string(command) + " missing required key " + key);
     }
     auto value = read_one(*it, spec.type);
-    if (!value) return invalid(value.error());
+    if (!value) return invalid(value.error().text());
     args.set(key, std::move(*value));
   }
   return args;

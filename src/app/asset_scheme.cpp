@@ -34,7 +34,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer) {
   if (asset == nullptr) return not_found(request);
   auto bytes = decompress_asset(*asset);
   if (!bytes) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, bytes.error().c_str());
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, bytes.error().text().c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;

@@ -41,7 +41,7 @@ std::string program_name() {
 vorl::app::AppContext build_context_on_big_stack() {
   auto ctx = vorl::app::build_app_context_on_big_stack();
   if (!ctx) {
-    std::string text = "cannot build the application context: " + ctx.error();
+    std::string text = "cannot build the application context: " + ctx.error().text();
     fatal(text.c_str());
   }
   return std::move(*ctx);
@@ -51,7 +51,7 @@ vorl::app::AppContext build_context_on_big_stack() {
 
 int main(int argc, char** argv) {
   if (auto hardened = vorl::disable_core_dumps(); !hardened)
-    std::fprintf(stderr, "vorlcoin-wallet: %s\n", hardened.error().c_str());
+    std::fprintf(stderr, "vorlcoin-wallet: %s\n", hardened.error().text().c_str());
   g_set_prgname(program_name().c_str());
   g_set_application_name("Vorlcoin-wallet");
   const vorl::app::AppContext ctx = build_context_on_big_stack();

@@ -9,7 +9,7 @@ Result<PageCall> parse_page_call(std::string_view text) {
   // The call's arguments may hold secrets (a password, a phrase, a seed): a syntax error names
   // only where it is.
   auto parsed = json_reader::parse(text, json_reader::Errors::PositionOnly);
-  if (!parsed) return fail(prefix + parsed.error());
+  if (!parsed) return fail(prefix + parsed.error().text());
   nlohmann::json& msg = *parsed;
   if (!msg.is_object()) return fail(prefix + json_reader::invalid_type(msg, "a map"));
   auto cmd = msg.find("cmd");

@@ -71,7 +71,7 @@ std::string reply_text(const Result<Json>& answer) {
   if (answer) {
     wire["ok"] = *answer;
   } else {
-    wire["error"] = answer.error();
+    wire["error"] = answer.error().text();
   }
   // Invalid UTF-8 from a lower layer must not throw here: replace it.
   return wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

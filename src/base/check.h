@@ -33,7 +33,7 @@ inline constexpr std::string_view kInternalErrorPrefix = "❌ Erreur interne : "
 namespace detail {
 [[noreturn]] void check_failed(const char* file, int line, const char* function, const char* cond) noexcept;
 // Logs the failure and gives internal_error_text("vérification « <cond> » échouée (<file>:<line>)").
-[[nodiscard]] std::unexpected<std::string> nonfatal_check_failed(const char* file, int line, const char* function,
+[[nodiscard]] std::unexpected<Error> nonfatal_check_failed(const char* file, int line, const char* function,
                                                                  const char* cond);
 }  // namespace detail
 

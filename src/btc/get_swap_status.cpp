@@ -271,7 +271,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     auto contract = swap::htlc_contract_from_hex(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, swap::kSwapLockTime);
     (*views)[i].required_sats = s.btc_amount_sats;
     if (contract) (*views)[i].address = std::move(contract->address);
-    else (*views)[i].error = std::move(contract.error());
+    else (*views)[i].error = std::move(contract.error()).text();
   }
   WalletWork work = [views](JobControl&) -> Result<Json> {
     std::optional<std::uint32_t> tip;

@@ -43,8 +43,8 @@ Result<Json> pay(JobControl& control, const std::string& seed, const std::string
   }
   auto payment = build_payment(w->keys, w->synced, w->unspent, *script, amount);
   if (!payment) {
-    if (payment.error() == "Échec signature") return fail(texts.sign_failure);
-    return fail(texts.builder_prefix + payment.error());
+    if (payment.error().text() == "Échec signature") return fail(texts.sign_failure);
+    return fail(texts.builder_prefix + payment.error().text());
   }
   if (!control.begin_broadcast()) return fail("Timeout Tor");  // the command already answered
   const std::string id = bitcoin::txid_hex(bitcoin::txid(payment->tx));

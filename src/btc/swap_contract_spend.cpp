@@ -58,7 +58,7 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
   options.max_in_flight = 1;
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
     auto client = EsploraClient::create(base, options);
-    if (!client) return fail(client.error() == "Proxy invalide" ? "Impossible de lier le proxy" : "Erreur HTTP");
+    if (!client) return fail(client.error().text() == "Proxy invalide" ? "Impossible de lier le proxy" : "Erreur HTTP");
     auto answer = client->http().perform(client->address_utxo(address));
     if (!answer) continue;
     auto j = json_reader::parse(answer->body);  // bounded nesting, like every outside text

@@ -18,7 +18,7 @@ asio::awaitable<Result<Json>> get_network_info() {
   if (!body) co_return fail(body.error());
   auto sorted = json_reader::parse(*body);
   if (!sorted) {
-    log_line("❌ [JSON ERROR INFO] " + sorted.error() + " | Data: " + escape_for_log(*body));
+    log_line("❌ [JSON ERROR INFO] " + sorted.error().text() + " | Data: " + escape_for_log(*body));
     co_return fail(std::move(sorted.error()));
   }
   // The plain json type keeps object members sorted by name: that is the order the page
@@ -45,7 +45,7 @@ asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
 
 asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
   auto height = co_await get_current_block_height();
-  if (!height && height.error() == kUnreadableHeight) co_return 0;
+  if (!height && height.error().text() == kUnreadableHeight) co_return 0;
   co_return height;
 }
 
@@ -145,7 +145,7 @@ class ListVerdict {
   }
   // The list's failure, once the exchange ended well.
   [[nodiscard]] bool failed() const { return failure_.has_value(); }
-  [[nodiscard]] std::string failure() const { return failure_.value_or(std::string()); }
+  [[nodiscard]] Error failure() const { return failure_.value_or(Error(std::string())); }
 
  private:
   Status drain() const {
@@ -155,7 +155,7 @@ class ListVerdict {
   }
   std::size_t bytes_ = 0;
   std::optional<std::size_t> total_;
-  std::optional<std::string> failure_;
+  std::optional<Error> failure_;
   std::size_t drained_from_ = 0;
 };
 

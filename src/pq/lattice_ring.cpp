@@ -51,7 +51,7 @@ asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
   constexpr const char* kUnreadable =
       "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé";
   const auto body = co_await tor_fetch("GET", "/get_decoys/10");
-  if (!body) co_return fail("❌ Clés leurres indisponibles : rien n'a été envoyé (" + body.error() + ")");
+  if (!body) co_return fail("❌ Clés leurres indisponibles : rien n'a été envoyé (" + body.error().text() + ")");
   const auto parsed = json_reader::parse_ordered(*body);
   if (!parsed || !parsed->is_array()) co_return fail(kUnreadable);
   std::vector<std::string> decoys;

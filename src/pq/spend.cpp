@@ -74,7 +74,7 @@ Result<TransactionOutput> make_change_output(std::string_view own_public_hex, st
   for (std::size_t i = 1; i < 4; ++i) c.t_vector[i] = uniform_mod_q(words);
   auto out = make_stealth_output(own_public_hex, change, c);
   if (!out) {
-    if (out.error() == "Erreur AES") return fail(out.error());
+    if (out.error().text() == "Erreur AES") return fail(out.error());
     return fail(std::string(kBadOwnPublicKey));
   }
   return out;

@@ -90,9 +90,9 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
       report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
       co_return *client;
     }
-    log_line("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(attempt) + "/3) : " + client.error());
+    log_line("⚠️ [TOR] Bootstrap échoué (tentative " + std::to_string(attempt) + "/3) : " + client.error().text());
     // The reason of the attempt that failed, while the next one starts.
-    report_tor_status({TorState::Connecting, 0, tor_phase_text("starting"), client.error()});
+    report_tor_status({TorState::Connecting, 0, tor_phase_text("starting"), client.error().text()});
     pause.expires_after(kPauseAfterFailure);
     co_await pause.async_wait(asio::use_awaitable);
   }

@@ -321,13 +321,13 @@ NetworkSettings from_json(const Json& object, std::vector<std::string>& errors) 
   };
   if (auto v = text_member("node_host"); v && !v->empty()) {
     if (auto h = check_node_host(*v)) s.node_host = *h;
-    else errors.push_back(h.error());
+    else errors.push_back(h.error().text());
   }
   for (bool primary : {true, false}) {
     auto v = text_member(primary ? "esplora_primary" : "esplora_fallback");
     if (!v || v->empty()) continue;
     if (auto b = check_esplora_base(*v, primary)) (primary ? s.esplora_primary : s.esplora_fallback) = *b;
-    else errors.push_back(b.error());
+    else errors.push_back(b.error().text());
   }
   std::optional<TorMode> mode;
   if (auto v = text_member("tor_mode")) {
@@ -339,7 +339,7 @@ NetworkSettings from_json(const Json& object, std::vector<std::string>& errors) 
   bool socks_refused = false;
   if (auto v = text_member("tor_socks"); v && !v->empty()) {
     if (auto ep = check_tor_socks(*v)) socks = ep->host + ":" + std::to_string(ep->port);
-    else errors.push_back(ep.error()), socks_refused = true;
+    else errors.push_back(ep.error().text()), socks_refused = true;
   }
   if (mode == TorMode::Own) {
     s.tor_mode = TorMode::Own;
@@ -366,7 +366,7 @@ NetworkSettings from_json(const Json& object, std::vector<std::string>& errors) 
           continue;
         }
         if (auto checked = check_bridge_line(line.get<std::string>(), number)) s.bridges.push_back(*checked);
-        else errors.push_back(checked.error());
+        else errors.push_back(checked.error().text());
       }
     }
   }
@@ -452,7 +452,7 @@ Status save(NetworkSettings s) {
   auto checked = check(std::move(s));
   if (!checked) return fail(checked.error());
   auto dir = settings_dir();
-  if (!dir) return fail("💾 Erreur Disque/Fichier : " + dir.error());
+  if (!dir) return fail("💾 Erreur Disque/Fichier : " + dir.error().text());
   std::error_code ec;
   fs::create_directories(dir->parent_path(), ec);
   if (::mkdir(dir->c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)

@@ -180,7 +180,7 @@ asio::awaitable<void> serve_connection(tcp::socket& client, TorHandle tor, std::
   Result<tcp::socket> stream = fail(carrier ? std::string() : carrier.error());
   if (carrier) stream = co_await (*carrier)->open_stream(t.host, t.port);
   if (!stream) {
-    log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + shown + " : " + escape_for_log(stream.error()));
+    log_line("❌ [PROXY] Le client Tor n'a pas pu joindre " + shown + " : " + escape_for_log(stream.error().text()));
     (void)co_await net::write_all(client, asio::buffer(kFailureReply));
     co_return;
   }

@@ -105,7 +105,7 @@ asio::awaitable<Result<TorControl>> TorControl::connect(std::uint16_t port, std:
   std::string line = "AUTHENTICATE " + hex_encode(std::span<const std::uint8_t>(cookie.data(), cookie.size()));
   auto reply = co_await control.command(line);
   secure_wipe(line);
-  if (!reply) co_return fail("authentification refusée par tor : " + reply.error());
+  if (!reply) co_return fail("authentification refusée par tor : " + reply.error().text());
   co_return std::move(control);
 }
 

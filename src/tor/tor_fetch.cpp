@@ -106,7 +106,7 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
       co_return std::move(**stream);
     }
     if (stream) {
-      log_line("⚠️ [TOR] Le client Tor a échoué : " + escape_for_log(stream->error()));
+      log_line("⚠️ [TOR] Le client Tor a échoué : " + escape_for_log(stream->error().text()));
     } else {
       log_line("⚠️ [TOR] Timeout 30s !");
       outcome = {};  // what the abandoned exchange had got to says nothing

@@ -97,14 +97,14 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
     co_await sleep();
   }
   auto control = co_await TorControl::connect(*control_port, process.cookie_file());
-  if (!control) co_return fail("port de contrôle : " + control.error());
-  if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned) co_return fail("port de contrôle : " + owned.error());
+  if (!control) co_return fail("port de contrôle : " + control.error().text());
+  if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned) co_return fail("port de contrôle : " + owned.error().text());
 
   for (;;) {
     auto phase = co_await control->bootstrap_phase();
     if (!phase) {
       if (auto err = attempt.check()) co_return fail(*err);
-      co_return fail("port de contrôle : " + phase.error());
+      co_return fail("port de contrôle : " + phase.error().text());
     }
     if (phase->is_error()) {
       std::string why = phase->warning.empty() ? phase->summary : phase->warning;
@@ -123,7 +123,7 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
 
   if (!process.socks_socket().empty()) co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), 0);
   auto socks = co_await control->getinfo("net/listeners/socks");
-  if (!socks) co_return fail("port SOCKS de tor : " + socks.error());
+  if (!socks) co_return fail("port SOCKS de tor : " + socks.error().text());
   auto socks_port = first_listener_port(*socks);
   if (!socks_port) co_return fail("port SOCKS de tor illisible : " + *socks);
   co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), *socks_port);

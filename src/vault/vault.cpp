@@ -87,7 +87,7 @@ Result<WalletKeys> unlock_vault(const std::string& password) {
   if (!is_valid_utf8(text))
     return fail(VorlError::crypto("Erreur de décodage UTF-8 post-déchiffrement.").text());
   auto keys = wallet_keys_from_text(text);
-  if (!keys) return fail(VorlError::data(keys.error()).text());
+  if (!keys) return fail(VorlError::data(keys.error().text()).text());
   return keys;
 }
 

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {

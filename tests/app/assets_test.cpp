@@ -11,6 +11,7 @@
 #ifdef VORL_HAVE_SHELL_CORE
 #include "app/app_context.h"
 #include "app/embedded_assets.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -75,7 +76,7 @@ TEST(EmbeddedAssets, DamagedStreamIsAnErrorNotACrash) {
   wrong_size.size = index->size - 1;
   auto r = decompress_asset(wrong_size);
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("/index.html"), std::string::npos);
+  EXPECT_NE(r.error().text().find("/index.html"), std::string::npos);
 }
 
 TEST(AppContext, BuildsFromTheEmbeddedPage) {

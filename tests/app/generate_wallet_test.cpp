@@ -12,6 +12,7 @@
 #include "support/call_command.h"
 #include "support/temp_home.h"
 #include "support/vectors.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -117,7 +118,7 @@ TEST(GenerateWallet, InvalidPhrasesGivePhraseInvalide) {
   }
   auto wrong_type = call_command("generate_pro_wallet", json{{"phraseOption", 12}});
   ASSERT_FALSE(wrong_type);
-  EXPECT_TRUE(wrong_type.error().starts_with("invalid args `phraseOption` for command `generate_pro_wallet`: "));
+  EXPECT_TRUE(wrong_type.error().text().starts_with("invalid args `phraseOption` for command `generate_pro_wallet`: "));
 }
 
 json with_member(json keys, const char* member, std::string value) {
@@ -198,7 +199,7 @@ TEST(BtcHtlcCommand, AddressAndErrors) {
   EXPECT_EQ(call_command("create_btc_htlc", odd).error(), "Secret invalide");
   json big = args;
   big["locktime"] = 4294967296ull;
-  EXPECT_TRUE(call_command("create_btc_htlc", big).error().starts_with("invalid args `locktime`"));
+  EXPECT_TRUE(call_command("create_btc_htlc", big).error().text().starts_with("invalid args `locktime`"));
 }
 
 TEST(LightningCommands, ThroughTheRegistry) {
@@ -209,7 +210,7 @@ TEST(LightningCommands, ThroughTheRegistry) {
   for (const json& sats : {json(2.5), json(-1)}) {
     auto r = call_command("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", sats}, {"description", ""}});
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("invalid args `amountSats`")) << r.error();
+    EXPECT_TRUE(r.error().text().starts_with("invalid args `amountSats`")) << r.error().text();
   }
   EXPECT_EQ(call_command("pay_lightning_invoice", json{{"masterSeedHex", ""}, {"invoice", ""}}).value(),
             Json("⚡ Paiement Lightning réussi !"));

@@ -11,6 +11,7 @@
 #include "base/json_reader.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -107,17 +108,17 @@ TEST(MalformedArgs, EveryCommandAnswersTheReadersTextAndWritesNothing) {
         ++calls;
         ASSERT_FALSE(answer.has_value());
         const std::string prefix = std::string("invalid args `") + c.args[i].key + "` for command `" + c.name + "`: ";
-        EXPECT_TRUE(answer.error().starts_with(prefix)) << answer.error();
-        EXPECT_LT(answer.error().size(), prefix.size() + 120) << answer.error();
-        EXPECT_EQ(answer.error().find("abandon"), std::string::npos) << answer.error();
-        EXPECT_EQ(answer.error().find("7777777777777"), std::string::npos);
+        EXPECT_TRUE(answer.error().text().starts_with(prefix)) << answer.error().text();
+        EXPECT_LT(answer.error().text().size(), prefix.size() + 120) << answer.error().text();
+        EXPECT_EQ(answer.error().text().find("abandon"), std::string::npos) << answer.error().text();
+        EXPECT_EQ(answer.error().text().find("7777777777777"), std::string::npos);
       }
     }
     // Not an object at all.
     if (!c.args.empty()) {
       const auto answer = test::call_command(c.name, json(kSecret));
       ASSERT_FALSE(answer.has_value()) << c.name;
-      EXPECT_EQ(answer.error().find("abandon"), std::string::npos) << answer.error();
+      EXPECT_EQ(answer.error().text().find("abandon"), std::string::npos) << answer.error().text();
     }
   }
   EXPECT_GT(calls, 100u);

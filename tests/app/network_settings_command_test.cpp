@@ -9,6 +9,7 @@
 #include "support/temp_home.h"
 #include "tor/network_settings.h"
 #include "tor/tor_client.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -55,10 +56,10 @@ TEST_F(NetworkSettingsCommands, SetThenGetShowsTheSettingsTheDefaultsAndNoErrors
 }
 
 TEST_F(NetworkSettingsCommands, BadValuesAnswerTheirTextAndWriteNothing) {
-  EXPECT_EQ(test::call_command("set_network_settings", args("nope")).error().rfind("❌ Adresse du nœud invalide", 0), 0u);
+  EXPECT_EQ(test::call_command("set_network_settings", args("nope")).error().text().rfind("❌ Adresse du nœud invalide", 0), 0u);
   EXPECT_EQ(test::call_command("set_network_settings", args("", "tor-browser")),
             fail("❌ Mode Tor invalide : « own » ou « existing » attendu"));
-  EXPECT_EQ(test::call_command("set_network_settings", args("", "existing", "")).error().rfind("❌ Tor déjà lancé", 0), 0u);
+  EXPECT_EQ(test::call_command("set_network_settings", args("", "existing", "")).error().text().rfind("❌ Tor déjà lancé", 0), 0u);
   EXPECT_EQ(test::call_command("set_network_settings", args("", "own", "", "obfs4 1.2.3.4:5 cert=a iat-mode=0\nvanilla")),
             fail("❌ Pont n° 2 : seuls les ponts obfs4 et snowflake sont pris en charge"));
   EXPECT_FALSE(std::filesystem::exists(home.config_dir()));

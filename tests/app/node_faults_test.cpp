@@ -13,6 +13,7 @@
 #include "crypto/hex.h"
 #include "fakes/node_over_tor.h"
 #include "support/call_command.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
       ASSERT_FALSE(got.has_value()) << got->dump();
       const std::string& expected =
           reads_the_list(c.name) && !f.list_error_start.empty() ? f.list_error_start : f.error_start;
-      EXPECT_EQ(got.error().rfind(expected, 0), 0u) << got.error();
+      EXPECT_EQ(got.error().text().rfind(expected, 0), 0u) << got.error().text();
     }
   }
 }
@@ -168,7 +169,7 @@ TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
       const std::string name = c.name;
       if (f.declared) {
         ASSERT_FALSE(got.has_value()) << got->dump();
-        EXPECT_EQ(got.error().rfind("Erreur lecture: réponse coupée (", 0), 0u) << got.error();
+        EXPECT_EQ(got.error().text().rfind("Erreur lecture: réponse coupée (", 0), 0u) << got.error().text();
       } else if (name == "get_total_supply" || name == "get_current_jackpot") {
         // A bare integer or 0, whatever came: an unreadable figure reads as none at all.
         ASSERT_TRUE(got.has_value()) << got.error();

@@ -5,6 +5,7 @@
 #include "app/app_origin.h"
 #include "app/page_call.h"
 #include "base/json_reader.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -38,7 +39,7 @@ TEST(PageCall, MalformedTextsAreErrors) {
     auto r = parse_page_call(c.text);
     ASSERT_FALSE(r.has_value()) << c.text;
     if (c.error != nullptr) EXPECT_EQ(r.error(), c.error);
-    else EXPECT_TRUE(r.error().starts_with("❌ Requête IPC invalide : ")) << r.error();
+    else EXPECT_TRUE(r.error().text().starts_with("❌ Requête IPC invalide : ")) << r.error().text();
   }
   // Deep nesting is an error, never a crash: the registry copies and writes arguments
   // recursively, so nothing nested beyond the reader's bound gets that far.

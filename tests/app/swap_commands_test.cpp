@@ -3,6 +3,7 @@
 
 #include "fakes/node_over_tor.h"
 #include "support/call_command.h"
+#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {

@@ -1,5 +1,6 @@
 // The three strengths of written checks: what a broken one does in this build.
 #include "base/check.h"
+#include "support/error_text.h"
 
 #include <string>
 
@@ -49,11 +50,11 @@ TEST(Check, NonFatalGivesAnInternalErrorText) {
   EXPECT_TRUE(accept_positive(1).has_value());
   const vorl::Result<int> odd = halve(7);
   ASSERT_FALSE(odd.has_value());
-  EXPECT_TRUE(odd.error().starts_with("❌ Erreur interne : vérification « n % 2 == 0 » échouée (")) << odd.error();
-  EXPECT_NE(odd.error().find("check_test.cpp:"), std::string::npos) << odd.error();
+  EXPECT_TRUE(odd.error().text().starts_with("❌ Erreur interne : vérification « n % 2 == 0 » échouée (")) << odd.error().text();
+  EXPECT_NE(odd.error().text().find("check_test.cpp:"), std::string::npos) << odd.error().text();
   const vorl::Status negative = accept_positive(-1);
   ASSERT_FALSE(negative.has_value());
-  EXPECT_TRUE(negative.error().starts_with(vorl::kInternalErrorPrefix)) << negative.error();
+  EXPECT_TRUE(negative.error().text().starts_with(vorl::kInternalErrorPrefix)) << negative.error().text();
 }
 
 TEST(Check, InternalErrorTextIsThePrefixAndTheCause) {

@@ -1,6 +1,7 @@
 // The one reader of JSON texts from outside: nesting bounded before anything is built, syntax
 // errors that can be told not to quote the text, explanations that never echo long values.
 #include "base/json_reader.h"
+#include "support/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(JsonReader, SyntaxErrorsFullOrByPositionOnly) {
   const std::string secret = "{\n  \"mnemonic\": \"abandon ability\x01 able\"\n}";
   const auto full = json_reader::parse(secret);
   ASSERT_FALSE(full.has_value());
-  EXPECT_NE(full.error().find("syntax error"), std::string::npos) << full.error();
+  EXPECT_NE(full.error().text().find("syntax error"), std::string::npos) << full.error().text();
   const auto quiet = json_reader::parse(secret, json_reader::Errors::PositionOnly);
   EXPECT_EQ(quiet, Result<nlohmann::json>(fail("syntax error at line 2, column 31")));
   EXPECT_EQ(json_reader::parse("", json_reader::Errors::PositionOnly),

@@ -4,6 +4,7 @@
 
 #include "crypto/hex.h"
 #include "crypto/sha2.h"
+#include "support/error_text.h"
 
 namespace vorl::bitcoin {
 namespace {

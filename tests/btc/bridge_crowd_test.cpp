@@ -11,6 +11,7 @@
 #include "base/runtime.h"
 #include "btc_fixture.h"
 #include "tor/socks_bridge.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

@@ -6,6 +6,7 @@
 #include "btc/open_wallet.h"
 #include "btc/wallet_balance.h"
 #include "btc_fixture.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

@@ -14,6 +14,7 @@
 #include "support/pattern.h"
 #include "support/run_task.h"
 #include "tor/tor_client.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 

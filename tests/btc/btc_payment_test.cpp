@@ -10,6 +10,7 @@
 #include "btc/send_btc.h"
 #include "btc/wallet_sync.h"
 #include "btc_fixture.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {
@@ -85,10 +86,10 @@ TEST_F(BtcPaymentTest, ALostBroadcastAnswerIsAskedAboutNotPaidTwice) {
   net.esplora.lose_broadcast_answers({Lost::Unhandled});
   auto lost = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
   ASSERT_FALSE(lost);
-  EXPECT_TRUE(lost.error().starts_with("❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin ne connaissent "
+  EXPECT_TRUE(lost.error().text().starts_with("❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin ne connaissent "
                                        "pas la transaction "))
       << lost.error();
-  EXPECT_NE(lost.error().find("vous pouvez réessayer sans risque de payer deux fois."), std::string::npos);
+  EXPECT_NE(lost.error().text().find("vous pouvez réessayer sans risque de payer deux fois."), std::string::npos);
   EXPECT_EQ(paid_to_stranger(), before);
   auto retry = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
   ASSERT_TRUE(retry) << retry.error();

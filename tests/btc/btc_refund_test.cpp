@@ -9,6 +9,7 @@
 #include "btc_fixture.h"
 #include "fakes/witness_check.h"
 #include "swap/btc_htlc.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {
@@ -89,12 +90,12 @@ TEST_F(BtcRefundTest, StandInChecksRelativeLocks) {
   for (const auto& c : at_143) {
     auto r = by_hand(c.version, c.sequence);
     ASSERT_FALSE(r) << c.version << " " << c.sequence;
-    EXPECT_NE(r.error().find(c.refusal), std::string::npos) << r.error();
+    EXPECT_NE(r.error().text().find(c.refusal), std::string::npos) << r.error().text();
   }
   net.esplora.mine(1);  // 144 confirmations
   auto short_sequence = by_hand(2, 143);
   ASSERT_FALSE(short_sequence);
-  EXPECT_NE(short_sequence.error().find("Locktime requirement not satisfied"), std::string::npos);
+  EXPECT_NE(short_sequence.error().text().find("Locktime requirement not satisfied"), std::string::npos);
   auto accepted = by_hand(2, 144);
   EXPECT_TRUE(accepted) << accepted.error();
 }

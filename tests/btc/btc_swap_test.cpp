@@ -6,6 +6,7 @@
 #include "btc/send_btc.h"
 #include "btc_fixture.h"
 #include "swap/btc_htlc.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {
@@ -115,8 +116,8 @@ TEST_F(BtcSwapTest, AClaimsRefusalIsQuotedCut) {
   auto r = test::run_task(claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
   ASSERT_FALSE(r);
   const std::string prefix = "Rejeté par Bitcoin : sendrawtransaction RPC error: ";
-  EXPECT_TRUE(r.error().starts_with(prefix)) << r.error().substr(0, 200);
-  EXPECT_EQ(r.error().size(), std::string("Rejeté par Bitcoin : ").size() + 500);
+  EXPECT_TRUE(r.error().text().starts_with(prefix)) << r.error().text().substr(0, 200);
+  EXPECT_EQ(r.error().text().size(), std::string("Rejeté par Bitcoin : ").size() + 500);
 }
 
 TEST_F(BtcSwapTest, ClaimGoesToTheFallbackThatListed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
 #include "btc/esplora_client.h"
 
 namespace vorl::btc {

@@ -7,6 +7,7 @@
 #include "bitcoin/sighash.h"
 #include "btc_fixture.h"
 #include "crypto/ripemd160.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(EsploraStandIn, RefusesAmountsAboveTwentyOneMillionBitcoin) {
     SCOPED_TRACE(c.name);
     auto r = net.esplora.submit(spend(funded, 100000, c.values));
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find(c.refusal), std::string::npos) << r.error();
+    EXPECT_NE(r.error().text().find(c.refusal), std::string::npos) << r.error().text();
   }
   EXPECT_TRUE(net.esplora.broadcasts().empty());
   EXPECT_TRUE(net.esplora.submit(spend(funded, 100000, {99000})));  // an honest one goes through

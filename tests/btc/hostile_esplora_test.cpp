@@ -11,6 +11,7 @@
 #include "btc/open_wallet.h"
 #include "btc/wallet_sync.h"
 #include "btc_fixture.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

@@ -10,6 +10,7 @@
 #include "fakes/fake_node.h"
 #include "ledger/sealing.h"
 #include "swap/btc_htlc.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

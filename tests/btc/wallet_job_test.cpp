@@ -8,6 +8,7 @@
 #include "btc/coin_selection.h"
 #include "btc/wallet_job.h"
 #include "support/run_task.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

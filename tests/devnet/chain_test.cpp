@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "devnet/spends.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(DevnetChain, TheDrawAtBlockTenPaysTheWholeReserveToATicket) {
   ASSERT_EQ(reserve.output.stealth_address, devnet::kReserveAddress);
   auto taken = chain.submit(spend(alice(), {reserve}, devnet::kTicketPrice, bob().address, 1));
   ASSERT_FALSE(taken);
-  EXPECT_NE(taken.error().find("réserve"), std::string::npos) << taken.error();
+  EXPECT_NE(taken.error().text().find("réserve"), std::string::npos) << taken.error().text();
 }
 
 TEST(DevnetChain, ARestartedChainHasItsBlocksMempoolAndSpentCoins) {
@@ -81,7 +82,7 @@ TEST(DevnetChain, ARestartedChainHasItsBlocksMempoolAndSpentCoins) {
   }
   auto broken = devnet::Chain::open(dir);
   ASSERT_FALSE(broken);
-  EXPECT_NE(broken.error().find("Chaîne illisible"), std::string::npos) << broken.error();
+  EXPECT_NE(broken.error().text().find("Chaîne illisible"), std::string::npos) << broken.error().text();
   std::filesystem::remove_all(dir);
 }
 

@@ -20,6 +20,7 @@
 #include "fakes/run_program.h"
 #include "support/files.h"
 #include "net/http_client.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -111,9 +112,9 @@ class Devnet {
   // POST `path` on the node through the SOCKS stand-in: the status and the body.
   std::pair<long, std::string> post(const std::string& path, const json& body) const {
     auto client = vorl::net::HttpClient::create({.proxy = "socks5h://" + socks()});
-    if (!client) return {0, client.error()};
+    if (!client) return {0, client.error().text()};
     auto r = client->perform({"POST", "http://" + host() + ":8100" + path, body.dump()});
-    if (!r) return {0, r.error()};
+    if (!r) return {0, r.error().text()};
     return {r->status, r->body};
   }
 

@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "tor/dechunk.h"
 #include "tor/node_response.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using namespace vorl;
 // Every byte of the node's answer to `request`, reached as the wallet reaches it.
 asio::awaitable<std::string> exchange(std::uint16_t socks_port, std::string request) {
   auto stream = co_await net::socks5_connect("127.0.0.1", socks_port, devnet::kNodeHost, 8100);
-  if (!stream) co_return "SOCKS: " + stream.error();
+  if (!stream) co_return "SOCKS: " + stream.error().text();
   co_await asio::async_write(*stream, asio::buffer(request), asio::use_awaitable);
   std::string answer;
   std::error_code ec;

@@ -10,6 +10,7 @@
 
 #include "crypto/blake3.h"
 #include "crypto/hex.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ TEST(DevnetOrderBook, RefusesBadOrdersAndForgetsExpiredOnes) {
   for (const auto& b : bad) {
     auto r = book.place(b.body, kNow);
     ASSERT_FALSE(r) << b.body;
-    EXPECT_NE(r.error().find(b.reason), std::string::npos) << r.error();
+    EXPECT_NE(r.error().text().find(b.reason), std::string::npos) << r.error().text();
   }
   ASSERT_TRUE(book.place(order("a1", "buy", 1, 1, kNow + 10), kNow));
   auto twice = book.place(order("a1", "buy", 5, 5), kNow);
   ASSERT_FALSE(twice);
-  EXPECT_NE(twice.error().find("déjà"), std::string::npos);
+  EXPECT_NE(twice.error().text().find("déjà"), std::string::npos);
   EXPECT_EQ(json::parse(book.pool(kNow + 9)).size(), 1u);
   EXPECT_EQ(json::parse(book.pool(kNow + 10)).size(), 0u);
 

@@ -17,6 +17,7 @@
 #include "pq/commitment.h"
 #include "pq/stealth.h"
 #include "pq/transfer_signature.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
     c.spoil(tx);
     auto verdict = chain.submit(tx);
     ASSERT_FALSE(verdict) << c.name;
-    EXPECT_NE(verdict.error().find(c.reason), std::string::npos) << c.name << ": " << verdict.error();
+    EXPECT_NE(verdict.error().text().find(c.reason), std::string::npos) << c.name << ": " << verdict.error().text();
   }
   EXPECT_EQ(chain.mempool_size(), 0u);
 
@@ -103,14 +104,14 @@ TEST_F(DevnetValidate, ACoinIsSpentOnceWhateverItsKeyImage) {
   ASSERT_TRUE(chain.submit(first));
   auto again = chain.submit(first);
   ASSERT_FALSE(again);
-  EXPECT_NE(again.error().find("déjà été utilisée"), std::string::npos) << again.error();
+  EXPECT_NE(again.error().text().find("déjà été utilisée"), std::string::npos) << again.error().text();
 
   // The same coin under another key image (as a ticket's would differ from a transfer's).
   Transaction other = spend(alice(), {coin}, kReward, bob().address, 2'000'000'000);
   other.inputs[0].pq_ring_signature.key_image = std::string(64, 'b');
   auto twice = chain.submit(other);
   ASSERT_FALSE(twice);
-  EXPECT_NE(twice.error().find("déjà dépensée"), std::string::npos) << twice.error();
+  EXPECT_NE(twice.error().text().find("déjà dépensée"), std::string::npos) << twice.error().text();
 
   // Still refused once the first spend is in a block.
   ASSERT_TRUE(chain.mine(1, ""));
@@ -125,7 +126,7 @@ TEST_F(DevnetValidate, YoungCoinbaseWaitsThreeBlocks) {
   const Transaction tx = spend(alice(), {c}, kReward, bob().address, 1'000'000'000);
   auto early = young.submit(tx);
   ASSERT_FALSE(early);
-  EXPECT_NE(early.error().find("pas encore mûre"), std::string::npos) << early.error();
+  EXPECT_NE(early.error().text().find("pas encore mûre"), std::string::npos) << early.error().text();
   ASSERT_TRUE(young.mine(1, ""));
   EXPECT_TRUE(young.submit(tx));
 }
@@ -159,21 +160,21 @@ TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
 
   auto wrong = chain.submit(forged);
   ASSERT_FALSE(wrong);
-  EXPECT_NE(wrong.error().find("ne correspond pas"), std::string::npos) << wrong.error();
+  EXPECT_NE(wrong.error().text().find("ne correspond pas"), std::string::npos) << wrong.error().text();
   auto early = chain.submit(refund);
   ASSERT_FALSE(early);
-  EXPECT_NE(early.error().find("à partir du bloc 10"), std::string::npos) << early.error();
+  EXPECT_NE(early.error().text().find("à partir du bloc 10"), std::string::npos) << early.error().text();
   // A transfer may not take the lock's output.
   Coin as_coin = lock_out;
   auto stolen = chain.submit(spend(alice(), {as_coin}, locked, bob().address, 1'000'000));
   ASSERT_FALSE(stolen);
-  EXPECT_NE(stolen.error().find("verrou HTLC ne se dépense"), std::string::npos) << stolen.error();
+  EXPECT_NE(stolen.error().text().find("verrou HTLC ne se dépense"), std::string::npos) << stolen.error().text();
 
   ASSERT_TRUE(chain.mine(5, ""));  // height 10: refunds are due
   ASSERT_TRUE(chain.submit(refund)) << chain.submit(refund).error();
   auto late_claim = chain.submit(claim);
   ASSERT_FALSE(late_claim);
-  EXPECT_NE(late_claim.error().find("déjà dépensée"), std::string::npos) << late_claim.error();
+  EXPECT_NE(late_claim.error().text().find("déjà dépensée"), std::string::npos) << late_claim.error().text();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "crypto/wipe.h"
 #include "fakes/loopback_server.h"
 #include "fakes/witness_check.h"
+#include "support/error_text.h"
 
 namespace vorl::fake {
 namespace {
@@ -297,7 +298,7 @@ struct FakeEsplora::Impl {
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
       const TxOut* p = prevout(tx.inputs[i]);
       if (auto ok = check_witness_input(tx, i, p->script_pubkey, p->value); !ok) {
-        return fail("mandatory-script-verify-flag-failed (" + ok.error() + ")");
+        return fail("mandatory-script-verify-flag-failed (" + ok.error().text() + ")");
       }
     }
     for (const auto& in : tx.inputs) spent_by[{in.prevout.txid, in.prevout.vout}] = id;
@@ -384,7 +385,7 @@ struct FakeEsplora::Impl {
       if (!tx) return text(400, "sendrawtransaction RPC error: {\"code\":-22,\"message\":\"TX decode failed\"}");
       auto r = submit_locked(*tx);
       if (!r) {
-        return text(400, "sendrawtransaction RPC error: {\"code\":-26,\"message\":\"" + r.error() + "\"}" +
+        return text(400, "sendrawtransaction RPC error: {\"code\":-26,\"message\":\"" + r.error().text() + "\"}" +
                              std::string(refusal_padding, 'x'));
       }
       accepted.push_back(txid(*tx));
@@ -398,7 +399,7 @@ struct FakeEsplora::Impl {
         return text(400, "attendu {\"address\":\"tb1...\",\"sats\":N}");
       }
       auto r = fund_locked(j["address"].get<std::string>(), j["sats"].get<std::uint64_t>(), true);
-      if (!r) return text(400, r.error());
+      if (!r) return text(400, r.error().text());
       return {200, nlohmann::json{{"txid", *r}}.dump()};
     }
     if (method == "POST" && path == "/dev/btc/mine") {

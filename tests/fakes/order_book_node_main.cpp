@@ -32,6 +32,7 @@
 #include "ledger/record_json.h"
 #include "pq/commitment.h"
 #include "pq/stealth.h"
+#include "support/error_text.h"
 
 namespace {
 

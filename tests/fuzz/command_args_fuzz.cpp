@@ -5,6 +5,7 @@
 #include "app/args.h"
 #include "base/json_reader.h"
 #include "fuzz_support.h"
+#include "support/error_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vorl::app::ArgSpec;
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)args->str("s");
     (void)args->u32("v");
   } else {
-    FUZZ_CHECK(args.error().rfind("invalid args `", 0) == 0);
+    FUZZ_CHECK(args.error().text().rfind("invalid args `", 0) == 0);
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "base/runtime.h"
 #include "fuzz_support.h"
 #include "net/socks5_client.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ struct Proxy {
 // The error text, or "" for a stream (a socket cannot travel through a future).
 asio::awaitable<std::string> connect_text(std::uint16_t port) {
   auto r = co_await vorl::net::socks5_connect("127.0.0.1", port, "vorlnode.onion", 8100, "fuzz");
-  FUZZ_CHECK(r.has_value() || !r.error().empty());
-  co_return r ? std::string() : r.error();
+  FUZZ_CHECK(r.has_value() || !r.error().text().empty());
+  co_return r ? std::string() : r.error().text();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/config.h"
 #include "support/temp_home.h"
+#include "support/error_text.h"
 
 namespace vorl::launcher {
 namespace {
@@ -147,8 +148,8 @@ TEST_F(MinerScript, WriteErrorIsReported) {
   fs::create_directory(home_.root() / "Downloads" / "start_miner.sh");  // a folder is in the way
   auto r = save_miner_script("linux", "abcdef");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("Erreur d'écriture : ")) << r.error();
-  EXPECT_GT(r.error().size(), std::string("Erreur d'écriture : ").size());
+  EXPECT_TRUE(r.error().text().starts_with("Erreur d'écriture : ")) << r.error().text();
+  EXPECT_GT(r.error().text().size(), std::string("Erreur d'écriture : ").size());
 }
 
 TEST_F(MinerScript, WithoutHomeGoesToAPrivateFolderUnderTmp) {

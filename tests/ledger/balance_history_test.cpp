@@ -10,6 +10,7 @@
 #include "ledger/history.h"
 #include "sealing.h"
 #include "support/temp_home.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(BalanceHistory, ErrorTexts) {
   env.node.set("GET", "/all_transactions", HttpReply::status(503, "Service Unavailable"));
   const auto down = balance();
   ASSERT_FALSE(down.has_value());
-  EXPECT_TRUE(down.error().starts_with("Erreur HTTP: HTTP/1.1 503")) << down.error();
+  EXPECT_TRUE(down.error().text().starts_with("Erreur HTTP: HTTP/1.1 503")) << down.error().text();
 }
 
 TEST(HistoryDate, Formats) {

@@ -8,6 +8,7 @@
 
 #include "crypto/hex.h"
 #include "fakes/node_over_tor.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {
@@ -53,8 +54,8 @@ TEST_F(NetworkQueriesTest, InfoAsHtml) {
   auto info = test::run_task(get_network_info());
   std::string log = ::testing::internal::GetCapturedStdout();
   ASSERT_FALSE(info);
-  EXPECT_FALSE(info.error().empty());
-  EXPECT_NE(log.find("❌ [JSON ERROR INFO] " + info.error() + " | Data: <html>maintenance</html>\n"), std::string::npos)
+  EXPECT_FALSE(info.error().text().empty());
+  EXPECT_NE(log.find("❌ [JSON ERROR INFO] " + info.error().text() + " | Data: <html>maintenance</html>\n"), std::string::npos)
       << log;
   EXPECT_EQ(test::run_task(get_current_block_height()), fail("err"));
 }
@@ -198,7 +199,7 @@ TEST_F(StreamedLedgerTest, AChunkedListReadsAsThePlainOne) {
   ASSERT_TRUE(chunked.has_value()) << chunked.error();
   EXPECT_TRUE(chunked->entries.empty());
   env.node.set("GET", "/all_transactions", HttpReply::status(404, "Not Found", "[]"));
-  EXPECT_TRUE(fetch().error().starts_with("Erreur HTTP: HTTP/1.1 404 Not Found"));
+  EXPECT_TRUE(fetch().error().text().starts_with("Erreur HTTP: HTTP/1.1 404 Not Found"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ledger/json_cursor.h"
 #include "ledger/ledger_list.h"
 #include "ledger/record_json.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(Records, WrittenFormIsCompactAndOrdered) {
   tx.dilithium_signature = std::string("\xff", 1);
   const auto bad = write_transaction(tx);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_NE(bad.error().find("UTF-8"), std::string::npos) << bad.error();
+  EXPECT_NE(bad.error().text().find("UTF-8"), std::string::npos) << bad.error().text();
 }
 
 TEST(Records, CanonicalTextByteForByte) {

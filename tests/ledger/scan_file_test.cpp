@@ -16,6 +16,7 @@
 #include "ledger/scan_file.h"
 #include "sealing.h"
 #include "support/temp_home.h"
+#include "support/error_text.h"
 
 namespace {
 

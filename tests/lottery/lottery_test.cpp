@@ -6,6 +6,7 @@
 #include "pq/lattice_ring.h"
 #include "pq/spend.h"
 #include "pq/transfer_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(Lottery, InfoErrorLeavesTheSpentFileAlone) {
   EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   env.node.set("GET", "/info", HttpReply::status(503, "Service Unavailable"));
-  EXPECT_TRUE(buy().error().starts_with("Erreur HTTP: HTTP/1.1 503"));
+  EXPECT_TRUE(buy().error().text().starts_with("Erreur HTTP: HTTP/1.1 503"));
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   // A height whose next draw block does not fit 64 bits: no ticket for a block of the past.
   blocks(R"({"blocks":18446744073709551615})");
@@ -174,7 +175,7 @@ TEST_F(Lottery, Jackpot) {
   EXPECT_EQ(jackpot(HttpReply::ok("")), 0u);
   EXPECT_EQ(jackpot(HttpReply::ok("-4")), 0u);
   EXPECT_EQ(jackpot(HttpReply::ok("\"7\"")), 0u);
-  EXPECT_TRUE(jackpot(HttpReply::status(503, "Service Unavailable")).error().starts_with("Erreur HTTP"));
+  EXPECT_TRUE(jackpot(HttpReply::status(503, "Service Unavailable")).error().text().starts_with("Erreur HTTP"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "net/tcp.h"
 #include "support/run_task.h"
+#include "support/error_text.h"
 
 namespace vorl::net {
 namespace {
@@ -29,7 +30,7 @@ TEST(ErrorText, AClosedPortIsTold) {
   a.close();  // nothing listens there now
   const auto text = test::run_task([port]() -> asio::awaitable<std::string> {
     auto s = co_await tcp_connect("127.0.0.1", port);
-    co_return s ? std::string("connecté") : s.error();
+    co_return s ? std::string("connecté") : s.error().text();
   }());
   EXPECT_EQ(text, "connexion refusée");
 }

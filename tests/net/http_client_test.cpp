@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_client.h"
+#include "support/error_text.h"
 
 namespace vorl::net {
 namespace {
@@ -35,7 +36,7 @@ TEST(HttpClient, TransportFailureIsAnError) {
   auto c = HttpClient::create(o).value();
   auto r = c.perform({"GET", "http://example.test/", {}});
   ASSERT_FALSE(r);
-  EXPECT_FALSE(r.error().empty());
+  EXPECT_FALSE(r.error().text().empty());
   EXPECT_EQ(c.requests_started(), 1u);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/runtime.h"
 #include "fakes/fake_socks.h"
+#include "support/error_text.h"
 
 namespace vorl::net {
 namespace {
@@ -81,7 +82,7 @@ TEST(Socks5Client, NoProxyListening) {
   a.close();
   auto r = connect_via(port, "x.onion", 1);
   ASSERT_FALSE(r);
-  EXPECT_FALSE(r.error().empty());
+  EXPECT_FALSE(r.error().text().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "net/socks5_client.h"
 #include "support/run_task.h"
+#include "support/error_text.h"
 
 namespace vorl::net {
 namespace {

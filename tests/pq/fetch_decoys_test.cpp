@@ -6,6 +6,7 @@
 
 #include "fakes/node_over_tor.h"
 #include "pq/lattice_ring.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(FetchDecoys, AnythingButAnArrayOfStringsFails) {
   env.node.set("GET", "/get_decoys/10", HttpReply::status(500, "Internal Server Error", R"(["aa"])"));
   const auto refused = fetch();
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 500"))
+  EXPECT_TRUE(refused.error().text().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 500"))
       << refused.error();
 }
 

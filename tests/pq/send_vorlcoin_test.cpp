@@ -10,6 +10,7 @@
 #include "pq/lattice_ring.h"
 #include "pq/spend.h"
 #include "transfer_fixture.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(SendVorlcoin, NoDecoysNoTransfer) {
   env.node.set("GET", "/get_decoys/10", HttpReply::status(503, "Service Unavailable"));
   const auto refused = send(request(1));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 503"))
+  EXPECT_TRUE(refused.error().text().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 503"))
       << refused.error();
   EXPECT_TRUE(test::submitted(env.node).empty());
   EXPECT_EQ(spends(), "");
@@ -151,14 +152,14 @@ TEST_F(SendVorlcoin, SpentFileOnlyAfterAcceptance) {
   env.node.set("POST", "/send_tx", HttpReply::status(500, "Internal Server Error", "no"));
   const auto refused = send(request(1));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().starts_with("Erreur HTTP: HTTP/1.1 500")) << refused.error();
+  EXPECT_TRUE(refused.error().text().starts_with("Erreur HTTP: HTTP/1.1 500")) << refused.error().text();
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   // A refusal whose headers happen to hold "200 OK" is still a refusal: the coin stays unspent.
   env.node.set("POST", "/send_tx",
                HttpReply::raw("HTTP/1.1 500 Internal Server Error\r\nX-Upstream: HTTP/1.1 200 OK\r\n\r\nrejected"));
   const auto disguised = send(request(1));
   ASSERT_FALSE(disguised.has_value());
-  EXPECT_TRUE(disguised.error().starts_with("Erreur HTTP: HTTP/1.1 500")) << disguised.error();
+  EXPECT_TRUE(disguised.error().text().starts_with("Erreur HTTP: HTTP/1.1 500")) << disguised.error().text();
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
   env.node.set("POST", "/send_tx", HttpReply::ok(""));
   ASSERT_TRUE(send(request(1)).has_value());
@@ -211,7 +212,7 @@ TEST_F(SendVorlcoin, InsufficientFundsTexts) {
             Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.500001 VORL (frais inclus) mais vous n'avez que 1.500000999 VORL libres.")));
   EXPECT_EQ(send(request(20)).error(),
             "❌ Fonds insuffisants ! Vous essayez d'envoyer 20.000001 VORL (frais inclus) mais vous n'avez que 1.500000999 VORL libres.");
-  EXPECT_TRUE(send(request(1e11)).error().starts_with("❌ Fonds insuffisants ! Vous essayez d'envoyer 18446744073.70955"));
+  EXPECT_TRUE(send(request(1e11)).error().text().starts_with("❌ Fonds insuffisants ! Vous essayez d'envoyer 18446744073.70955"));
   EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
 }
 

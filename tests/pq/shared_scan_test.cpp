@@ -2,6 +2,7 @@
 // of the wallet's own makes the next command read it again.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "ledger/open_vorl_wallet.h"

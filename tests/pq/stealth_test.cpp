@@ -6,6 +6,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/owned_output.h"
 #include "pq/commitment.h"
+#include "support/error_text.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "crypto/hex.h"
 #include "pq/spend.h"
 #include "support/vectors.h"
+#include "support/error_text.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "bitcoin/sighash.h"
 #include "crypto/hex.h"
 #include "support/vectors.h"
+#include "support/error_text.h"
 
 namespace vorl::swap {
 namespace {

@@ -11,6 +11,7 @@
 #include "swap/get_active_swaps.h"
 #include "swap/get_dark_pool.h"
 #include "swap/submit_order.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(OrderBook, SubmitPassesTheExchangeErrorOn) {
   env.node.set("POST", "/order", HttpReply::status(503, "Service Unavailable"));
   const auto r = test::run_task(swap::submit_order({"buy", 1, 1, "a", "b", "c"}));
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("Erreur HTTP: HTTP/1.1 503")) << r.error();
+  EXPECT_TRUE(r.error().text().starts_with("Erreur HTTP: HTTP/1.1 503")) << r.error().text();
 }
 
 TEST_F(OrderBook, CancelSendsTheIdAsOneEncodedSegment) {
@@ -117,7 +118,7 @@ TEST_F(OrderBook, CancelSendsTheIdAsOneEncodedSegment) {
   env.node.set("DELETE", "/order/*", HttpReply::status(404, "Not Found"));
   const auto r = test::run_task(swap::cancel_order("0a1b2c3d"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("Erreur HTTP: HTTP/1.1 404")) << r.error();
+  EXPECT_TRUE(r.error().text().starts_with("Erreur HTTP: HTTP/1.1 404")) << r.error().text();
 }
 
 const char* const kOrder =
@@ -169,7 +170,7 @@ TEST_F(OrderBook, DarkPoolIsReadStrictly) {
     const auto r = test::run_task(swap::get_dark_pool());
     if (c.want.starts_with("!")) {
       ASSERT_FALSE(r.has_value()) << r->dump();
-      EXPECT_TRUE(r.error().starts_with(c.want.substr(1))) << r.error();
+      EXPECT_TRUE(r.error().text().starts_with(c.want.substr(1))) << r.error().text();
     } else {
       ASSERT_TRUE(r.has_value()) << r.error();
       EXPECT_EQ(r->dump(), c.want);
@@ -178,7 +179,7 @@ TEST_F(OrderBook, DarkPoolIsReadStrictly) {
   env.node.set("GET", "/pool", HttpReply::status(500, "Internal Server Error"));
   const auto down = test::run_task(swap::get_dark_pool());
   ASSERT_FALSE(down.has_value());
-  EXPECT_TRUE(down.error().starts_with("Erreur HTTP: HTTP/1.1 500")) << down.error();
+  EXPECT_TRUE(down.error().text().starts_with("Erreur HTTP: HTTP/1.1 500")) << down.error().text();
 }
 
 Json contract(const std::string& buyer_btc, const std::string& seller_vorl, const std::string& hash) {
@@ -225,7 +226,7 @@ TEST_F(OrderBook, ActiveSwapsAreOursOnlyAndNeverAnError) {
   env.node.set("GET", "/swaps", HttpReply::status(502, "Bad Gateway"));
   const auto down = test::run_task(swap::get_active_swaps("tb1me", "vme"));
   ASSERT_FALSE(down.has_value());
-  EXPECT_TRUE(down.error().starts_with("Erreur HTTP: HTTP/1.1 502")) << down.error();
+  EXPECT_TRUE(down.error().text().starts_with("Erreur HTTP: HTTP/1.1 502")) << down.error().text();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/refund_vorlcoin_swap.h"
 #include "swap/vorl_htlc_spend.h"
+#include "support/error_text.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
     c.arrange();
     const auto r = c.act();
     ASSERT_FALSE(r.has_value()) << *r;
-    if (c.want.ends_with("…")) EXPECT_TRUE(r.error().starts_with(c.want.substr(0, c.want.size() - 3))) << r.error();
+    if (c.want.ends_with("…")) EXPECT_TRUE(r.error().text().starts_with(c.want.substr(0, c.want.size() - 3))) << r.error().text();
     else EXPECT_EQ(r.error(), c.want);
     EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
   }
@@ -202,7 +203,7 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
   env.node.set("POST", "/send_tx", HttpReply::status(409, "Conflict", "lock spent"));
   const auto refused = claim(secret, hash, 1);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().starts_with("Erreur HTTP: HTTP/1.1 409 Conflict")) << refused.error();
+  EXPECT_TRUE(refused.error().text().starts_with("Erreur HTTP: HTTP/1.1 409 Conflict")) << refused.error().text();
 }
 
 TEST_F(VorlHtlc, TheBuyersWalletCountsTheClaimedCoinsOnceListed) {

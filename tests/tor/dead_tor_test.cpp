@@ -10,6 +10,7 @@
 #include "tor/socks_tor_client.h"
 #include "tor/tor_client.h"
 #include "tor/tor_fetch.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {

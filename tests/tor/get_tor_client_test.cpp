@@ -1,4 +1,5 @@
 // The bootstrap sequence of the shared Tor client, with the bootstrap attempt replaced.
+#include "support/error_text.h"
 #include "tor/tor_client.h"
 
 #include <gtest/gtest.h>

@@ -25,6 +25,7 @@
 #include "tor/socks_bridge.h"
 #include "tor/tor_client.h"
 #include "tor/tor_process_client.h"
+#include "support/error_text.h"
 
 namespace vorl::settings {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(NetworkSettingsTest, BadValuesAreRefusedWithTheirTexts) {
     EXPECT_EQ(saved.error(), b.text);
     // The refused value is never repeated back (it may be anything the user pasted).
     if (b.value.size() > 8 && b.text.find(b.value) == std::string::npos) {
-      EXPECT_EQ(saved.error().find(b.value), std::string::npos);
+      EXPECT_EQ(saved.error().text().find(b.value), std::string::npos);
     }
   }
   // Nothing refused reached the file or the values in force.

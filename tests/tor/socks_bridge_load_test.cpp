@@ -24,6 +24,7 @@
 #include "fakes/fake_socks.h"
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {

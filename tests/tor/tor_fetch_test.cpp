@@ -11,6 +11,7 @@
 
 #include "fakes/node_over_tor.h"
 #include "fakes/run_program.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {

@@ -28,6 +28,7 @@
 #include "loopback_only.h"
 #include "tor/tor_control.h"
 #include "tor/tor_process_client.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {

@@ -24,6 +24,7 @@
 #include "fakes/run_program.h"
 #include "net/http_client.h"
 #include "support/files.h"
+#include "support/error_text.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "support/temp_home.h"
 #include "vault/vault.h"
 #include "vault/wallet_dir.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "support/temp_home.h"
 #include "vault/wallet_dir.h"
+#include "support/error_text.h"
 
 namespace vorl {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(VaultTest, UnlockFailureTable) {
     c.prepare(vault());
     auto r = unlock_vault("pw");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().rfind(c.expected_prefix, 0), 0u) << r.error();
+    EXPECT_EQ(r.error().text().rfind(c.expected_prefix, 0), 0u) << r.error().text();
     if (c.expected_prefix.back() != ' ') {
       EXPECT_EQ(r.error(), c.expected_prefix);
     }
@@ -179,7 +180,7 @@ TEST_F(VaultTest, WriteFailureKeepsTheOldVault) {
   auto r = encrypt_vault("pw", std::string(4096, 'x'));
   setrlimit(RLIMIT_FSIZE, &old);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind("💾 Erreur Disque/Fichier : ", 0), 0u);
+  EXPECT_EQ(r.error().text().rfind("💾 Erreur Disque/Fichier : ", 0), 0u);
   EXPECT_EQ(read_all(vault()), before);
   int files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(home.wallet_dir())) ++files;

@@ -60,7 +60,7 @@ HttpReply refuse(const std::string& prefix, const std::string& reason) {
 // The body as a JSON object, or why not.
 Result<nlohmann::json> object_body(const ReceivedRequest& r) {
   auto v = json_reader::parse(r.body, json_reader::Errors::PositionOnly);
-  if (!v) return fail("corps JSON illisible : " + v.error());
+  if (!v) return fail("corps JSON illisible : " + v.error().text());
   if (!v->is_object()) return fail("le corps doit être un objet JSON");
   return std::move(*v);
 }
@@ -161,42 +161,42 @@ void Network::Impl::route() {
   node.set_handler("POST", "/send_tx", [this](const ReceivedRequest& r) {
     auto tx = read_transaction(std::string_view(r.body));
     if (!tx) return refuse("Transaction refusée : ", "corps illisible comme transaction");
-    if (auto ok = chain->submit(*tx); !ok) return refuse("Transaction refusée : ", ok.error());
+    if (auto ok = chain->submit(*tx); !ok) return refuse("Transaction refusée : ", ok.error().text());
     return answer(r, R"({"status":"accepted"})");
   });
   node.set_handler("GET", "/pool", [this](const ReceivedRequest& r) { return answer(r, book->pool(now_seconds())); });
   node.set_handler("GET", "/swaps", [this](const ReceivedRequest& r) { return answer(r, book->swaps()); });
   node.set_handler("POST", "/order", [this](const ReceivedRequest& r) {
-    if (auto ok = book->place(r.body, now_seconds()); !ok) return refuse("Ordre refusé : ", ok.error());
+    if (auto ok = book->place(r.body, now_seconds()); !ok) return refuse("Ordre refusé : ", ok.error().text());
     return answer(r, R"({"status":"ok"})");
   });
   node.set_handler("DELETE", "/order/*", [this](const ReceivedRequest& r) {
     auto removed = book->cancel(r.path.substr(std::string("/order/").size()));
-    if (!removed) return refuse("Annulation refusée : ", removed.error());
+    if (!removed) return refuse("Annulation refusée : ", removed.error().text());
     if (!*removed) return HttpReply::status(404, "Not Found", R"({"error":"aucun ordre ne porte cet identifiant"})");
     return answer(r, R"({"status":"ok"})");
   });
   node.set_handler("POST", "/dev/mine", [this](const ReceivedRequest& r) {
     auto body = object_body(r);
-    if (!body) return refuse("Requête refusée : ", body.error());
+    if (!body) return refuse("Requête refusée : ", body.error().text());
     auto blocks = block_count(*body);
-    if (!blocks) return refuse("Requête refusée : ", blocks.error());
+    if (!blocks) return refuse("Requête refusée : ", blocks.error().text());
     std::string address;
     if (body->contains("address")) {
       if (!(*body)["address"].is_string()) return refuse("Requête refusée : ", "\"address\" doit être un texte");
       address = (*body)["address"].get<std::string>();
     }
     auto height = chain->mine(static_cast<unsigned>(*blocks), address);
-    if (!height) return refuse("Requête refusée : ", height.error());
+    if (!height) return refuse("Requête refusée : ", height.error().text());
     Json out = Json::object();
     out["height"] = *height;
     return answer(r, out.dump());
   });
   node.set_handler("POST", "/dev/btc/mine", [this](const ReceivedRequest& r) {
     auto body = object_body(r);
-    if (!body) return refuse("Requête refusée : ", body.error());
+    if (!body) return refuse("Requête refusée : ", body.error().text());
     auto blocks = block_count(*body);
-    if (!blocks) return refuse("Requête refusée : ", blocks.error());
+    if (!blocks) return refuse("Requête refusée : ", blocks.error().text());
     esplora.mine(static_cast<unsigned>(*blocks));
     Json out = Json::object();
     out["height"] = esplora.tip_height();
@@ -204,13 +204,13 @@ void Network::Impl::route() {
   });
   node.set_handler("POST", "/dev/btc/fund", [this](const ReceivedRequest& r) {
     auto body = object_body(r);
-    if (!body) return refuse("Requête refusée : ", body.error());
+    if (!body) return refuse("Requête refusée : ", body.error().text());
     const auto& address = (*body)["address"];
     const auto& sats = (*body)["sats"];
     if (!address.is_string() || !sats.is_number_unsigned() || sats.get<std::uint64_t>() == 0)
       return refuse("Requête refusée : ", "il faut {\"address\":\"tb1…\",\"sats\":N} avec N > 0");
     auto txid = esplora.fund(address.get<std::string>(), sats.get<std::uint64_t>());
-    if (!txid) return refuse("Requête refusée : ", txid.error());
+    if (!txid) return refuse("Requête refusée : ", txid.error().text());
     Json out = Json::object();
     out["txid"] = *txid;
     return answer(r, out.dump());

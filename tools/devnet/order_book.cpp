@@ -81,7 +81,7 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
   list += body;
   list += ']';
   auto read = swap::read_orders(list);
-  if (!read || read->size() != 1) return fail("ordre illisible" + (read ? std::string() : " : " + read.error()));
+  if (!read || read->size() != 1) return fail("ordre illisible" + (read ? std::string() : " : " + read.error().text()));
   swap::Order order = std::move(read->front());
   if (order.order_type != "buy" && order.order_type != "sell") return fail("le type d'ordre doit être \"buy\" ou \"sell\"");
   if (order.amount_flames == 0 || order.price_sats == 0) return fail("le montant et le prix doivent être positifs");
