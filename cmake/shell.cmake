@@ -18,7 +18,8 @@ if(VORL_BUILD_UI)
     COMMAND ${CMAKE_COMMAND} -E touch ${ui_stamp}
     WORKING_DIRECTORY ${VORL_UI_DIR}
     DEPENDS ${ui_inputs} ${VORL_UI_DIR}/package.json ${VORL_UI_DIR}/package-lock.json ${VORL_UI_DIR}/index.html
-            ${VORL_UI_DIR}/vite.config.ts ${VORL_UI_DIR}/tsconfig.json
+            ${VORL_UI_DIR}/vite.config.ts ${VORL_UI_DIR}/tsconfig.json ${VORL_UI_DIR}/eslint.config.js
+            ${VORL_UI_DIR}/.prettierrc.json ${VORL_UI_DIR}/.prettierignore
     COMMENT "Building the page (npm run build)"
     VERBATIM)
   set(ui_dist_deps ${ui_stamp})
