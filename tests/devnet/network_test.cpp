@@ -99,4 +99,27 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
   }
 }
 
+// A network started to ignore the query answers it with the whole list.
+TEST(DevnetNetwork, IgnoringFromHeightAnswersTheWholeList) {
+  auto network = devnet::Network::start({.block_seconds = 0, .ignore_from_height = true});
+  ASSERT_TRUE(network) << network.error();
+  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
+  const std::string socks = endpoints["socks"];
+  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
+  const std::string mine = R"({"blocks":3,"address":"ab"})";
+  ASSERT_NE(test::run_task(exchange(port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                                          "application/json\r\nContent-Length: " +
+                                              std::to_string(mine.size()) + "\r\n\r\n" + mine))
+                .find("200 OK"),
+            std::string::npos);
+  const auto list = [&](const std::string& path) {
+    auto body = read_node_response(test::run_task(exchange(port, get(path))));
+    EXPECT_TRUE(body) << body.error();
+    return body ? nlohmann::json::parse(*body) : nlohmann::json();
+  };
+  const auto all = list("/all_transactions");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(list("/all_transactions?from_height=3"), all);
+}
+
 }  // namespace

@@ -16,11 +16,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS] [--socks-port PORT]\n"
+    "                   [--from-height answer|ignore]\n"
     "       vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]\n";
 
 constexpr const char* kHelp = R"(vorl-devnet: a development network for the Vorlcoin wallet, on this machine only.
 
   vorl-devnet [--data DIR] [--block-seconds N] [--miner VORL_ADDRESS] [--socks-port PORT]
+              [--from-height answer|ignore]
 
 Starts three servers on loopback ports of its choosing (the SOCKS stand-in on PORT when given:
 a wallet built with the "devnet" CMake preset expects it on 9950):
@@ -119,6 +121,14 @@ int main(int argc, char** argv) {
       }
     } else if (opt == "--miner") {
       options.miner_address = value;
+    } else if (opt == "--from-height") {
+      // "ignore": GET /all_transactions?from_height=H answers the whole list, as a node that
+      // does not know the query does.
+      if (value != "answer" && value != "ignore") {
+        std::cerr << "vorl-devnet: --from-height takes answer or ignore\n";
+        return 2;
+      }
+      options.ignore_from_height = value == "ignore";
     } else if (opt == "--socks-port") {
       unsigned port = 0;
       if (!parse_unsigned(value, &port) || port == 0 || port > 65535) {

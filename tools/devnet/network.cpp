@@ -111,6 +111,7 @@ struct Network::Impl {
   std::unique_ptr<OrderBook> book;
   unsigned block_seconds = 10;
   std::string miner_address;
+  bool ignore_from_height = false;
   fake::FakeEsplora esplora;
   fake::FakeNode node;
   std::optional<fake::FakeSocks> socks;  // made in start(): its port may be refused
@@ -133,7 +134,7 @@ void Network::Impl::route() {
     static constexpr std::string_view kQuery = "/all_transactions?from_height=";
     const std::string_view path = r.path;
     std::uint64_t from = 0;
-    if (path.starts_with(kQuery)) {
+    if (!ignore_from_height && path.starts_with(kQuery)) {
       const std::string_view digits = path.substr(kQuery.size());
       const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), from);
       if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty())
@@ -260,6 +261,7 @@ Result<std::unique_ptr<Network>> Network::start(const NetworkOptions& options) {
   }
   impl->block_seconds = options.block_seconds;
   impl->miner_address = options.miner_address;
+  impl->ignore_from_height = options.ignore_from_height;
   impl->route();
   try {
     impl->socks.emplace(options.socks_port);

@@ -34,6 +34,9 @@ struct NetworkOptions {
   unsigned block_seconds = 10;                // 0: blocks only on request
   std::string miner_address;                  // the timer's coinbase (none: its blocks pay no one)
   std::uint16_t socks_port = 0;               // the SOCKS stand-in's port (0: one the system picks)
+  // Answers "/all_transactions?from_height=H" with the whole list, as a node that does not know
+  // the query does (to measure a wallet against one).
+  bool ignore_from_height = false;
 };
 
 class Network {
