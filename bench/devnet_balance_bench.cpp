@@ -98,13 +98,19 @@ struct World {
   void write_store() {
     fs::create_directories(data);
     std::ofstream out(data / "chain.jsonl", std::ios::binary);
+    write_lines(out, 0, outputs);
+  }
+
+  // The store's lines of transactions [first, end) (the blocks after them numbered on from
+  // first / kPerBlock): appended to the store, they are the chain's next blocks.
+  void write_lines(std::ostream& out, std::size_t first, std::size_t end) const {
     const mlkem768::KeyPair theirs = mlkem768::keygen();
     std::vector<std::string> ring;
     for (std::size_t k = 0; k < kRing; ++k) ring.push_back(hex_encode(random_vector(1952)));
-    std::uint64_t height = 0;
+    std::uint64_t height = first / kPerBlock;
     const std::string ours_hex = hex_encode(ours.public_key);
     const std::string theirs_hex = hex_encode(theirs.public_key);
-    for (std::size_t i = 0; i < outputs; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
       Transaction tx;
       tx.tx_type = tx_type::Standard{};
       if (i % kSpendEvery == 0) {
@@ -251,14 +257,22 @@ BENCHMARK(BM_Scan) VORL_CHAIN_SIZES;
 
 }  // namespace
 
-// VORL_BENCH_WRITE_CHAIN=DIR [VORL_BENCH_OUTPUTS=N]: writes the chain of N outputs (20,000 by
-// default) as the network's store in DIR, and the wallet's keys as DIR/keys.json, then stops:
-// `vorl-devnet --data DIR` serves it to a wallet in its own process (`vorl-call`), whose peak
-// memory is then its own.
+// VORL_BENCH_WRITE_CHAIN=DIR [VORL_BENCH_OUTPUTS=N] [VORL_BENCH_NEXT_BLOCKS=K]: writes the chain
+// of N outputs (20,000 by default) as the network's store in DIR, the wallet's keys as
+// DIR/keys.json and K blocks that follow it (kPerBlock transactions each, made the same way) as
+// DIR/next-block-1.jsonl ... next-block-K.jsonl, then stops: `vorl-devnet --data DIR` serves it
+// to a wallet in its own process (`vorl-call`), whose peak memory is then its own, and a block
+// appended to DIR/chain.jsonl is the node's once it starts again (bench/scan_refresh.sh).
 int main(int argc, char** argv) {
   if (const char* dir = std::getenv("VORL_BENCH_WRITE_CHAIN")) {
     const char* n = std::getenv("VORL_BENCH_OUTPUTS");
     World w(n ? std::stoul(n) : 20'000, fs::path(dir));
+    const char* next = std::getenv("VORL_BENCH_NEXT_BLOCKS");
+    const std::size_t blocks = next ? std::stoul(next) : 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::ofstream out(fs::path(dir) / ("next-block-" + std::to_string(b + 1) + ".jsonl"), std::ios::binary);
+      w.write_lines(out, w.outputs + b * kPerBlock, w.outputs + (b + 1) * kPerBlock);
+    }
     nlohmann::json keys = nlohmann::json::object();
     for (const char* m : {"mnemonic", "btc_address", "btc_pubkey_hex", "master_seed_hex", "dilithium_public_hex",
                           "dilithium_secret_hex"})
