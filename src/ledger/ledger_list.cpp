@@ -149,6 +149,14 @@ bool scan_ledger_element(std::string_view element, std::deque<std::string>* held
   return c.at_end();
 }
 
+bool ledger_element_height(std::string_view element, std::uint64_t* height) {
+  Cursor c(element);
+  LedgerEntry e;
+  if (!read_entry_with(c, &e, [] { return false; })) return false;
+  *height = e.height;
+  return c.at_end();
+}
+
 LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail) {
   Cursor c(element);
   LedgerEntry e;

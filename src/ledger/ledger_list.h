@@ -66,6 +66,11 @@ enum class LedgerDetail { Full, Outputs };
                                        std::vector<OutputText>* outputs, TransactionSpends* spends, bool* readable,
                                        std::uint64_t* height = nullptr);
 
+// The element's height as LedgerEntry reads it, its transaction passed over rather than read
+// (a scan going on from an earlier one needs no more of the elements it read before). False
+// as scan_ledger_element when its JSON is broken.
+[[nodiscard]] bool ledger_element_height(std::string_view element, std::uint64_t* height);
+
 // One element's JSON text (as scan_ledger_outputs gives it) read as parse_ledger reads it.
 [[nodiscard]] LedgerEntry read_ledger_element(std::string_view element, LedgerDetail detail);
 

@@ -480,6 +480,8 @@ struct LedgerStreamScan::State {
     if (!ordered) return;
     any_height = true;
     top_height = height;
+    // Below the earlier scan's last blocks nothing can be among the list's last blocks.
+    if (resume != nullptr && height + (kResumeWindowBlocks - 1) < resume->last_height) return;
     const std::uint64_t from = height >= kResumeWindowBlocks - 1 ? height - (kResumeWindowBlocks - 1) : 0;
     recent.drop_below(from);
     recent.push(height, text);
@@ -600,7 +602,16 @@ struct LedgerStreamScan::State {
     std::string_view text = element_text;
     bool holds_transaction = false;
     std::uint64_t height = 0;
-    if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) return false;
+    if (resume != nullptr && !past_resume) {
+      // Most of what is fed is read before: its height alone tells.
+      if (!ledger_element_height(text, &height)) return false;
+      if (height > resume->last_height &&
+          !scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) {
+        return false;
+      }
+    } else if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) {
+      return false;
+    }
     note_height(height, text);
     if (resume != nullptr) {
       if (height <= resume->last_height) {
