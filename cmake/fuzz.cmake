@@ -34,7 +34,7 @@ endfunction()
 
 vorl_fuzz_target(json_reader LIBS vorl_base)
 vorl_fuzz_target(ledger_list
-  SOURCES ledger/ledger_list.cpp ledger/record_json.cpp ledger/json_cursor.cpp
+  SOURCES ledger/ledger_list.cpp ledger/record_json.cpp ledger/json_cursor.cpp tor/unicode_space.cpp
   LIBS vorl_crypto)
 vorl_fuzz_target(node_response SOURCES tor/node_response.cpp tor/dechunk.cpp tor/unicode_space.cpp LIBS vorl_base)
 vorl_fuzz_target(bip39 LIBS vorl_bitcoin)
