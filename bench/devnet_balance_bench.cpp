@@ -8,8 +8,12 @@
 // by tor_fetch, as the wallet reads it; "DownloadLibcurl" the same read by libcurl),
 // "Parse" (the list read, no key), "Scan" (parse + trial openings on every core, what the
 // ledger scan benchmark measures), and "GetVorlBalance" (the whole command: /info, the download,
-// the scan, the spent file). The exchange's share is GetVorlBalance over Scan. CPU is the whole
-// process's (the stand-ins' threads, which do the serving and relaying, included).
+// the scan, the spent file, the scan file written; a first scan: the file is removed before
+// each run), "StreamScan" (the streamed scan from memory) and "ScanFileWriteRead" (the disk; a
+// refresh in its own process is bench/scan_refresh.sh's: in one process a second call within a
+// refresh finds what the first read). The exchange's share is GetVorlBalance over
+// StreamScan. CPU is the whole process's (the stand-ins' threads, which do the serving and
+// relaying, included). bench/scan_refresh.sh measures the wallet in its own process.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "ledger/ledger_list.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/record_json.h"
+#include "ledger/scan_file.h"
 #include "net/http_client.h"
 #include "pq/stealth.h"
 #include "support/run_task.h"
@@ -169,11 +174,15 @@ void per_output(benchmark::State& state, std::size_t body_bytes) {
   state.counters["body_MB"] = static_cast<double>(body_bytes) / 1e6;
 }
 
+// The whole command as a first scan: the wallet's scan file removed before each run.
 void BM_GetVorlBalance(benchmark::State& state) {
   const World& w = world(state);
   if (!w.error.empty()) return;
   const double expected = static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / kFlamesPerVorl;
   for (auto _ : state) {
+    state.PauseTiming();
+    discard_scan_file();
+    state.ResumeTiming();
     auto b = test::run_task(get_vorl_balance(w.keys));
     if (!b) {
       state.SkipWithError(b.error().text().c_str());
@@ -190,6 +199,35 @@ void BM_GetVorlBalance(benchmark::State& state) {
 #define VORL_CHAIN_SIZES \
   ->ArgName("outputs")->Arg(20'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 BENCHMARK(BM_GetVorlBalance) VORL_CHAIN_SIZES;
+
+// The disk's part: the scan file of the whole chain sealed and written (fsync), then read and
+// opened.
+void BM_ScanFileWriteRead(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  const std::string body = w.body();
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  LedgerStreamScan scan(key, w.keys.vorl_address, 0);
+  if (!scan.feed(body)) {
+    state.SkipWithError("unreadable ledger");
+    return;
+  }
+  auto ledger = scan.finish();
+  auto point = scan.take_resume();
+  if (!ledger || !point) {
+    state.SkipWithError("no resume point");
+    return;
+  }
+  point->ledger = std::move(*ledger);
+  for (auto _ : state) {
+    save_scan_file(*point, "bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
+    auto back = load_scan_file("bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
+    if (!back) state.SkipWithError("the file did not open");
+  }
+  discard_scan_file();
+  per_output(state, body.size());
+}
+BENCHMARK(BM_ScanFileWriteRead) VORL_CHAIN_SIZES;
 
 void BM_Download(benchmark::State& state) {
   if (!world(state).error.empty()) return;
@@ -254,6 +292,29 @@ void BM_Scan(benchmark::State& state) {
   per_output(state, body.size());
 }
 BENCHMARK(BM_Scan) VORL_CHAIN_SIZES;
+
+// The streamed scan alone (reading + openings while the text is fed in pieces of 256 KiB, as
+// the exchange hands them over), from memory.
+void BM_StreamScan(benchmark::State& state) {
+  const World& w = world(state);
+  if (!w.error.empty()) return;
+  const std::string body = w.body();
+  if (body.empty()) {
+    state.SkipWithError("no answer from the node");
+    return;
+  }
+  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  for (auto _ : state) {
+    LedgerStreamScan scan(key, w.keys.vorl_address, 0);
+    for (std::size_t at = 0; at < body.size(); at += 256 * 1024)
+      if (!scan.feed(std::string_view(body).substr(at, 256 * 1024))) break;
+    auto ledger = scan.finish();
+    if (!ledger) state.SkipWithError("unreadable ledger");
+    benchmark::DoNotOptimize(ledger);
+  }
+  per_output(state, body.size());
+}
+BENCHMARK(BM_StreamScan) VORL_CHAIN_SIZES;
 
 }  // namespace
 
