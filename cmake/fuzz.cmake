@@ -8,15 +8,6 @@ endif()
 
 add_custom_target(fuzzers)
 
-# Clang does not read GCC's target pragmas: the processor-specific files get their instruction
-# sets on the command line (they are only entered after the processor was asked). Every file
-# named *_avx2.cpp or *_avx512.cpp is one, so a new one needs nothing here.
-file(GLOB_RECURSE vorl_avx2_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/crypto/*_avx2.cpp)
-set_source_files_properties(${vorl_avx2_sources} PROPERTIES COMPILE_OPTIONS -mavx2)
-file(GLOB_RECURSE vorl_avx512_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/crypto/*_avx512.cpp)
-set_source_files_properties(${vorl_avx512_sources} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512vl")
-set_source_files_properties(${PROJECT_SOURCE_DIR}/src/crypto/keccak/keccak_bmi.cpp PROPERTIES COMPILE_OPTIONS "-mbmi;-mbmi2")
-
 # vorl_fuzz_target(<name> SOURCES files... LIBS libs...): fuzz_<name> from tests/fuzz/<name>_fuzz.cpp,
 # with its seed corpus in tests/fuzz/corpus/<name>.
 function(vorl_fuzz_target name)

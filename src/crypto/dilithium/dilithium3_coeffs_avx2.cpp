@@ -3,13 +3,13 @@
 // Same source as the portable build, so the same bits; the challenge product is written out in
 // intrinsics, the same integer sums in another order.
 #include "crypto/dilithium/dilithium3_coeffs.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 #include "crypto/dilithium/dilithium3_coeff_kernels.h"
 
@@ -61,6 +61,6 @@ const CoeffKernels& coeff_kernels_avx2() {
 
 }  // namespace vorl::dilithium3::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

@@ -12,13 +12,13 @@
 // multiplications are independent; the high halves of a*z and t*q are subtracted directly
 // (their low halves are equal by construction, so nothing borrows).
 #include "crypto/dilithium/dilithium3_ntt.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 #include "crypto/dilithium/dilithium3_ntt_kernels.h"
 
@@ -324,6 +324,6 @@ void matrix_multiply_avx2(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
 
 }  // namespace vorl::dilithium3::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

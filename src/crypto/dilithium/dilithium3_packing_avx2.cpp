@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "crypto/dilithium/dilithium3_params.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 namespace vorl::dilithium3::detail {
 
@@ -44,6 +44,6 @@ void unpack_z_avx2(std::int32_t* z, const std::uint8_t* in) noexcept {
 
 }  // namespace vorl::dilithium3::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

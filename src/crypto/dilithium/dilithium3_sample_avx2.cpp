@@ -9,13 +9,13 @@
 #include <cstdint>
 
 #include "crypto/dilithium/dilithium3_params.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 namespace vorl::dilithium3::detail {
 namespace {
@@ -118,6 +118,6 @@ void place_ball_avx2(std::int8_t small[kN], const std::uint8_t* where, std::uint
 
 }  // namespace vorl::dilithium3::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

@@ -5,10 +5,11 @@
 // point.
 #include <cstdint>
 
+#include "crypto/target_region.h"
+
 #if defined(__x86_64__)
 
-#pragma GCC push_options
-#pragma GCC target("bmi,bmi2")
+VORL_TARGET_BEGIN("bmi,bmi2")
 
 #include "crypto/keccak/keccak_rounds.h"
 
@@ -18,6 +19,6 @@ void keccak_f1600_bmi(std::uint64_t state[25]) noexcept { keccak_f1600_words(sta
 
 }  // namespace vorl::crypto::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

@@ -4,11 +4,11 @@
 // pragma has internal linkage except the one entry point, so no AVX2 code can
 // be merged into shared inline functions.
 #include "crypto/keccak/keccak_x4.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 // After the pragma: the shared round body is instantiated here for AVX2.
 #include "crypto/keccak/keccak_x4_body.h"
@@ -19,6 +19,6 @@ void keccak_f1600_x4_avx2(KeccakX4State& state) noexcept { permute_x4_in_registe
 
 }  // namespace vorl::crypto::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

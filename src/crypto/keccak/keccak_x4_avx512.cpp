@@ -4,11 +4,11 @@
 // and sampling streams of both signature and key-exchange schemes run through it. Only called
 // after a runtime check that the processor and the system have AVX-512F and VL.
 #include "crypto/keccak/keccak_x4.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__)
 
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl")
+VORL_TARGET_BEGIN("avx2,avx512f,avx512vl")
 
 #include "crypto/keccak/keccak_x4_body.h"
 
@@ -18,6 +18,6 @@ void keccak_f1600_x4_avx512vl(KeccakX4State& state) noexcept { permute_x4_in_reg
 
 }  // namespace vorl::crypto::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif

@@ -9,12 +9,12 @@
 #include "crypto/mlkem/mlkem_kernels.h"
 #include "crypto/mlkem/mlkem_ntt_tables.h"
 #include "crypto/mlkem/mlkem_params.h"
+#include "crypto/target_region.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VORL_TARGET_BEGIN("avx2")
 
 #include "crypto/mlkem/mlkem_kernels_impl.h"
 
@@ -269,6 +269,6 @@ const Kernels kAvx2Kernels = {ntt_avx2,       invntt_avx2,   basemul_avx2,
 
 }  // namespace vorl::mlkem768::detail
 
-#pragma GCC pop_options
+VORL_TARGET_END()
 
 #endif
