@@ -3,6 +3,7 @@
 // in the clang build.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -33,6 +34,12 @@ class VORL_SCOPED_CAPABILITY MutexLock {
   template <class Predicate>
   void wait(std::condition_variable& cv, Predicate ready) {
     cv.wait(lock_, ready);
+  }
+  // As wait(), for at most `limit`: the predicate's last value (false when the time ran out).
+  template <class Rep, class Period, class Predicate>
+  [[nodiscard]] bool wait_for(std::condition_variable& cv, const std::chrono::duration<Rep, Period>& limit,
+                              Predicate ready) {
+    return cv.wait_for(lock_, limit, ready);
   }
 
  private:

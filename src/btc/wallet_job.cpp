@@ -17,10 +17,10 @@ namespace vorl::btc {
 namespace {
 
 struct Limits {
-  std::mutex mu;
-  std::optional<std::chrono::steady_clock::duration> limit;
+  Mutex mu;
+  std::optional<std::chrono::steady_clock::duration> limit VORL_GUARDED_BY(mu);
   std::condition_variable idle;
-  int running = 0;
+  int running VORL_GUARDED_BY(mu) = 0;
 };
 Limits& limits() {
   static Limits l;
@@ -34,22 +34,22 @@ Limits& limits() {
 struct JobState {
   explicit JobState(const asio::any_io_executor& ex) : wake(ex, 2), timer(ex) {}
   JobControl control;
-  std::optional<Result<Json>> result;  // guarded by control.mu_
+  std::optional<Result<Json>> result VORL_GUARDED_BY(control.mu_);
   asio::experimental::concurrent_channel<void(std::error_code, bool)> wake;  // the flag is unused
   asio::steady_timer timer;  // touched only by the waiting coroutine
 
   static bool time_out(JobState& s) {
-    std::lock_guard l(s.control.mu_);
+    MutexLock l(s.control.mu_);
     if (s.result || s.control.stage_ == JobControl::Stage::Broadcasting) return false;
     s.control.stage_ = JobControl::Stage::TimedOut;
     return true;
   }
   static void finish(JobState& s, Result<Json> r) {
-    std::lock_guard l(s.control.mu_);
+    MutexLock l(s.control.mu_);
     s.result = std::move(r);
   }
   static std::optional<Result<Json>> take(JobState& s) {
-    std::lock_guard l(s.control.mu_);
+    MutexLock l(s.control.mu_);
     auto r = std::move(s.result);
     s.result.reset();
     return r;
@@ -57,14 +57,14 @@ struct JobState {
 };
 
 bool JobControl::begin_broadcast() {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   if (stage_ == Stage::TimedOut) return false;
   stage_ = Stage::Broadcasting;
   return true;
 }
 
 bool JobControl::cancelled() {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return stage_ == Stage::TimedOut;
 }
 
@@ -72,7 +72,7 @@ asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std:
                                              const char* timeout_text) {
   auto state = std::make_shared<JobState>(co_await asio::this_coro::executor);
   {
-    std::lock_guard l(limits().mu);
+    MutexLock l(limits().mu);
     ++limits().running;
   }
   asio::post(blocking_pool(), [state, work = std::move(work)] {
@@ -88,7 +88,7 @@ asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std:
     (void)state->wake.try_send(std::error_code{}, true);
     // The work handled the seed, keys and signed transactions on this pool thread's stack.
     wipe_stack();
-    std::lock_guard l(limits().mu);
+    MutexLock l(limits().mu);
     if (--limits().running == 0) limits().idle.notify_all();
   });
   if (limit) {
@@ -121,7 +121,7 @@ std::shared_ptr<const std::string> share_secret(const std::string& text) {
 }
 
 std::chrono::steady_clock::duration wallet_time_limit() {
-  std::lock_guard l(limits().mu);
+  MutexLock l(limits().mu);
   return limits().limit.value_or(kWalletTimeLimit);
 }
 
@@ -134,13 +134,14 @@ std::chrono::steady_clock::time_point wallet_sync_deadline() {
 namespace testing {
 
 void set_wallet_time_limit(std::optional<std::chrono::steady_clock::duration> limit) {
-  std::lock_guard l(limits().mu);
+  MutexLock l(limits().mu);
   limits().limit = limit;
 }
 
 void wait_for_idle_workers() {
-  std::unique_lock l(limits().mu);
-  limits().idle.wait(l, [] { return limits().running == 0; });
+  Limits& lim = limits();
+  MutexLock l(lim.mu);
+  l.wait(lim.idle, [&]() VORL_REQUIRES(lim.mu) { return lim.running == 0; });
 }
 
 }  // namespace testing

@@ -12,12 +12,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <asio/awaitable.hpp>
 
+#include "base/mutex.h"
 #include "base/result.h"
 
 namespace vorl::btc {
@@ -38,8 +38,8 @@ class JobControl {
  private:
   friend struct JobState;
   enum class Stage { Working, Broadcasting, TimedOut };
-  std::mutex mu_;
-  Stage stage_ = Stage::Working;
+  Mutex mu_;
+  Stage stage_ VORL_GUARDED_BY(mu_) = Stage::Working;
 };
 
 using WalletWork = std::function<Result<Json>(JobControl&)>;

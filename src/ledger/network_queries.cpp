@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
 
 #include "base/config.h"
 #include "base/json_reader.h"
 #include "base/log.h"
+#include "base/mutex.h"
 #include "ledger/scan_file.h"
 #include "tor/network_monitor.h"
 #include "tor/tor_fetch.h"
@@ -51,11 +51,11 @@ asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
 
 namespace {
 
-std::mutex& progress_mutex() {
-  static auto* m = new std::mutex();
+Mutex& progress_mutex() {
+  static auto* m = new Mutex();
   return *m;
 }
-EventSink& progress_sink() {
+EventSink& progress_sink() VORL_REQUIRES(progress_mutex()) {
   static auto* s = new EventSink();
   return *s;
 }
@@ -78,7 +78,7 @@ class ScanProgress {
   void emit(std::size_t entries, bool done) const {
     EventSink sink;
     {
-      std::lock_guard l(progress_mutex());
+      MutexLock l(progress_mutex());
       sink = progress_sink();
     }
     if (!sink) return;
@@ -111,7 +111,7 @@ class ScanProgress {
 }  // namespace
 
 void set_scan_progress_sink(EventSink sink) {
-  std::lock_guard l(progress_mutex());
+  MutexLock l(progress_mutex());
   progress_sink() = std::move(sink);
 }
 

@@ -51,7 +51,7 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock_for(std::chro
   auto ex = co_await asio::this_coro::executor;
   std::shared_ptr<Waiter> w;
   {
-    std::lock_guard l(mu_);
+    MutexLock l(mu_);
     if (!locked_) {
       locked_ = true;
       co_return Guard(this);
@@ -66,14 +66,14 @@ asio::awaitable<std::optional<AsyncMutex::Guard>> AsyncMutex::lock_for(std::chro
   std::error_code ec;  // cancellation of this coroutine ends the wait like a timeout
   (void)co_await w->wake.async_receive(asio::redirect_error(asio::use_awaitable, ec));
   w->timer.cancel();
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   if (w->granted) co_return Guard(this);
   waiters_.remove(w);
   co_return std::nullopt;
 }
 
 void AsyncMutex::unlock() {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   if (waiters_.empty()) {
     locked_ = false;
     return;

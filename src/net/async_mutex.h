@@ -6,10 +6,11 @@
 #include <chrono>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <asio/awaitable.hpp>
+
+#include "base/mutex.h"
 
 namespace vorl::net {
 
@@ -47,11 +48,11 @@ class AsyncMutex {
 
  private:
   struct Waiter;
-  void unlock();
+  void unlock() VORL_EXCLUDES(mu_);
 
-  std::mutex mu_;
-  bool locked_ = false;
-  std::list<std::shared_ptr<Waiter>> waiters_;
+  Mutex mu_;
+  bool locked_ VORL_GUARDED_BY(mu_) = false;
+  std::list<std::shared_ptr<Waiter>> waiters_ VORL_GUARDED_BY(mu_);
 };
 
 }  // namespace vorl::net

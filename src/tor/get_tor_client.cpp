@@ -1,4 +1,3 @@
-#include <mutex>
 #include <optional>
 
 #include <asio/steady_timer.hpp>
@@ -7,6 +6,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
+#include "base/mutex.h"
 #include "net/async_mutex.h"
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
@@ -32,8 +32,8 @@ TorClientSlot& tor_client_slot() {
   return *slot;
 }
 
-std::mutex bootstrap_mu;
-testing::TorBootstrap& bootstrap_override() {
+Mutex bootstrap_mu;
+testing::TorBootstrap& bootstrap_override() VORL_REQUIRES(bootstrap_mu) {
   static testing::TorBootstrap b;
   return b;
 }
@@ -48,7 +48,7 @@ asio::awaitable<Result<TorHandle>> default_bootstrap() {
 asio::awaitable<Result<TorHandle>> bootstrap_once() {
   testing::TorBootstrap b;
   {
-    std::lock_guard l(bootstrap_mu);
+    MutexLock l(bootstrap_mu);
     b = bootstrap_override();
   }
   if (b) co_return co_await b();
@@ -105,7 +105,7 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
 namespace testing {
 
 void set_tor_bootstrap(TorBootstrap bootstrap) {
-  std::lock_guard l(bootstrap_mu);
+  MutexLock l(bootstrap_mu);
   bootstrap_override() = std::move(bootstrap);
 }
 

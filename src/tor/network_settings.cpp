@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include "base/durable_file.h"
 #include "base/json_reader.h"
 #include "base/log.h"
+#include "base/mutex.h"
 #include "base/regular_file.h"
 
 namespace vorl::settings {
@@ -135,9 +135,9 @@ NetworkSettings built_in() {
 }
 
 struct State {
-  std::mutex mu;
-  Loaded current{built_in(), {}};
-  std::optional<std::vector<std::string>> torrc_used;  // the user's torrc lines the last tor was given
+  Mutex mu;
+  Loaded current VORL_GUARDED_BY(mu){built_in(), {}};
+  std::optional<std::vector<std::string>> torrc_used VORL_GUARDED_BY(mu);  // the user's torrc lines the last tor was given
 };
 State& state() {
   static auto* s = new State();  // used by tasks until exit
@@ -438,13 +438,13 @@ Loaded load() {
   }
   for (const auto& e : out.errors) log_line("⚠️ [RÉGLAGES] " + e);
   apply(out.values);
-  std::lock_guard lock(state().mu);
+  MutexLock lock(state().mu);
   state().current = out;
   return out;
 }
 
 Loaded current() {
-  std::lock_guard lock(state().mu);
+  MutexLock lock(state().mu);
   return state().current;
 }
 
@@ -468,7 +468,7 @@ Status save(NetworkSettings s) {
   // An edited torrc is read by the next tor started: saving the settings starts one.
   bool torrc_changed = false;
   {
-    std::lock_guard lock(state().mu);
+    MutexLock lock(state().mu);
     if (state().torrc_used) {
       auto now = user_torrc_lines();
       torrc_changed = !now || *now != *state().torrc_used;
@@ -525,14 +525,14 @@ bool bridge_program_installed(std::string_view transport) {
 }
 
 void note_torrc_used(std::vector<std::string> lines) {
-  std::lock_guard lock(state().mu);
+  MutexLock lock(state().mu);
   state().torrc_used = std::move(lines);
 }
 
 namespace testing {
 void reset() {
   {
-    std::lock_guard lock(state().mu);
+    MutexLock lock(state().mu);
     state().current = Loaded{built_in(), {}};
     state().torrc_used.reset();
   }

@@ -4,7 +4,6 @@
 #include <list>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include <asio/write.hpp>
 
 #include "base/log.h"
+#include "base/mutex.h"
 #include "base/runtime.h"
 #include "base/utf8.h"
 #include "crypto/ct.h"
@@ -193,13 +193,13 @@ asio::awaitable<void> serve_connection(tcp::socket& client, TorHandle tor, std::
 // every slot is taken, the oldest of them is dropped for the newcomer, so that connections
 // opened and left idle (by any local program) cannot hold the wallet's own clients off.
 struct Slots {
-  std::mutex mu;
-  std::size_t open = 0;
-  std::uint64_t next_id = 0;
-  std::list<std::pair<std::uint64_t, std::weak_ptr<tcp::socket>>> handshaking;
+  Mutex mu;
+  std::size_t open VORL_GUARDED_BY(mu) = 0;
+  std::uint64_t next_id VORL_GUARDED_BY(mu) = 0;
+  std::list<std::pair<std::uint64_t, std::weak_ptr<tcp::socket>>> handshaking VORL_GUARDED_BY(mu);
 
   void handshake_done(std::uint64_t id) {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     handshaking.remove_if([id](const auto& e) { return e.first == id; });
   }
 };
@@ -214,7 +214,7 @@ class ConnectionSlot {
   ConnectionSlot& operator=(ConnectionSlot&&) = delete;
   ~ConnectionSlot() {
     if (!slots_) return;
-    std::lock_guard lock(slots_->mu);
+    MutexLock lock(slots_->mu);
     --slots_->open;
     slots_->handshaking.remove_if([this](const auto& e) { return e.first == id_; });
   }
@@ -255,7 +255,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const 
     std::shared_ptr<tcp::socket> dropped;
     std::uint64_t id = 0;
     {
-      std::lock_guard lock(slots->mu);
+      MutexLock lock(slots->mu);
       if (slots->open >= max_connections) {
         while (!slots->handshaking.empty() && !dropped) {
           dropped = slots->handshaking.front().second.lock();
@@ -315,8 +315,8 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
 
 namespace {
 
-std::mutex bridge_mu;
-std::optional<std::uint16_t> bridge_port;  // guarded by bridge_mu; set once
+Mutex bridge_mu;
+std::optional<std::uint16_t> bridge_port VORL_GUARDED_BY(bridge_mu);  // set once
 
 }  // namespace
 
@@ -355,7 +355,7 @@ Result<std::uint16_t> open_bridge_preferring(std::uint16_t preferred, TorHandle 
 }
 
 Result<std::uint16_t> open_wallet_bridge() {
-  std::lock_guard lock(bridge_mu);
+  MutexLock lock(bridge_mu);
   if (bridge_port) return *bridge_port;
   auto bound = open_bridge_preferring(kBridgePreferredPort, make_waiting_tor_client());
   if (bound) bridge_port = *bound;
@@ -363,7 +363,7 @@ Result<std::uint16_t> open_wallet_bridge() {
 }
 
 std::uint16_t wallet_bridge_port() {
-  std::lock_guard lock(bridge_mu);
+  MutexLock lock(bridge_mu);
   return bridge_port.value_or(kBridgePreferredPort);
 }
 

@@ -1,4 +1,5 @@
 #include "tor/tor_process.h"
+#include "base/mutex.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <optional>
 
 #include <asio/steady_timer.hpp>
@@ -110,9 +110,9 @@ Result<fs::path> tor_data_dir() {
     return fail("dossier personnel introuvable (HOME)");
   }
   // The folder this process has locked serves every later attempt (a new tor after one died).
-  static std::mutex chosen_mu;
-  static std::optional<fs::path> chosen;
-  std::lock_guard lock(chosen_mu);
+  static Mutex chosen_mu;
+  static std::optional<fs::path> chosen VORL_GUARDED_BY(chosen_mu);
+  MutexLock lock(chosen_mu);
   const fs::path parent = base / "vorlcoin-wallet";
   if (chosen && chosen->parent_path() == parent) return make_private_dir(*chosen);
 

@@ -3,7 +3,6 @@
 // GCC 12 wrongly reports asio's coroutine frame deallocation as mismatched here.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include <mutex>
 #include <optional>
 
 #include <asio/steady_timer.hpp>
@@ -11,6 +10,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "base/config.h"
+#include "base/mutex.h"
 #include "net/socks5_client.h"
 #include "tor/network_settings.h"
 #include "tor/tor_control.h"
@@ -41,13 +41,13 @@ class ProcessTorClient final : public TorClient {
   }
 
   bool alive() override {
-    std::lock_guard lock(process_mu_);
+    MutexLock lock(process_mu_);
     return process_.running();
   }
 
  private:
-  std::mutex process_mu_;  // running() reaps the child: one caller at a time
-  TorProcess process_;
+  Mutex process_mu_;  // running() reaps the child: one caller at a time
+  TorProcess process_ VORL_GUARDED_BY(process_mu_);
   TorControl control_;  // kept open: tor has taken it as its owner and exits when it closes
   const std::uint16_t socks_port_;  // when tor listens on TCP
   std::string socks_socket_;        // when tor listens on its Unix socket (the usual case)

@@ -1,15 +1,15 @@
 #include "tor/tor_status.h"
+#include "base/mutex.h"
 
-#include <mutex>
 #include <utility>
 
 namespace vorl {
 namespace {
 
 struct Shared {
-  std::mutex mu;
-  TorStatus last;
-  EventSink sink;
+  Mutex mu;
+  TorStatus last VORL_GUARDED_BY(mu);
+  EventSink sink VORL_GUARDED_BY(mu);
 };
 Shared& shared() {
   static auto* s = new Shared();  // reported from tasks until exit
@@ -80,7 +80,7 @@ Json to_json(const TorStatus& status) {
 void report_tor_status(TorStatus status) {
   EventSink sink;
   {
-    std::lock_guard lock(shared().mu);
+    MutexLock lock(shared().mu);
     TorStatus& last = shared().last;
     if (status.state == TorState::Connecting && last.state == TorState::Connecting && last.progress == status.progress &&
         last.phase == status.phase)
@@ -97,12 +97,12 @@ void report_tor_status(TorStatus status) {
 }
 
 TorStatus last_tor_status() {
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   return shared().last;
 }
 
 void set_tor_status_sink(EventSink sink) {
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   shared().sink = std::move(sink);
 }
 

@@ -45,9 +45,17 @@ Result<std::unique_ptr<Chain>> Chain::open(const std::filesystem::path& folder) 
   if (ec) return fail("Dossier de données impossible à créer (" + folder.string() + ") : " + ec.message());
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
   auto chain = std::make_unique<Chain>();
-  chain->file_ = folder / kStoreName;
-  if (const std::size_t bad = replay_store(*chain->file_, [&](std::string_view line) { return chain->replay(line); }))
-    return fail("Chaîne illisible : " + chain->file_->string() + ", ligne " + std::to_string(bad));
+  const std::filesystem::path file = folder / kStoreName;
+  // Not shared yet: locked anyway, as every other reader and writer does.
+  {
+    MutexLock lock(chain->mu_);
+    chain->file_ = file;
+  }
+  if (const std::size_t bad = replay_store(file, [&](std::string_view line) {
+        MutexLock lock(chain->mu_);
+        return chain->replay(line);
+      }))
+    return fail("Chaîne illisible : " + file.string() + ", ligne " + std::to_string(bad));
   return chain;
 }
 
@@ -115,7 +123,7 @@ void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::
 }
 
 Status Chain::submit(const Transaction& tx) {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   if (auto ok = check_submission(state_, tx); !ok) return ok;
   auto text = write_transaction(tx);
   if (!text) return fail(text.error());
@@ -126,7 +134,7 @@ Status Chain::submit(const Transaction& tx) {
 }
 
 Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   for (unsigned b = 0; b < blocks; ++b) {
     const std::uint64_t height = state_.height() + 1;
     const std::int64_t timestamp = now_seconds();
@@ -158,7 +166,7 @@ Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
 }
 
 std::shared_ptr<const std::string> Chain::all_transactions() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   if (ledger_text_) return ledger_text_;
   std::size_t size = 2;
   for (const auto& e : entries_) size += e.size() + 1;
@@ -175,7 +183,7 @@ std::shared_ptr<const std::string> Chain::all_transactions() const {
 }
 
 std::string Chain::transactions_from(std::uint64_t from_height) const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   std::string out = "[";
   bool first = true;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -189,27 +197,27 @@ std::string Chain::transactions_from(std::uint64_t from_height) const {
 }
 
 std::uint64_t Chain::height() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return state_.height();
 }
 
 std::uint64_t Chain::supply() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return state_.supply();
 }
 
 std::uint64_t Chain::jackpot() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return state_.reserve();
 }
 
 std::size_t Chain::mempool_size() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return mempool_.size();
 }
 
 std::vector<std::string> Chain::decoys(std::size_t count) const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   std::vector<std::string> pool = state_.ring_keys();
   // A partial Fisher–Yates: the first `count` places end up a uniform draw without repeats.
   const std::size_t n = std::min(count, pool.size());

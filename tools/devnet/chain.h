@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/result.h"
 #include "devnet/ledger_state.h"
 #include "ledger/records.h"
@@ -62,20 +62,21 @@ class Chain {
 
  private:
   // Appends `line` (without its line feed) to the store; a no-op without one.
-  [[nodiscard]] Status store(const std::string& line);
+  [[nodiscard]] Status store(const std::string& line) VORL_REQUIRES(mu_);
   // Applies a stored line; false when it is not one.
-  [[nodiscard]] bool replay(std::string_view line);
-  void add_entry(const Transaction& tx, std::uint64_t height, std::int64_t timestamp);
+  [[nodiscard]] bool replay(std::string_view line) VORL_REQUIRES(mu_);
+  void add_entry(const Transaction& tx, std::uint64_t height, std::int64_t timestamp) VORL_REQUIRES(mu_);
   void make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<Transaction>& coinbase,
-                  const std::vector<Transaction>& payouts);
+                  const std::vector<Transaction>& payouts) VORL_REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::optional<std::filesystem::path> file_;
-  LedgerState state_;
-  std::vector<Transaction> mempool_;
-  std::vector<std::string> entries_;  // each ledger entry's JSON text
-  std::vector<std::uint64_t> entry_heights_;  // each entry's "height"
-  mutable std::shared_ptr<const std::string> ledger_text_;  // entries_ as one list; null after a change
+  mutable Mutex mu_;
+  std::optional<std::filesystem::path> file_ VORL_GUARDED_BY(mu_);
+  LedgerState state_ VORL_GUARDED_BY(mu_);
+  std::vector<Transaction> mempool_ VORL_GUARDED_BY(mu_);
+  std::vector<std::string> entries_ VORL_GUARDED_BY(mu_);  // each ledger entry's JSON text
+  std::vector<std::uint64_t> entry_heights_ VORL_GUARDED_BY(mu_);  // each entry's "height"
+  // entries_ as one list; null after a change
+  mutable std::shared_ptr<const std::string> ledger_text_ VORL_GUARDED_BY(mu_);
 };
 
 }  // namespace vorl::devnet

@@ -8,12 +8,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "base/json_reader.h"
+#include "base/mutex.h"
 #include "devnet/chain.h"
 #include "devnet/order_book.h"
 #include "devnet/store.h"
@@ -116,10 +116,10 @@ struct Network::Impl {
   fake::FakeNode node;
   std::optional<fake::FakeSocks> socks;  // made in start(): its port may be refused
 
-  std::mutex timer_mu;
+  Mutex timer_mu;
   std::condition_variable timer_cv;
-  bool stopping = false;
-  bool stopped = false;
+  bool stopping VORL_GUARDED_BY(timer_mu) = false;
+  bool stopped VORL_GUARDED_BY(timer_mu) = false;
   std::thread timer;
 
   void route();
@@ -219,13 +219,14 @@ void Network::Impl::route() {
 }
 
 void Network::Impl::run_timer() {
-  std::unique_lock l(timer_mu);
   for (;;) {
-    if (timer_cv.wait_for(l, std::chrono::seconds(block_seconds), [this] { return stopping; })) return;
-    l.unlock();
+    {
+      MutexLock l(timer_mu);
+      if (l.wait_for(timer_cv, std::chrono::seconds(block_seconds), [this]() VORL_REQUIRES(timer_mu) { return stopping; }))
+        return;
+    }
     auto height = chain->mine(1, miner_address);
     if (!height) std::cerr << "vorl-devnet: " << height.error() << std::endl;
-    l.lock();
   }
 }
 
@@ -289,7 +290,7 @@ std::string Network::endpoints() const {
 
 void Network::stop() {
   {
-    std::lock_guard l(impl_->timer_mu);
+    MutexLock l(impl_->timer_mu);
     if (impl_->stopped) return;
     impl_->stopped = true;
     impl_->stopping = true;

@@ -34,9 +34,17 @@ std::uint64_t trade_sats(std::uint64_t amount_flames, std::uint64_t price_sats) 
 
 Result<std::unique_ptr<OrderBook>> OrderBook::open(const std::filesystem::path& folder) {
   auto book = std::make_unique<OrderBook>();
-  book->file_ = folder / kStoreName;
-  if (const std::size_t bad = replay_store(*book->file_, [&](std::string_view line) { return book->replay(line); }))
-    return fail("Carnet d'ordres illisible : " + book->file_->string() + ", ligne " + std::to_string(bad));
+  const std::filesystem::path file = folder / kStoreName;
+  // Not shared yet: locked anyway, as every other reader and writer does.
+  {
+    MutexLock lock(book->mu_);
+    book->file_ = file;
+  }
+  if (const std::size_t bad = replay_store(file, [&](std::string_view line) {
+        MutexLock lock(book->mu_);
+        return book->replay(line);
+      }))
+    return fail("Carnet d'ordres illisible : " + file.string() + ", ligne " + std::to_string(bad));
   return book;
 }
 
@@ -88,7 +96,7 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
   if (order.id.empty()) return fail("l'ordre n'a pas d'identifiant");
   if (order.expires_at <= now) return fail("l'ordre a déjà expiré");
 
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   drop_expired(orders_, now);
   if (std::any_of(orders_.begin(), orders_.end(), [&](const swap::Order& o) { return o.id == order.id; }))
     return fail("un ordre porte déjà l'identifiant " + order.id);
@@ -130,7 +138,7 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
 }
 
 Result<bool> OrderBook::cancel(const std::string& id) {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   auto it = std::find_if(orders_.begin(), orders_.end(), [&](const swap::Order& o) { return o.id == id; });
   if (it == orders_.end()) return false;
   Json line = Json::object();
@@ -141,7 +149,7 @@ Result<bool> OrderBook::cancel(const std::string& id) {
 }
 
 std::string OrderBook::pool(std::int64_t now) {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   drop_expired(orders_, now);
   Json out = Json::array();
   for (const auto& o : orders_) out.push_back(swap::to_json(o));
@@ -149,14 +157,14 @@ std::string OrderBook::pool(std::int64_t now) {
 }
 
 std::string OrderBook::swaps() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   Json out = Json::array();
   for (const auto& s : swaps_) out.push_back(swap::to_json(s));
   return out.dump();
 }
 
 std::uint64_t OrderBook::last_price_sats() const {
-  std::lock_guard l(mu_);
+  MutexLock l(mu_);
   return last_price_;
 }
 

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/result.h"
 #include "swap/order_records.h"
 
@@ -46,14 +46,14 @@ class OrderBook {
   [[nodiscard]] std::uint64_t last_price_sats() const;
 
  private:
-  [[nodiscard]] Status store(const std::string& line);
-  [[nodiscard]] bool replay(std::string_view line);
+  [[nodiscard]] Status store(const std::string& line) VORL_REQUIRES(mu_);
+  [[nodiscard]] bool replay(std::string_view line) VORL_REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  std::optional<std::filesystem::path> file_;
-  std::vector<swap::Order> orders_;
-  std::vector<swap::SwapContract> swaps_;
-  std::uint64_t last_price_ = 0;
+  mutable Mutex mu_;
+  std::optional<std::filesystem::path> file_ VORL_GUARDED_BY(mu_);
+  std::vector<swap::Order> orders_ VORL_GUARDED_BY(mu_);
+  std::vector<swap::SwapContract> swaps_ VORL_GUARDED_BY(mu_);
+  std::uint64_t last_price_ VORL_GUARDED_BY(mu_) = 0;
 };
 
 // The satoshis of `amount_flames` VORL at `price_sats` per VORL, rounded down (saturating).
