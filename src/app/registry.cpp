@@ -6,13 +6,12 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
+#include "base/check.h"
 #include "base/runtime.h"
 #include "base/stack_wipe.h"
 
 namespace vorl::app {
 namespace {
-
-std::string internal_error(const char* what) { return std::string("❌ Erreur interne : ") + what; }
 
 asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::shared_ptr<Reply> reply) {
   Result<Json> answer = fail("");
@@ -23,10 +22,8 @@ asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::sha
     } else {
       answer = co_await cmd->run_task(*decoded);
     }
-  } catch (const std::exception& e) {
-    answer = fail(internal_error(e.what()));
   } catch (...) {
-    answer = fail(internal_error("exception"));
+    answer = thrown_answer();
   }
   // The arguments, the answer and the reply text passed through the stacks of the runtime
   // threads that ran the task's parts; asked before the reply, so that a caller holding the
@@ -36,6 +33,16 @@ asio::awaitable<void> run_task(const Command* cmd, nlohmann::json args, std::sha
 }
 
 }  // namespace
+
+Result<Json> thrown_answer() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return fail(internal_error_text(e.what()));
+  } catch (...) {
+    return fail(internal_error_text("exception"));
+  }
+}
 
 const Command* find_command(std::string_view name) {
   for (const auto& c : commands())
@@ -54,10 +61,8 @@ void dispatch(std::string_view name, const nlohmann::json& args, Reply reply) {
     try {
       auto decoded = decode_args(cmd->name, cmd->args, args);
       answer = decoded ? cmd->run_inline(*decoded) : fail(decoded.error());
-    } catch (const std::exception& e) {
-      answer = fail(internal_error(e.what()));
     } catch (...) {
-      answer = fail(internal_error("exception"));
+      answer = thrown_answer();
     }
     reply(std::move(answer));
     wipe_stack();

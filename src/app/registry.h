@@ -43,6 +43,10 @@ using Reply = std::function<void(Result<Json>)>;
 // they are freed (src/app/wipe_on_free.cpp, linked into every program with this registry).
 void dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
 
+// The answer of a handler that threw, called inside its catch block (the registry's one guard):
+// internal_error_text of the exception's what(), or of "exception" for anything else thrown.
+[[nodiscard]] Result<Json> thrown_answer();
+
 // The wire form of an answer: {"ok":VALUE} or {"error":"TEXT"}. Non-finite numbers become null.
 [[nodiscard]] std::string reply_text(const Result<Json>& answer);
 

@@ -1,5 +1,6 @@
 // Reading the page's argument objects: the declared lists of the command table, decoded the
 // way the registry decodes them, and the answers of the registered commands through dispatch.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "app/args.h"
 #include "app/registry.h"
+#include "base/check.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
 #include "support/error_text.h"
@@ -189,6 +191,23 @@ TEST(Dispatch, VaultCommandsDecodeTheirArguments) {
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error(),
             "invalid args `password` for command `unlock_vault`: invalid type: integer `1234`, expected a string");
+}
+
+TEST(Dispatch, AHandlerThatThrowsAnswersAnInternalError) {
+  const auto answer_to = [](auto thrown) -> Result<Json> {
+    try {
+      throw thrown;
+    } catch (...) {
+      return thrown_answer();
+    }
+  };
+  const Result<Json> standard = answer_to(std::runtime_error("map::at"));
+  ASSERT_FALSE(standard.has_value());
+  EXPECT_EQ(standard.error(), "❌ Erreur interne : map::at");
+  EXPECT_EQ(standard.error(), internal_error_text("map::at"));
+  const Result<Json> other = answer_to(7);
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error(), "❌ Erreur interne : exception");
 }
 
 TEST(ReplyText, WireForms) {
