@@ -1,9 +1,9 @@
 #include "ledger/open_vorl_wallet.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "base/config.h"
+#include "base/mutex.h"
 #include "crypto/blake3.h"
 #include "ledger/balance.h"
 #include "ledger/network_queries.h"
@@ -36,12 +36,12 @@ struct KeptScan {
   std::shared_ptr<const ScannedLedger> ledger;
 };
 
-std::mutex& kept_mutex() {
-  static auto* m = new std::mutex();
+Mutex& kept_mutex() {
+  static auto* m = new Mutex();
   return *m;
 }
 // One wallet is open at a time: one scan is kept.
-std::optional<KeptScan>& kept() {
+std::optional<KeptScan>& kept() VORL_REQUIRES(kept_mutex()) {
   static auto* k = new std::optional<KeptScan>();
   return *k;
 }
@@ -53,25 +53,25 @@ bool fresh(const KeptScan& k, const ScanOwner& owner) {
 }
 
 bool have_fresh_scan(const ScanOwner& owner) {
-  std::lock_guard l(kept_mutex());
+  MutexLock l(kept_mutex());
   return kept() && fresh(*kept(), owner);
 }
 
 std::shared_ptr<const ScannedLedger> fresh_scan_at(const ScanOwner& owner, std::uint64_t height) {
-  std::lock_guard l(kept_mutex());
+  MutexLock l(kept_mutex());
   if (!kept() || !fresh(*kept(), owner) || kept()->height != height) return nullptr;
   return kept()->ledger;
 }
 
 void keep_scan(const ScanOwner& owner, std::uint64_t height, std::shared_ptr<const ScannedLedger> ledger) {
-  std::lock_guard l(kept_mutex());
+  MutexLock l(kept_mutex());
   kept() = KeptScan{owner, height, Clock::now(), std::move(ledger)};
 }
 
 }  // namespace
 
 void forget_shared_scans() {
-  std::lock_guard l(kept_mutex());
+  MutexLock l(kept_mutex());
   kept().reset();
 }
 
