@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the wallet and the tests need on Debian 12 (run as root).
 #   --with-fuzzing   also clang and its libFuzzer runtime (scripts/fuzz.sh; the tests use it)
+#                    and clang-format (scripts/check-format.sh)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -18,7 +19,7 @@ apt-get install -y --no-install-recommends \
   librsvg2-bin debootstrap lintian desktop-file-utils appstream
 if [ "${1:-}" = "--with-fuzzing" ]; then
   # Debian 12's default clang (14) cannot compile libstdc++ 12's <expected>; 19 can.
-  apt-get install -y --no-install-recommends clang-19 libclang-rt-19-dev
+  apt-get install -y --no-install-recommends clang-19 libclang-rt-19-dev clang-format-19
 fi
 
 # Node.js: keep the machine's own (Node 20 with npm) when there is one.
