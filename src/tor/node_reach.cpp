@@ -1,19 +1,19 @@
 #include "tor/node_reach.h"
 
-#include <mutex>
 #include <utility>
 
+#include "base/mutex.h"
 #include "tor/tor_status.h"
 
 namespace vorl {
 namespace {
 
 struct Shared {
-  std::mutex mu;
-  NodeState last = NodeState::Unknown;  // Unknown, Reachable or Unreachable
-  NodeUnreachable last_reason = NodeUnreachable::TorNotConnected;
-  int opening = 0;  // streams being opened now
-  EventSink sink;
+  Mutex mu;
+  NodeState last VORL_GUARDED_BY(mu) = NodeState::Unknown;  // Unknown, Reachable or Unreachable
+  NodeUnreachable last_reason VORL_GUARDED_BY(mu) = NodeUnreachable::TorNotConnected;
+  int opening VORL_GUARDED_BY(mu) = 0;  // streams being opened now
+  EventSink sink VORL_GUARDED_BY(mu);
 };
 Shared& shared() {
   static auto* s = new Shared();  // reported from tasks until exit
@@ -92,21 +92,21 @@ Json to_json(const NodeStatus& status) {
 }
 
 NodeAttempt::NodeAttempt() {
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   ++shared().opening;
 }
 
 NodeAttempt::~NodeAttempt() {
   if (!opening_) return;
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   if (shared().opening > 0) --shared().opening;
 }
 
 void NodeAttempt::opened() {
   EventSink sink;
   {
-    std::lock_guard lock(shared().mu);
     Shared& s = shared();
+    MutexLock lock(s.mu);
     if (opening_ && s.opening > 0) --s.opening;
     opening_ = false;
     const bool was = s.last == NodeState::Reachable;
@@ -120,8 +120,8 @@ void NodeAttempt::opened() {
 void NodeAttempt::failed(NodeUnreachable kind) {
   EventSink sink;
   {
-    std::lock_guard lock(shared().mu);
     Shared& s = shared();
+    MutexLock lock(s.mu);
     s.last = NodeState::Unreachable;
     s.last_reason = kind;
     sink = s.sink;
@@ -133,8 +133,8 @@ NodeStatus current_node_status() {
   bool opening;
   NodeStatus st;
   {
-    std::lock_guard lock(shared().mu);
-    const Shared& s = shared();
+    Shared& s = shared();
+    MutexLock lock(s.mu);
     if (s.last == NodeState::Unreachable) return NodeStatus{NodeState::Unreachable, s.last_reason};
     opening = s.opening > 0;
     st.state = s.last;
@@ -147,13 +147,13 @@ NodeStatus current_node_status() {
 }
 
 void set_node_status_sink(EventSink sink) {
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   shared().sink = std::move(sink);
 }
 
 namespace testing {
 void reset_node_status() {
-  std::lock_guard lock(shared().mu);
+  MutexLock lock(shared().mu);
   shared().last = NodeState::Unknown;
   shared().opening = 0;
 }
