@@ -1,6 +1,7 @@
 #include "app/window.h"
 
 #include "app/asset_scheme.h"
+#include "app/development_price.h"
 #include "app/link_policy.h"
 #include "app/page_bridge.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/config.h"
 #include "tor/socks_bridge.h"
 
 namespace vorl::app {
@@ -35,6 +37,22 @@ void route_through_tor(WebKitWebContext* context) {
   webkit_network_proxy_settings_free(settings);
 }
 
+// The development build reads its BTC/USD price from the development network's stand-in for
+// the price host, which holds a certificate of its own: trusted for that host, in that build
+// only (the production wallet never trusts it).
+void trust_development_price(WebKitWebContext* context) {
+  if (!config::development_network()) return;
+  GError* error = nullptr;
+  GTlsCertificate* cert = g_tls_certificate_new_from_pem(kDevelopmentPriceCertificate, -1, &error);
+  if (cert == nullptr) {
+    std::fprintf(stderr, "vorlcoin-wallet: development price certificate unreadable: %s\n", error->message);
+    g_error_free(error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context, cert, kDevelopmentPriceHost);
+  g_object_unref(cert);
+}
+
 }  // namespace
 
 WebKitWebView* create_main_window(const AppContext& ctx) {
@@ -50,6 +68,7 @@ WebKitWebView* create_main_window(const AppContext& ctx) {
   WebKitWebContext* context = webkit_web_context_get_default();
   register_asset_scheme(context);
   route_through_tor(context);
+  trust_development_price(context);
 
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   install_link_policy(view);

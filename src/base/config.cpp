@@ -1,6 +1,7 @@
 #include "base/config.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "base/mutex.h"
 
@@ -78,6 +79,7 @@ void set_esplora(std::string primary, std::string fallback) {
   v.esplora_fallback = std::move(fallback);
 }
 std::string wallet_folder_name() { return VORL_WALLET_FOLDER_DEFAULT; }
+bool development_network() { return std::string_view(VORL_DEVELOPMENT_NETWORK_DEFAULT) == "ON"; }
 std::string tor_binary() { return read(&Values::tor_binary); }
 void set_tor_binary(std::string path) { replace_tor_setting(&Values::tor_binary, std::move(path)); }
 std::optional<SocksEndpoint> tor_socks() { return read(&Values::tor_socks); }

@@ -24,6 +24,10 @@ void set_esplora(std::string primary, std::string fallback);
 // build has a folder of its own, so that it never replaces the user's real vault).
 [[nodiscard]] std::string wallet_folder_name();
 
+// Whether this is a build for the development network (VORL_DEVELOPMENT_NETWORK): its window
+// trusts that network's stand-in for the price host (app/development_price.h).
+[[nodiscard]] bool development_network();
+
 // The tor executable that the process backend starts.
 [[nodiscard]] std::string tor_binary();
 void set_tor_binary(std::string path);

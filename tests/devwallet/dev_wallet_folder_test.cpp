@@ -45,5 +45,9 @@ TEST(DevelopmentWallet, ReachesTheDevelopmentNetwork) {
   EXPECT_EQ(config::esplora_fallback(), std::string("http://") + devnet::kEsploraFallbackHost + "/testnet/api");
 }
 
+// Its window trusts the network's price stand-in (the production build's never does: the
+// test of tests/app/development_price_test.cpp).
+TEST(DevelopmentWallet, TrustsTheDevelopmentPrice) { EXPECT_TRUE(config::development_network()); }
+
 }  // namespace
 }  // namespace vorl

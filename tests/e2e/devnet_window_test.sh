@@ -8,7 +8,8 @@
 # the real wallet's folder nor its web storage folder is ever made), the page synchronises with the development node and shows the
 # dashboard, blocks mined for the new address bring a non-zero balance on the dashboard, the
 # exchange and swap screens open, the wallet locks and unlocks with its password, the phrase is
-# revealed only for the right password and is the one shown at creation, and closing the window
+# revealed only for the right password and is the one shown at creation, the dashboard shows the
+# development network's BTC/USD price marked as a development figure, and closing the window
 # ends the wallet with status 0.
 # Screenshots (dashboard.png, exchange.png, swap.png and the steps before) are left in
 # ARTEFACT_DIR.
@@ -97,6 +98,12 @@ xdotool key Return
 e2e_settle "$wid" "$artefacts/unlocked.png" 60 "$artefacts/dashboard-empty.png" ||
   fail "the dashboard did not come back after unlocking (last shot: $artefacts/unlocked.png)"
 e2e_wait_text "$wid" "$read_clipboard" "Bitcoin Lightning" 10
+
+# The page's BTC/USD request is answered by the network's price stand-in: the dollar values are
+# not all $0.00, and the figure is marked as a development one.
+# The mark is shown only beside a price taken from an answer that says it is a development one.
+e2e_wait_text "$wid" "$read_clipboard" "Prix de développement" 20
+echo "devnet_window_test: the dashboard shows the development BTC/USD price, marked as such"
 
 # Settings (the sixth entry); two Tabs further, past "Verrouiller", the reveal button, which
 # asks for the password first: a wrong one shows its text and no phrase.

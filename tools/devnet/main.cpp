@@ -32,7 +32,8 @@ a wallet built with the "devnet" CMake preset expects it on 9950):
   - a Bitcoin testnet stand-in (Esplora API) with a faucet, its chain kept in
     DIR/bitcoin.jsonl beside the other, so a restart keeps every BTC too;
   - a SOCKS5 stand-in for the Tor network that joins the node's onion host (port 8100) and the
-    two Esplora hosts to them.
+    two Esplora hosts to them, and the page's price host (port 443) to a price stand-in that
+    answers its BTC/USD request with a development figure (50000.00, marked "development").
 Once all three answer it prints one line of JSON:
   {"socks":"127.0.0.1:PORT","node_host":"HOST","esplora":["BASE1","BASE2"]}
 and the wallet's tool reaches it with

@@ -12,10 +12,12 @@
 #include <system_error>
 #include <thread>
 
+#include "app/development_price.h"
 #include "base/json_reader.h"
 #include "base/mutex.h"
 #include "devnet/chain.h"
 #include "devnet/order_book.h"
+#include "devnet/price_server.h"
 #include "devnet/store.h"
 #include "base/durable_file.h"
 #include "fakes/fake_esplora.h"
@@ -114,6 +116,7 @@ struct Network::Impl {
   bool ignore_from_height = false;
   fake::FakeEsplora esplora;
   fake::FakeNode node;
+  PriceServer price;
   std::optional<fake::FakeSocks> socks;  // made in start(): its port may be refused
 
   Mutex timer_mu;
@@ -273,6 +276,7 @@ Result<std::unique_ptr<Network>> Network::start(const NetworkOptions& options) {
   impl->socks->map(kNodeHost, 8100, impl->node.port());
   impl->socks->map(kEsploraPrimaryHost, 80, impl->esplora.port());
   impl->socks->map(kEsploraFallbackHost, 80, impl->esplora.port());
+  impl->socks->map(app::kDevelopmentPriceHost, 443, impl->price.port());
   if (impl->block_seconds > 0) impl->timer = std::thread([p = impl.get()] { p->run_timer(); });
   return std::unique_ptr<Network>(new Network(std::move(impl)));
 }
@@ -300,6 +304,7 @@ void Network::stop() {
   impl_->socks->stop();
   impl_->node.stop();
   impl_->esplora.stop();
+  impl_->price.stop();
 }
 
 }  // namespace vorl::devnet

@@ -1,7 +1,9 @@
 // The development network in one object: the development node (the node's requests over
 // HTTP/1.1 on a loopback port, answered from a Chain), the Esplora stand-in mining its own
 // Bitcoin blocks, and the SOCKS5 stand-in for the Tor network that joins the node's onion host
-// (port 8100) and the two Esplora hosts (port 80) to them, plus the block timer.
+// (port 8100) and the two Esplora hosts (port 80) to them, plus the block timer; the price host
+// (port 443) reaches its stand-in (price_server.h), which answers the page's BTC/USD request
+// with a development figure.
 //
 // The node also answers the development controls, with JSON bodies:
 //   POST /dev/mine      {"blocks":N,"address":"VORL ADDRESS"}  -> {"height":H}

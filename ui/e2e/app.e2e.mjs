@@ -1268,6 +1268,23 @@ describe('Tor status', () => {
   });
 });
 
+describe('development price', () => {
+  it('marks the dollar figures when the price answer is a development one, and only then', async () => {
+    const plain = await unlocked();
+    await plain.until(async () => (await plain.text('[data-testid=total-usd]')) !== '0,00', 'a dollar total');
+    assert.equal(await plain.page.$('[data-testid=development-price]'), null);
+    await plain.close();
+
+    const h = await unlocked({ developmentPrice: true });
+    await h.until(async () => (await h.texts('[data-testid=development-price]')).length === 2, 'two marks');
+    assert.deepEqual(await h.texts('[data-testid=development-price]'), ['Prix de développement', 'Prix de développement']);
+    assert.ok((await h.text('.total .caption')).startsWith('Valeur totale du coffre'));
+    assert.ok((await h.bodyText()).includes(`Prix : $${fr(Number(PRICE), 0, 2)} / BTCPrix de développement`));
+    await h.screenshot('27-development-price');
+    await h.close();
+  });
+});
+
 describe('node unreachable', () => {
   const onion = { state: 'unreachable', reason: 'onion', text: 'Le service onion du nœud ne répond pas.' };
   const waitingForTor = { state: 'trying', reason: 'tor', text: "Tor n'est pas connecté : le nœud ne peut pas être joint." };

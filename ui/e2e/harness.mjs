@@ -324,7 +324,7 @@ export async function openPage(browser, baseUrl, opts = {}) {
         status: 200,
         contentType: 'application/json',
         headers: { 'access-control-allow-origin': '*' },
-        body: JSON.stringify({ symbol: 'BTCUSDT', price: PRICE }),
+        body: JSON.stringify({ symbol: 'BTCUSDT', price: PRICE, ...(opts.developmentPrice ? { development: true } : {}) }),
       });
     }
     return route.abort();

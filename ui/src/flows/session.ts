@@ -6,6 +6,7 @@ import { resetOnboarding, startOnboarding, writeVault } from '../onboarding';
 import { session, swaps, ui, wallet, type View } from '../store';
 import type { WalletKeys } from '../format';
 import { errText, newSession } from './step';
+import { notePriceAnswer } from '../components/DevelopmentPrice';
 import { runSync, stopSync } from './sync';
 import { scanEnded, watchScan } from './scan';
 
@@ -28,6 +29,7 @@ export function startup(): void {
       const price = parseFloat(String(j?.price));
       if (!Number.isFinite(price)) throw new Error('prix illisible');
       wallet.patch({ btcPrice: price });
+      notePriceAnswer(j);
     })
     .catch((e) => console.error('Erreur Prix USD:', e));
 }

@@ -2,6 +2,7 @@ import { Bitcoin, Check, Copy, QrCode, Zap } from 'lucide-preact';
 import { useState, type Dispatch, type StateUpdater } from 'preact/hooks';
 import { ui, type State } from '../store';
 import { copyText, createInvoice, payInvoice, sendFromDialog, type SendForm } from '../flows/wallet';
+import { DevelopmentPriceMark } from '../components/DevelopmentPrice';
 import { fixed, holdings, localeFixed, localeMax2, localeNumber, usd, vorlDollarPrice, FLAMES_PER_VORL } from '../format';
 
 export function CopyButton({ s, text, marker, label }: { s: State; text: string; marker: string; label?: string }) {
@@ -35,7 +36,10 @@ export function Dashboard({ s }: { s: State }) {
     <div class="dashboard">
       <div class="dash-top">
         <header class="panel total">
-          <div class="caption">Valeur totale du coffre</div>
+          <div class="caption">
+            Valeur totale du coffre
+            <DevelopmentPriceMark />
+          </div>
           <div class="total-value">
             <span class="cur">$</span>
             <span class="mono" data-testid="total-usd">
@@ -90,7 +94,10 @@ export function Dashboard({ s }: { s: State }) {
           </div>
           <div>
             <div class="card-title">Bitcoin</div>
-            <div class="muted small mono">{`Prix : $${localeMax2(s.btcPrice)} / BTC`}</div>
+            <div class="muted small mono">
+              {`Prix : $${localeMax2(s.btcPrice)} / BTC`}
+              <DevelopmentPriceMark />
+            </div>
           </div>
           <div class="addr-line">
             <span class="mono addr full">{keys.btc_address}</span>
