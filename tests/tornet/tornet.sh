@@ -30,8 +30,9 @@ EXIT_OR=17310
 BRIDGE_OR=17410
 BRIDGE_OBFS4=17411
 CLIENT_SOCKS=17510
-READY_LIMIT=240  # seconds; the network is normally usable after 20 to 30 (the first consensus), but
-                 # a first consensus was once 127 s away on a machine busy with a build beside it
+READY_LIMIT=240  # seconds; the network is usable after 20 to 40, the first consensus a third of it;
+                 # the limit only bounds a failure (a first consensus was once 127 s away on a
+                 # machine busy with a build beside it)
 
 # Prints how long the network has taken so far to reach `$1`.
 stage() { printf 'tornet: %5.1f s %s\n' "$(echo "$(date +%s.%N) - $t0" | bc)" "$1"; }
@@ -91,10 +92,14 @@ EOF
 
 # What every tor of this network needs, clients included (the tests give these to the wallet's
 # tor). Full descriptors: a microdescriptor's exit policy summary leaves out private addresses,
-# so an exit to 127.0.0.1 alone would look like no exit at all.
+# so an exit to 127.0.0.1 alone would look like no exit at all. Directory information from the
+# authorities: in a network this young the relays' caches lag behind them (they fetch on
+# schedules made for hour-long consensuses), and a tor that asks a cache for what it lacks is
+# told 404 and waits 10 s or more before asking again. (A tor using bridges still asks only them.)
 client_torrc() {
   echo "TestingTorNetwork 1"
   echo "UseMicrodescriptors 0"
+  echo "FetchDirInfoEarly 1"
   cat "$NET/dirauthorities"
 }
 
@@ -107,6 +112,70 @@ start_tor() {
   done
   [ -s "$dir/pid" ] || die "tor in $dir wrote no pid file"
   echo "$(cat "$dir/pid")" >>"$(pids_file "$NET")"
+}
+
+# Whether every authority's current consensus of flavour $1 ("consensus", "consensus-microdesc")
+# names all six relays as running, valid, guards and onion service directories, and the exit as
+# an exit.
+consensus_complete() {
+  local i doc
+  for i in 1 2 3; do
+    doc=$(curl -sf -m 5 "http://127.0.0.1:$(auth_dir "$i")/tor/status-vote/current/$1") || return 1
+    awk '
+      /^r / { nick = $2 }
+      /^s / { f = " " $0 " "; flags[nick] = f }
+      END {
+        n = split("auth1 auth2 auth3 relay1 relay2 exit", want, " ")
+        for (i = 1; i <= n; i++) {
+          f = flags[want[i]]
+          if (f !~ / Running / || f !~ / Valid / || f !~ / Guard / || f !~ / Fast / || f !~ / HSDir /) exit 1
+          if (want[i] == "exit" && f !~ / Exit /) exit 1
+        }
+      }' <<<"$doc" || return 1
+  done
+}
+
+# Whether every upload of the onion service's descriptors it started has been stored (and at
+# least one was).
+descriptor_stored() {
+  local log="$NET/hs/info.log" started stored
+  started=$(grep -c "initiated upload request" "$log" 2>/dev/null) || return 1
+  stored=$(grep -c "Uploading hidden service descriptor: finished with status 200" "$log" 2>/dev/null) || return 1
+  [ "$started" -gt 0 ] && [ "$stored" -ge "$started" ]
+}
+
+# The digests (base64 of SHA-256, unpadded) of the microdescriptors in the files named.
+microdescriptor_digests() {
+  local tmp f
+  tmp=$(mktemp -d)
+  # One file per microdescriptor: from its "onion-key" line up to the next one or the next
+  # annotation ("@..."), which is not part of what the digest covers.
+  awk -v dir="$tmp" '
+    /^@/ { out = ""; next }
+    /^onion-key/ { n++; out = dir "/" n }
+    out != "" { print > out }' "$@"
+  for f in "$tmp"/*; do
+    [ -f "$f" ] && openssl dgst -sha256 -binary "$f" | base64 | tr -d '='
+  done
+  rm -rf "$tmp"
+}
+
+# Whether the bridge holds a live microdescriptor consensus and every microdescriptor it lists:
+# what a client entering the network through the bridge alone fetches from it.
+bridge_has_microdescriptors() {
+  local d="$NET/bridge" until want have
+  [ -s "$d/cached-microdesc-consensus" ] || return 1
+  until=$(sed -n 's/^valid-until //p' "$d/cached-microdesc-consensus")
+  [ -n "$until" ] && [ "$(date -u -d "$until" +%s)" -gt "$(date +%s)" ] || return 1
+  want=$(awk '/^m / { print $2 }' "$d/cached-microdesc-consensus" | sort -u)
+  [ "$(grep -c . <<<"$want")" -ge 6 ] || return 1
+  local files=() f
+  for f in "$d/cached-microdescs" "$d/cached-microdescs.new"; do
+    [ -s "$f" ] && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 1
+  have=$(microdescriptor_digests "${files[@]}" | sort -u)
+  [ -z "$(comm -23 <(echo "$want") <(echo "$have"))" ]
 }
 
 up() {
@@ -242,37 +311,58 @@ EOF
   {
     common_torrc "$d" client
     echo "SocksPort 127.0.0.1:$CLIENT_SOCKS"
+    echo "Log info file $d/info.log"
   } >"$d/torrc"
 
   stage "keys made"
-  for d in auth1 auth2 auth3 relay1 relay2 exit bridge hs client; do
+  # The relays first, and the tors that only use the network once the authorities publish a
+  # consensus naming every relay with its flags: a tor that asks before the first consensus
+  # exists is refused (404) and backs off, for minutes in the case of the flavour it does not
+  # use itself (the bridge's microdescriptor consensus, which its clients need); and an onion
+  # service or client whose first consensus lacks some relays works out other onion service
+  # directories than the tors that come later, until its next consensus.
+  for d in auth1 auth2 auth3 relay1 relay2 exit; do
     start_tor "$NET/$d"
   done
-  stage "tors started"
-
-  # Usable: the onion service answers through the client, and so does the exit.
-  local onion="" ready=0 deadline
+  stage "relays started"
+  local deadline
   deadline=$(($(date +%s) + READY_LIMIT))
+  until consensus_complete consensus && consensus_complete consensus-microdesc; do
+    [ "$(date +%s)" -lt "$deadline" ] || die "no consensus naming every relay within ${READY_LIMIT}s (logs in $NET/*/notice.log)"
+    sleep 0.5
+  done
+  stage "consensus names every relay"
+  for d in bridge hs client; do
+    start_tor "$NET/$d"
+  done
+
+  # Usable: the service's descriptor is stored on every directory it chose, the onion service
+  # and the exit answer through the client, and the bridge holds what a client that enters
+  # through it needs.
+  local onion="" ready=0
   local onion_ok=0 exit_ok=0 bridge_ok=0
   while [ "$(date +%s)" -lt "$deadline" ]; do
     [ -z "$onion" ] && [ -s "$NET/hs/service/hostname" ] && onion=$(cat "$NET/hs/service/hostname")
-    # Only once the service has published its descriptor: a client that asked every HSDir too
-    # early asks them again only minutes later.
-    if [ "$onion_ok" = 0 ] && [ -n "$onion" ] &&
-      grep -q "Uploading hidden service descriptor: finished with status 200" "$NET/hs/info.log" 2>/dev/null &&
-      curl -sf -m 5 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://$onion:8100/info" >/dev/null 2>&1; then
+    # Asked only once every upload the service started has been stored: before that a refusal
+    # says nothing about the network.
+    local client_ok=0
+    grep -q "Bootstrapped 100%" "$NET/client/notice.log" 2>/dev/null && client_ok=1
+    if [ "$onion_ok" = 0 ] && [ "$client_ok" = 1 ] && [ -n "$onion" ] && descriptor_stored &&
+      curl -sf -m 10 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://$onion:8100/info" >/dev/null 2>&1; then
       onion_ok=1
       stage "onion service answers"
+    elif [ "$onion_ok" = 0 ] && [ "$client_ok" = 1 ] && [ -n "$onion" ] && descriptor_stored; then
+      stage "onion service not answering yet"
     fi
-    if [ "$exit_ok" = 0 ] &&
-      curl -sf -m 5 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://127.0.0.1:$esplora_port/testnet/api/blocks/tip/height" >/dev/null 2>&1; then
+    if [ "$exit_ok" = 0 ] && [ "$client_ok" = 1 ] &&
+      curl -sf -m 10 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://127.0.0.1:$esplora_port/testnet/api/blocks/tip/height" >/dev/null 2>&1; then
       exit_ok=1
       stage "exit answers"
     fi
     if [ "$bridge_ok" = 0 ] && [ -s "$NET/bridge/pt_state/obfs4_bridgeline.txt" ] &&
-      grep -q "Bootstrapped 100%" "$NET/bridge/notice.log"; then
+      grep -q "Bootstrapped 100%" "$NET/bridge/notice.log" && bridge_has_microdescriptors; then
       bridge_ok=1
-      stage "bridge ready"
+      stage "bridge holds the microdescriptors"
     fi
     if [ "$onion_ok$exit_ok$bridge_ok" = 111 ]; then
       ready=1
@@ -281,6 +371,7 @@ EOF
     sleep 0.5
   done
   if [ "$ready" != 1 ]; then
+    echo "tornet: onion $onion_ok, exit $exit_ok, bridge $bridge_ok" >&2
     curl -sS -m 10 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://$onion:8100/info" >&2 || true
     curl -sS -m 10 --socks5-hostname "127.0.0.1:$CLIENT_SOCKS" "http://127.0.0.1:$esplora_port/testnet/api/blocks/tip/height" >&2 || true
   fi
