@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A private Tor network on loopback, made of Debian's tor, tor-gencert and obfs4proxy:
-# three directory authorities (also relays), two middle relays, an exit whose policy accepts
-# only 127.0.0.1, a private obfs4 bridge, an onion service in front of the development node
-# (vorl-devnet) and a plain tor client of the network (what a user's own tor would be).
+# three directory authorities (also relays), two middle relays, an exit to 127.0.0.1 (and to the
+# Esplora stand-in's port, see below), a private obfs4 bridge, an onion service in front of the
+# development node (vorl-devnet) and a plain tor client of the network (what a user's own tor
+# would be).
 #
 #   tornet.sh up DIR BUILD_DIR   makes DIR (emptied first), starts everything, waits until the
 #                                onion service and the exit answer through the client, then
@@ -265,6 +266,11 @@ EOF
       printf 'ORPort 127.0.0.1:%s\nSocksPort 0\nExitPolicy reject *:*\n' "${RELAY_OR[$i]}"
     } >"$d/torrc"
   done
+  # The exit: 127.0.0.1 for the tors with full descriptors, and the Esplora stand-in's port on
+  # any address so that its microdescriptor lists that port (a microdescriptor's policy summary
+  # leaves private addresses out): a tor with microdescriptors, as a user's tor entering through
+  # the bridge has them, then finds an exit for that port. Any address but loopback on it is
+  # unreachable in this namespace anyway.
   d="$NET/exit"
   mkdir -p "$d" && chmod 700 "$d"
   {
@@ -276,6 +282,7 @@ ExitRelay 1
 ExitPolicyRejectPrivate 0
 ExitPolicyRejectLocalInterfaces 0
 ExitPolicy accept 127.0.0.1:*
+ExitPolicy accept *:$esplora_port
 ExitPolicy reject *:*
 EOF
   } >"$d/torrc"

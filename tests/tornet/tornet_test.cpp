@@ -177,16 +177,19 @@ TEST_F(TorNet, OwnTorReadsTheBitcoinBalanceThroughTheBridgeAndAnExit) {
   EXPECT_NE(u.tor_log().find("Bootstrapped 100%"), std::string::npos) << u.tor_log();
 }
 
-// Bridges only: the settings' obfs4 line makes the wallet's tor start obfs4proxy and enter the
-// network through the private bridge, which is in no consensus, and reach the onion node.
-// With microdescriptors: given full descriptors, a tor entering through this bridge stops at
-// 75 % (no path past the bridge, NOPATH in its info log). Microdescriptors hide the exit's
-// 127.0.0.1 policy, so the Bitcoin side (an exit stream) is not tried this way.
-TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReachesTheOnionNode) {
-  User u;
+json bridge_only_settings() {
   json settings = own_tor_settings();
   settings["bridges"] = json::array({network()["bridge_line"]});
-  u.configure(settings, /*full_descriptors=*/false);
+  return settings;
+}
+
+// Bridges only: the settings' obfs4 line makes the wallet's tor start obfs4proxy and enter the
+// network through the private bridge, which is in no consensus, and reach the onion node.
+// With microdescriptors, as a user's tor has them: given full descriptors, a tor entering
+// through this bridge stops at 75 % (no path past the bridge, NOPATH in its info log).
+TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReachesTheOnionNode) {
+  User u;
+  u.configure(bridge_only_settings(), /*full_descriptors=*/false);
   generate(u);
 
   auto info = u.call("get_network_info");
@@ -199,6 +202,22 @@ TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReachesTheOnionNode) {
   EXPECT_NE(u.tor_log().find("new bridge descriptor 'bridge'"), std::string::npos) << u.tor_log();
   auto balance = u.call("get_vorl_balance", {{"keys", u.keys}});
   EXPECT_EQ(balance["ok"], 0.0) << balance.dump() << u.transcript;
+}
+
+// The Bitcoin balance with the obfs4 bridge as the only way in: the wallet's SOCKS bridge, its
+// tor through obfs4proxy and the private bridge, a middle relay, and the exit to the Esplora
+// stand-in (whose port the exit's microdescriptor lists, see tornet.sh).
+TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReadsTheBitcoinBalance) {
+  User u;
+  u.configure(bridge_only_settings(), /*full_descriptors=*/false);
+  generate(u);
+  devnet_post("/dev/btc/fund", {{"address", u.keys["btc_address"]}, {"sats", 70000}});
+  auto btc = u.call("get_btc_balance", {{"masterSeedHex", u.keys["master_seed_hex"]}}, esplora_option());
+  EXPECT_EQ(btc["ok"], 0.0007) << btc.dump() << u.transcript << u.tor_log();
+  const std::string torrc = vorl::test::read_all(u.tor_dir() / "torrc");
+  EXPECT_NE(torrc.find("Bridge " + network()["bridge_line"].get<std::string>() + "\n"), std::string::npos) << torrc;
+  EXPECT_EQ(torrc.find("UseMicrodescriptors 0"), std::string::npos) << torrc;
+  EXPECT_NE(u.tor_log().find("new bridge descriptor 'bridge'"), std::string::npos) << u.tor_log();
 }
 
 // A Tor already running (the network's own client, as a user's system tor): the wallet starts
