@@ -18,14 +18,8 @@ endfunction()
 
 # tests/tornet runs the wallet on a private Tor network made of Debian's tor (tornet.sh): the
 # test "tornet_up" starts it once, the tests share it, "tornet_down" stops it (ctest fixture
-# "tornet", which ctest -R adds by itself). About 20 s to a usable network. The sanitizer
-# build leaves these out: what they check is the network path, which the plain build covers,
-# and the CI budget has no room for them twice.
+# "tornet", which ctest -R adds by itself). About 20 s to a usable network, 50 s for the label.
 function(vorl_add_tornet_tests target)
-  if(VORL_SANITIZE)
-    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
-    return()
-  endif()
   set(dir ${PROJECT_BINARY_DIR}/tornet)
   set(script ${PROJECT_SOURCE_DIR}/tests/tornet/tornet.sh)
   add_test(NAME tornet_up COMMAND ${script} up ${dir} ${PROJECT_BINARY_DIR})

@@ -48,10 +48,7 @@ in_loopback_netns() {
 # cores, and the page's tests and the fuzzing fill what they leave. Each lane's output is shown
 # whole once it ends, in this order.
 logs="$(mktemp -d /tmp/vorl-tests.XXXXXX)"
-# The private Tor network's tests (label tornet) are left out until their network comes up every
-# time: its onion service was once still unreachable after 240 s. Run them with
-# `ctest --test-dir build -L tornet` inside a loopback-only namespace.
-in_loopback_netns ctest --test-dir build --output-on-failure --timeout 900 -LE tornet >"$logs/1-build.log" 2>&1 &
+in_loopback_netns ctest --test-dir build --output-on-failure --timeout 900 >"$logs/1-build.log" 2>&1 &
 lanes=("$!")
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   in_loopback_netns ctest --test-dir build-asan --output-on-failure --timeout 1800 >"$logs/2-build-asan.log" 2>&1 &
