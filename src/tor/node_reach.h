@@ -31,7 +31,12 @@ namespace vorl {
 
 inline constexpr std::string_view kNodeStatusEvent = "node-status";
 
-enum class NodeUnreachable : std::uint8_t { TorNotConnected, OnionNotAnswering, OnionAddressRefused, NodeAnswerUnusable };
+enum class NodeUnreachable : std::uint8_t {
+  TorNotConnected,
+  OnionNotAnswering,
+  OnionAddressRefused,
+  NodeAnswerUnusable
+};
 
 // The French text of a kind, shown as it is by the page:
 //   TorNotConnected      "Tor n'est pas connecté : le nœud ne peut pas être joint."

@@ -57,8 +57,8 @@ std::uint16_t socks_port(const devnet::Network& network) {
 TEST(DevnetPrice, ThePagesRequestIsAnsweredWithAMarkedDevelopmentFigure) {
   auto network = devnet::Network::start({.block_seconds = 0});
   ASSERT_TRUE(network) << network.error().text();
-  const auto got = test::run_task(
-      fetch(socks_port(**network), app::kDevelopmentPriceHost, "/api/v3/ticker/price?symbol=BTCUSDT"));
+  const auto got =
+      test::run_task(fetch(socks_port(**network), app::kDevelopmentPriceHost, "/api/v3/ticker/price?symbol=BTCUSDT"));
   ASSERT_TRUE(got.tls_ok) << got.text;
   ASSERT_TRUE(got.text.starts_with("HTTP/1.1 200 OK\r\n")) << got.text;
   // The page reads it from its own origin.

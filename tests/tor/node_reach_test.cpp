@@ -47,7 +47,9 @@ TEST(NodeReachKinds, FromTheSocksExchange) {
 
 TEST(NodeReachKinds, TextsAndNames) {
   EXPECT_EQ(to_json(NodeStatus{NodeState::Unreachable, NodeUnreachable::TorNotConnected}),
-            (Json{{"state", "unreachable"}, {"reason", "tor"}, {"text", "Tor n'est pas connecté : le nœud ne peut pas être joint."}}));
+            (Json{{"state", "unreachable"},
+                  {"reason", "tor"},
+                  {"text", "Tor n'est pas connecté : le nœud ne peut pas être joint."}}));
   EXPECT_EQ(to_json(NodeStatus{NodeState::Trying, NodeUnreachable::OnionNotAnswering}),
             (Json{{"state", "trying"}, {"reason", "onion"}, {"text", "Le service onion du nœud ne répond pas."}}));
   EXPECT_EQ(to_json(NodeStatus{NodeState::Unreachable, NodeUnreachable::OnionAddressRefused}),
@@ -55,8 +57,11 @@ TEST(NodeReachKinds, TextsAndNames) {
                   {"reason", "address"},
                   {"text", "Tor refuse l'adresse onion du nœud : vérifiez-la dans les paramètres réseau."}}));
   EXPECT_EQ(to_json(NodeStatus{NodeState::Unreachable, NodeUnreachable::NodeAnswerUnusable}),
-            (Json{{"state", "unreachable"}, {"reason", "node"}, {"text", "Le nœud répond, mais sa réponse est inutilisable."}}));
-  EXPECT_EQ(to_json(NodeStatus{NodeState::Reachable, std::nullopt}), (Json{{"state", "reachable"}, {"reason", ""}, {"text", ""}}));
+            (Json{{"state", "unreachable"},
+                  {"reason", "node"},
+                  {"text", "Le nœud répond, mais sa réponse est inutilisable."}}));
+  EXPECT_EQ(to_json(NodeStatus{NodeState::Reachable, std::nullopt}),
+            (Json{{"state", "reachable"}, {"reason", ""}, {"text", ""}}));
 }
 
 // A loopback port where nothing listens.
@@ -87,29 +92,35 @@ TEST(NodeReachKinds, TheSocksClientTellsHowItFailed) {
   socks.refuse("silent.onion", 8100, 0xF2);
   bool opened = false;
 
-  auto o = outcome_of([](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", nothing, "a.onion", 8100, {}, out); }, &opened);
+  auto o = outcome_of(
+      [](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", nothing, "a.onion", 8100, {}, out); }, &opened);
   EXPECT_FALSE(opened);
   EXPECT_EQ(o.failure, Socks5Failure::ProxyUnreachable);
 
-  o = outcome_of([](Socks5Outcome* out) { return net::socks5_connect_unix("/nonexistent/tor/socks", "a.onion", 8100, {}, out); },
-                 &opened);
+  o = outcome_of(
+      [](Socks5Outcome* out) { return net::socks5_connect_unix("/nonexistent/tor/socks", "a.onion", 8100, {}, out); },
+      &opened);
   EXPECT_FALSE(opened);
   EXPECT_EQ(o.failure, Socks5Failure::ProxyUnreachable);
 
-  o = outcome_of([](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", echo.port(), "a.onion", 8100, {}, out); },
-                 &opened);
+  o = outcome_of(
+      [](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", echo.port(), "a.onion", 8100, {}, out); },
+      &opened);
   EXPECT_FALSE(opened);
   EXPECT_EQ(o.failure, Socks5Failure::ProxyProtocol);
 
   o = outcome_of(
-      [](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", socks.port(), "silent.onion", 8100, "iso", out); },
+      [](Socks5Outcome* out) {
+        return net::socks5_connect("127.0.0.1", socks.port(), "silent.onion", 8100, "iso", out);
+      },
       &opened);
   EXPECT_FALSE(opened);
   EXPECT_EQ(o.failure, Socks5Failure::Refused);
   EXPECT_EQ(o.reply, 0xF2);
 
-  o = outcome_of([](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", socks.port(), "mapped.onion", 8100, {}, out); },
-                 &opened);
+  o = outcome_of(
+      [](Socks5Outcome* out) { return net::socks5_connect("127.0.0.1", socks.port(), "mapped.onion", 8100, {}, out); },
+      &opened);
   EXPECT_TRUE(opened);
   EXPECT_EQ(o.failure, Socks5Failure::None);
 }
@@ -163,8 +174,7 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
       {"introduction failed (F2)", [&] { env.socks.refuse(test::kTestNodeHost, 8100, 0xF2); }, "onion"},
       {"host unreachable (04)", [&] { env.socks.refuse(test::kTestNodeHost, 8100, 0x04); }, "onion"},
       {"bad onion address (F6)", [&] { env.socks.refuse(test::kTestNodeHost, 8100, 0xF6); }, "address"},
-      {"no Tor at the SOCKS port",
-       [&] { config::set_tor_socks(config::SocksEndpoint{"127.0.0.1", nothing}); }, "tor"},
+      {"no Tor at the SOCKS port", [&] { config::set_tor_socks(config::SocksEndpoint{"127.0.0.1", nothing}); }, "tor"},
       {"the service closes unanswered", [&] { env.node.set("GET", "/info", fake::HttpReply::raw("")); }, "node"},
   };
   for (const Case& c : cases) {
@@ -220,7 +230,8 @@ TEST_F(NodeReachTest, WhatItWaitsFor) {
     NodeAttempt attempt;
     EXPECT_EQ(to_json(current_node_status()), to_json(NodeStatus{NodeState::Trying, NodeUnreachable::TorNotConnected}));
     report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
-    EXPECT_EQ(to_json(current_node_status()), to_json(NodeStatus{NodeState::Trying, NodeUnreachable::OnionNotAnswering}));
+    EXPECT_EQ(to_json(current_node_status()),
+              to_json(NodeStatus{NodeState::Trying, NodeUnreachable::OnionNotAnswering}));
   }
   EXPECT_EQ(current_node_status().state, NodeState::Unknown);  // given up: no longer trying
   {

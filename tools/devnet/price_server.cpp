@@ -44,7 +44,8 @@ struct PriceServer::Impl {
   Impl() {
     tls.use_certificate_chain(asio::buffer(std::string_view(app::kDevelopmentPriceCertificate)));
     tls.use_private_key(asio::buffer(std::string_view(kPriceKey)), asio::ssl::context::pem);
-    server = std::make_unique<fake::LoopbackServer>([this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); });
+    server =
+        std::make_unique<fake::LoopbackServer>([this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); });
   }
 
   asio::awaitable<void> serve(std::shared_ptr<tcp::socket> s) {
@@ -59,11 +60,11 @@ struct PriceServer::Impl {
       if (ec || request.size() > kMaxRequest) co_return;
     }
     const std::string wanted = "GET " + std::string(kPricePath) + " HTTP/1.";
-    const std::string answer =
-        request.starts_with(wanted)
-            ? reply(200, "OK",
-                    "{\"symbol\":\"BTCUSDT\",\"price\":\"" + std::string(kDevelopmentBtcUsd) + "\",\"development\":true}")
-            : reply(404, "Not Found", "{\"error\":\"inconnu\"}");
+    const std::string answer = request.starts_with(wanted)
+                                   ? reply(200, "OK",
+                                           "{\"symbol\":\"BTCUSDT\",\"price\":\"" + std::string(kDevelopmentBtcUsd) +
+                                               "\",\"development\":true}")
+                                   : reply(404, "Not Found", "{\"error\":\"inconnu\"}");
     auto [wec, written] = co_await asio::async_write(stream, asio::buffer(answer), use_tuple);
     (void)written;
     if (!wec) (void)co_await stream.async_shutdown(use_tuple);
