@@ -25,6 +25,7 @@
 #include "crypto/blake3.h"
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
+#include "crypto/sha2.h"
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
 #include "ledger/spent_file.h"
@@ -65,6 +66,13 @@ void merge_sorted(std::vector<ScanDigest>& into, std::vector<ScanDigest>&& more)
   std::vector<ScanDigest>().swap(more);
   std::inplace_merge(into.begin(), into.begin() + middle, into.end());
   into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+// The digest of one compared element: SHA-256, which OpenSSL computes with the cores' own SHA
+// instructions where they have them (a refresh hashes its compared blocks twice, and with the
+// portable BLAKE3 code that was half of its CPU).
+Hash256 element_digest(std::string_view text) {
+  return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool holds_digest(const std::vector<ScanDigest>& sorted, const ScanDigest& d) {
@@ -623,7 +631,7 @@ struct LedgerStreamScan::State {
         ++old_elements;
         if (height >= resume->window_from) {
           ++old_window;
-          old_digest.update(crypto::blake3(text));
+          old_digest.update(element_digest(text));
         }
         return true;
       }
@@ -769,7 +777,7 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     next.window_from = s.recent.first_height();
     next.window_elements = s.recent.size();
     crypto::Blake3Hasher h;
-    s.recent.each([&h](std::string_view text) { h.update(crypto::blake3(text)); });
+    s.recent.each([&h](std::string_view text) { h.update(element_digest(text)); });
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
     next.seen = std::move(seen);

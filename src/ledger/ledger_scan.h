@@ -99,7 +99,7 @@ struct ScanResume {
   std::uint64_t last_height = 0;    // the height of the list's last element
   std::uint64_t window_from = 0;    // the first height of the compared blocks
   std::uint64_t window_elements = 0;
-  std::array<std::uint8_t, 32> window_digest{};  // BLAKE3 over the BLAKE3 of each element's text
+  std::array<std::uint8_t, 32> window_digest{};  // BLAKE3 over the SHA-256 of each element's text
   std::uint64_t prefix_elements = 0;             // the elements of the list read
   // The scan's ledger. take_resume() leaves it empty, as it is finish()'s result: the caller
   // moves that in before it saves the point or goes on from it.

@@ -23,8 +23,8 @@
 namespace vorl {
 namespace {
 
-constexpr std::string_view kMagic = "VSCAN2";
-constexpr std::string_view kKeyInfo = "vorl scan file v2";
+constexpr std::string_view kMagic = "VSCAN3";
+constexpr std::string_view kKeyInfo = "vorl scan file v3";
 
 // The record: little-endian integers, texts as their length then their bytes. The entries are
 // kept as the scan read them (type, outputs, fee: what balance, history and coin selection

@@ -19,8 +19,8 @@ namespace vorl {
 // inputs' rings left out) and the key images of the whole chain take 32 bytes each.
 inline constexpr std::size_t kMaxScanFileBytes = 512u * 1024 * 1024;
 
-// "VSCAN2" + a random 12-byte nonce + AES-256-GCM of the record under
-// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v2"), empty when the
+// "VSCAN3" + a random 12-byte nonce + AES-256-GCM of the record under
+// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v3"), empty when the
 // cipher fails. The record names `node` and `own_public_hex`; the derived key is wiped.
 [[nodiscard]] std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node,
                                                        std::string_view own_public_hex,
