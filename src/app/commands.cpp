@@ -108,7 +108,11 @@ std::vector<Command> build() {
   }));
   t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(destroy_vault()); }));
   t.push_back(task_cmd("generate_pro_wallet", {{"phraseOption", OptString}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
-    co_return answer(generate_pro_wallet(a.opt_str("phraseOption")));
+    const auto phrase = a.opt_str("phraseOption");
+    auto keys = generate_pro_wallet(phrase);
+    // A new wallet's coins are all to come: its scans start at the node's height of now.
+    if (keys && !phrase) keys->start_height = co_await start_height_for_new_wallet();
+    co_return answer(std::move(keys));
   }));
   t.push_back(task_cmd("phrase_restores_keys", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     co_return answer(phrase_restores_keys(a.keys("keys")));

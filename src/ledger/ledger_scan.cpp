@@ -413,6 +413,7 @@ struct LedgerStreamScan::State {
   unsigned threads;
 
   LedgerListCutter cutter;
+  std::uint64_t floor_height = 0;  // skip_below's
   bool failed = false;
   bool too_large = false;
   std::size_t fed = 0;
@@ -620,6 +621,10 @@ struct LedgerStreamScan::State {
     } else if (!scan_ledger_element(text, &b.held, &outputs, &spends, &holds_transaction, &height)) {
       return false;
     }
+    if (height < floor_height) {
+      --elements;
+      return true;
+    }
     note_height(height, text);
     if (resume != nullptr) {
       if (height <= resume->last_height) {
@@ -711,6 +716,8 @@ LedgerStreamScan::LedgerStreamScan(const mlkem768::ExpandedSecretKey& key, std::
     : s_(std::make_unique<State>(key, own_public_hex, threads, resume)) {}
 
 LedgerStreamScan::~LedgerStreamScan() = default;
+
+void LedgerStreamScan::skip_below(std::uint64_t height) { s_->floor_height = height; }
 
 bool LedgerStreamScan::feed(std::string_view text) { return s_->feed(text); }
 

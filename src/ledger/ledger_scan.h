@@ -134,6 +134,11 @@ class LedgerStreamScan {
   LedgerStreamScan(const LedgerStreamScan&) = delete;
   LedgerStreamScan& operator=(const LedgerStreamScan&) = delete;
 
+  // Elements whose height (as LedgerEntry reads it) is below `height` are judged as JSON but
+  // otherwise as absent: not opened, not counted, their spends not kept. For a wallet that
+  // began at that height, whose coins cannot be older. Set before the first feed().
+  void skip_below(std::uint64_t height);
+
   // The next piece of the list's text. False once the text can no longer be a JSON array (or
   // an element passed kMaxLedgerEntryBytes): nothing more need be fed.
   [[nodiscard]] bool feed(std::string_view text);

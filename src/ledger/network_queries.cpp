@@ -1,7 +1,17 @@
 #include "ledger/network_queries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "base/config.h"
 #include "base/json_reader.h"
@@ -42,6 +52,48 @@ asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
   if (!json_reader::parse(*body)) co_return fail(std::string(kUnreadableHeight));
   co_return blocks_in_info(*body).value_or(0);
 }
+
+namespace {
+std::atomic<std::chrono::milliseconds::rep> start_height_wait_ms{
+    std::chrono::duration_cast<std::chrono::milliseconds>(kStartHeightWait).count()};
+}  // namespace
+
+namespace {
+
+// On `strand`: the height, or 0 once the wait is over. The request is not cancelled (the
+// exchange ends by its own rules, its answer then unused): only the creation stops waiting.
+asio::awaitable<std::uint64_t> height_within_wait(asio::strand<asio::any_io_executor> strand) {
+  struct Wait {
+    explicit Wait(const asio::strand<asio::any_io_executor>& s) : timer(s) {}
+    asio::steady_timer timer;
+    std::optional<std::uint64_t> height;
+  };
+  auto wait = std::make_shared<Wait>(strand);
+  wait->timer.expires_after(std::chrono::milliseconds(start_height_wait_ms.load()));
+  asio::co_spawn(
+      strand,
+      [wait]() -> asio::awaitable<void> {
+        const auto height = co_await get_current_block_height();
+        wait->height = height ? *height : 0;
+        wait->timer.cancel();
+      },
+      asio::detached);
+  std::error_code cancelled;  // the answer came first
+  co_await wait->timer.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+  co_return wait->height.value_or(0);
+}
+
+}  // namespace
+
+asio::awaitable<std::uint64_t> start_height_for_new_wallet() {
+  // The timer and the request share a strand: the runtime has several threads.
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  co_return co_await asio::co_spawn(strand, height_within_wait(strand), asio::use_awaitable);
+}
+
+namespace testing {
+void set_start_height_wait(std::chrono::milliseconds wait) { start_height_wait_ms.store(wait.count()); }
+}  // namespace testing
 
 asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
   auto height = co_await get_current_block_height();
@@ -167,12 +219,15 @@ struct StreamedScan {
 
 // One reading of the list, whole or from `resume`'s window on.
 asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, const mlkem768::ExpandedSecretKey& key,
-                                          std::string_view own_public_hex, ScanResume* resume) {
+                                          std::string_view own_public_hex, ScanResume* resume,
+                                          std::uint64_t start_height) {
   // Read as it arrives: the list's text is let go while the rest is still coming.
   LedgerStreamScan scan(key, own_public_hex, 0, resume);
+  scan.skip_below(start_height);
   ScanProgress progress;
   std::string path = "/all_transactions";
-  if (resume != nullptr) path += "?from_height=" + std::to_string(resume->window_from);
+  const std::uint64_t from = resume != nullptr ? std::max(resume->window_from, start_height) : start_height;
+  if (resume != nullptr || from > 0) path += "?from_height=" + std::to_string(from);
   ListVerdict verdict;
   auto read = co_await tor_fetch_stream(
       "GET", std::move(path),
@@ -213,18 +268,20 @@ asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, co
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                            const mlkem768::ExpandedSecretKey* key,
                                                            std::string_view own_public_hex,
-                                                           std::string_view kyber_secret_hex) {
+                                                           std::string_view kyber_secret_hex,
+                                                           std::uint64_t start_height) {
   if (key) {
     const std::string node = config::node_host();
     const bool keep = !kyber_secret_hex.empty();
     std::optional<ScanResume> resume;
     if (keep) resume = load_scan_file(node, own_public_hex, kyber_secret_hex);
-    auto scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, resume ? &*resume : nullptr);
+    auto scanned =
+        co_await stream_scan(unreadable_text, *key, own_public_hex, resume ? &*resume : nullptr, start_height);
     if (resume && scanned.mismatch) {
       // The node's chain is not the one the file was made from: read it all again.
       discard_scan_file();
       resume.reset();
-      scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, nullptr);
+      scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, nullptr, start_height);
     }
     if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
     if (keep) {

@@ -42,6 +42,19 @@ inline constexpr std::string_view kUnreadableHeight = "err";
 // that failure: a figure computed without the height would be wrong, not late.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> height_for_maturity();
 
+// How long a new wallet waits for the node's height at its creation.
+inline constexpr std::chrono::seconds kStartHeightWait{10};
+
+// The height a new wallet's scans start at: get_current_block_height's when it answers within
+// kStartHeightWait, else 0 (an unreachable node never holds up or fails the creation; the
+// wallet then reads the whole list, as a restored one does).
+[[nodiscard]] asio::awaitable<std::uint64_t> start_height_for_new_wallet();
+
+namespace testing {
+// Test seam: kStartHeightWait.
+void set_start_height_wait(std::chrono::milliseconds wait);
+}  // namespace testing
+
 // The event "scan-progress" (beside the network monitor's "network-update"): while the ledger
 // list is read for the wallet's coins, at most every 250 ms and once at its end, with the
 // payload {"entries": elements read, "bytes": body bytes received, "total_bytes": the body's
@@ -72,10 +85,13 @@ inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transa
 // the same way) and only what is new is opened; a list that does not go on from the file (the
 // node's chain changed) removes the file and is read again from the start. A successful scan
 // writes where it stopped back to the file (or removes it when the list's heights go down).
+// With a `start_height` (a new wallet's), nothing below it is asked ("?from_height=" at least
+// that) or read (LedgerStreamScan::skip_below), whatever the node answers.
 [[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
                                                                          const mlkem768::ExpandedSecretKey* key,
                                                                          std::string_view own_public_hex,
-                                                                         std::string_view kyber_secret_hex = {});
+                                                                         std::string_view kyber_secret_hex = {},
+                                                                         std::uint64_t start_height = 0);
 
 // Gets each element of the list that holds a readable transaction: its text and the
 // transaction's type and key images (views valid during the call).

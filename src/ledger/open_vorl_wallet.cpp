@@ -94,7 +94,7 @@ asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys,
     }
   }
   auto ledger = co_await fetch_scanned_ledger(std::move(unreadable_text), key ? &*key : nullptr, keys.vorl_address,
-                                               keys.kyber_secret_hex);
+                                               keys.kyber_secret_hex, keys.start_height);
   if (!ledger) co_return fail(std::move(ledger.error()));
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());

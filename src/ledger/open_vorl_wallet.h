@@ -34,7 +34,8 @@ inline constexpr std::chrono::seconds kSharedScanLifetime{15};
 // The key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), then, when a scan of this
 // node for these keys is younger than kSharedScanLifetime, the node's height
 // (height_for_maturity): at the same height that scan is the answer, with no request for the
-// list. Otherwise the list is read (fetch_scanned_ledger with the wallet folder's scan file),
+// list. Otherwise the list is read (fetch_scanned_ledger with the wallet folder's scan file,
+// from the keys' start height),
 // then the height is asked, and the result kept for the next command.
 // Errors in this order, whichever request was made first: the list's (its text unchanged,
 // `unreadable_text` when the body is not a JSON array, kLedgerEntryTooLarge), the height's

@@ -38,7 +38,8 @@ struct PqKeyPairs {
 // the Kyber768 and Dilithium3 key pairs of pq_keys_from_seed. So every member comes back when
 // the phrase is restored. `mnemonic` is the phrase in NFKD form with single spaces. Fails with
 // "Phrase invalide" when the phrase is not a valid French phrase; nothing is kept either way
-// (intermediate secrets are wiped).
+// (intermediate secrets are wiped). `start_height` is left 0: the command sets it for a new
+// wallet (not a restore) to the node's height (start_height_for_new_wallet, ledger/network_queries.h).
 [[nodiscard]] Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_option);
 
 // `phrase_restores_keys`: true when restoring the record's `mnemonic` gives back its

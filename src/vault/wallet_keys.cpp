@@ -22,6 +22,7 @@ Json to_json(const WalletKeys& k) {
   j["kyber_secret_hex"] = k.kyber_secret_hex;
   j["dilithium_public_hex"] = k.dilithium_public_hex;
   j["dilithium_secret_hex"] = k.dilithium_secret_hex;
+  if (k.start_height != 0) j["start_height"] = k.start_height;
   return j;
 }
 
@@ -55,6 +56,9 @@ Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
     if (it == value.end()) return fail(std::string("missing field `") + m.name + "`");
     k.*(m.field) = it->get<std::string>();
   }
+  if (auto it = value.find("start_height");
+      it != value.end() && it->is_number_integer() && (it->is_number_unsigned() || it->get<std::int64_t>() >= 0))
+    k.start_height = it->get<std::uint64_t>();
   return k;
 }
 

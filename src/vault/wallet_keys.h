@@ -1,13 +1,15 @@
 // The unlocked key record the page holds and passes back with its calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/result.h"
 
 namespace vorl {
 
-// Eight text members, written in this order. Secrets are wiped when the record is destroyed.
+// Eight text members, written in this order, and the height the wallet's scans start at.
+// Secrets are wiped when the record is destroyed.
 struct WalletKeys {
   std::string mnemonic;
   std::string btc_address;
@@ -17,6 +19,9 @@ struct WalletKeys {
   std::string kyber_secret_hex;
   std::string dilithium_public_hex;
   std::string dilithium_secret_hex;
+  // The node's height when the wallet was made: nothing older can be its own. 0 for a restored
+  // wallet (its phrase may have received coins at any height) and when the height was unknown.
+  std::uint64_t start_height = 0;
 
   WalletKeys() = default;
   WalletKeys(const WalletKeys&) = default;
@@ -26,11 +31,13 @@ struct WalletKeys {
   ~WalletKeys();
 };
 
-// The record as a JSON object with its members in declaration order.
+// The record as a JSON object with its members in declaration order; "start_height" only when
+// it is not 0 (a record without it starts at 0).
 [[nodiscard]] Json to_json(const WalletKeys& keys);
 
-// Reads a record from a JSON value: an object with all eight members as strings; other members
-// are ignored. On failure the text explains it the way the JSON reader words it
+// Reads a record from a JSON value: an object with all eight text members as strings, and
+// "start_height" when it is a non-negative integer (anything else, or none, reads as 0: starting
+// too early costs time, never coins); other members are ignored. On failure the text explains it the way the JSON reader words it
 // (e.g. "missing field `mnemonic`").
 [[nodiscard]] Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value);
 

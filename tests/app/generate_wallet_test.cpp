@@ -9,6 +9,7 @@
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "crypto/mlkem/mlkem768.h"
+#include "fakes/node_over_tor.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
 #include "support/vectors.h"
@@ -49,6 +50,10 @@ void expect_record_shape(const Json& keys) {
 }
 
 TEST(GenerateWallet, NewWalletsShareNothing) {
+  // A new wallet asks the node its height; here none is known, so it starts at 0 (its own test:
+  // wallet_start_test.cpp).
+  test::NodeOverTor env;
+  env.node.set("GET", "/info", fake::HttpReply::ok("{}"));
   auto a = call_command("generate_pro_wallet", json::object());
   auto b = call_command("generate_pro_wallet", json{{"phraseOption", nullptr}});
   ASSERT_TRUE(a) << a.error();
@@ -137,6 +142,8 @@ std::string upper(std::string s) {
 }
 
 TEST(PhraseRestoresKeys, TellsRecordsWhosePhraseRestoresThemFromOthers) {
+  test::NodeOverTor env;  // a new wallet asks the node its height: none known here
+  env.node.set("GET", "/info", fake::HttpReply::ok("{}"));
   auto made = call_command("generate_pro_wallet", json::object());
   ASSERT_TRUE(made) << made.error();
   const json record = *made;
