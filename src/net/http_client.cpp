@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include "base/config.h"
+#include "net/net_error.h"
 
 namespace vorl::net {
 namespace {
@@ -83,7 +84,7 @@ struct HttpClient::Impl {
   // Sets up one easy handle. An error here is reported as that request's outcome.
   Status prepare(Transfer& t) {
     t.easy = curl_easy_init();
-    if (t.easy == nullptr) return fail("Client HTTP indisponible");
+    if (t.easy == nullptr) return fail(NetError::ClientUnavailable);
     CURL* e = t.easy;
     bool ok = true;
     auto set = [&ok](CURLcode c) { ok = ok && c == CURLE_OK; };
@@ -106,9 +107,9 @@ struct HttpClient::Impl {
       set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.request.body.size())));
       set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.c_str()));
     } else if (t.request.method != "GET") {
-      return fail("Méthode HTTP non prise en charge");
+      return fail(NetError::UnsupportedMethod);
     }
-    if (!ok) return fail("Client HTTP indisponible");
+    if (!ok) return fail(NetError::ClientUnavailable);
     return {};
   }
 
@@ -118,7 +119,7 @@ struct HttpClient::Impl {
       queued.pop_front();
       t->max_body = options.max_body;
       auto ready = prepare(*t);
-      if (ready && curl_multi_add_handle(multi, t->easy) != CURLM_OK) ready = fail("Client HTTP indisponible");
+      if (ready && curl_multi_add_handle(multi, t->easy) != CURLM_OK) ready = fail(NetError::ClientUnavailable);
       if (!ready) {
         finished.emplace_back(t->tag, fail(std::move(ready.error())));
         continue;
@@ -140,10 +141,10 @@ struct HttpClient::Impl {
       curl_multi_remove_handle(multi, t->easy);
       const CURLcode code = m->data.result;
       if (t->too_long) {
-        finished.emplace_back(t->tag, fail("Réponse trop longue"));
+        finished.emplace_back(t->tag, fail(NetError::ResponseTooLong));
       } else if (code != CURLE_OK) {
         std::string text = t->error[0] != '\0' ? std::string(t->error.data()) : curl_easy_strerror(code);
-        finished.emplace_back(t->tag, fail(std::move(text)));
+        finished.emplace_back(t->tag, fail(NetError::TransferFailed, text));
       } else {
         HttpResponse r;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
@@ -162,13 +163,13 @@ HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
 Result<HttpClient> HttpClient::create(HttpOptions options) {
-  if (!valid_proxy(options.proxy)) return fail("Proxy invalide");
+  if (!valid_proxy(options.proxy)) return fail(NetError::BadProxy);
   global_init();
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
   if (impl->options.max_in_flight == 0) impl->options.max_in_flight = 1;
   impl->multi = curl_multi_init();
-  if (impl->multi == nullptr) return fail("Client HTTP indisponible");
+  if (impl->multi == nullptr) return fail(NetError::ClientUnavailable);
   return HttpClient(std::move(impl));
 }
 
@@ -196,7 +197,7 @@ std::optional<std::pair<std::size_t, Result<HttpResponse>>> HttpClient::next() {
       // The multi handle itself failed: every running transfer ends with that failure.
       for (auto& [easy, t] : m.running) {
         curl_multi_remove_handle(m.multi, easy);
-        m.finished.emplace_back(t->tag, fail("Client HTTP indisponible"));
+        m.finished.emplace_back(t->tag, fail(NetError::ClientUnavailable));
       }
       m.running.clear();
       continue;
@@ -211,7 +212,7 @@ Result<HttpResponse> HttpClient::perform(HttpRequest request) {
   std::deque<std::pair<std::size_t, Result<HttpResponse>>> others;
   for (;;) {
     auto done = next();
-    if (!done) return fail("Client HTTP indisponible");  // unreachable: the request was queued
+    if (!done) return fail(NetError::ClientUnavailable);  // unreachable: the request was queued
     if (done->first == tag) {
       for (auto it = others.rbegin(); it != others.rend(); ++it) impl_->finished.push_front(std::move(*it));
       return std::move(done->second);

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/result.h"
+#include "net/net_error.h"
 
 namespace vorl::net {
 
@@ -40,9 +41,9 @@ struct HttpOptions {
 
 class HttpClient {
  public:
-  // Fails with "Proxy invalide" when `options.proxy` is not a socks5h://[USER:PASS@]HOST:PORT URL
-  // (user and password in letters, digits and "-._~"), and with
-  // "Client HTTP indisponible" when libcurl cannot make its handles.
+  // Fails with NetError::BadProxy when `options.proxy` is not a socks5h://[USER:PASS@]HOST:PORT
+  // URL (user and password in letters, digits and "-._~"), and with
+  // NetError::ClientUnavailable when libcurl cannot make its handles.
   [[nodiscard]] static Result<HttpClient> create(HttpOptions options);
 
   HttpClient(HttpClient&&) noexcept;

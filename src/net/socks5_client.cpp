@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "net/net_error.h"
 #include "net/tcp.h"
 
 #include <unistd.h>
@@ -54,7 +55,7 @@ asio::awaitable<Result<tcp::socket>> socks5_connect(std::string proxy_host, std:
                                                     std::uint16_t port, std::string isolation, Socks5Outcome* outcome) {
   if (host.empty() || host.size() > 255) {
     tell(outcome, Socks5Failure::ProxyProtocol);
-    co_return fail("nom d'hôte invalide pour SOCKS5");
+    co_return fail(NetError::BadSocksHost);
   }
   auto connected = co_await tcp_connect(proxy_host, proxy_port);
   if (!connected) {
@@ -68,7 +69,7 @@ asio::awaitable<Result<tcp::socket>> socks5_connect_unix(std::string socket_path
                                                          std::string isolation, Socks5Outcome* outcome) {
   if (host.empty() || host.size() > 255) {
     tell(outcome, Socks5Failure::ProxyProtocol);
-    co_return fail("nom d'hôte invalide pour SOCKS5");
+    co_return fail(NetError::BadSocksHost);
   }
   // Until the socket is ours, a failure means the proxy is not there.
   tell(outcome, Socks5Failure::ProxyUnreachable);
@@ -76,17 +77,17 @@ asio::awaitable<Result<tcp::socket>> socks5_connect_unix(std::string socket_path
   asio::local::stream_protocol::socket local(ex);
   auto [ec] = co_await local.async_connect(asio::local::stream_protocol::endpoint(socket_path),
                                            asio::experimental::as_tuple(asio::use_awaitable));
-  if (ec) co_return fail(error_text(ec));
+  if (ec) co_return fail(stream_error(ec));
   // Everything above reads and writes a tcp::socket; a stream socket's descriptor serves the
   // same calls (recv, send, shutdown, close) whatever its family.
   tcp::socket s(ex);
   std::error_code aec;
   const int fd = local.release(aec);
-  if (aec) co_return fail(error_text(aec));
+  if (aec) co_return fail(stream_error(aec));
   s.assign(tcp::v4(), fd, aec);
   if (aec) {
     ::close(fd);
-    co_return fail(error_text(aec));
+    co_return fail(stream_error(aec));
   }
   tell(outcome, Socks5Failure::None);
   co_return co_await socks5_handshake(std::move(s), std::move(host), port, std::move(isolation), outcome);
@@ -97,16 +98,15 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
   // Every failure below but the refusal is the proxy not speaking our SOCKS5 (a closed
   // connection included); the refusal is told with its code.
   tell(outcome, Socks5Failure::ProxyProtocol);
-  if (host.empty() || host.size() > 255) co_return fail("nom d'hôte invalide pour SOCKS5");
+  if (host.empty() || host.size() > 255) co_return fail(NetError::BadSocksHost);
 
   const bool isolated = !isolation.empty();
   const std::array<std::uint8_t, 3> greeting{0x05, 0x01, static_cast<std::uint8_t>(isolated ? 0x02 : 0x00)};
-  if (auto ec = co_await write_all(s, asio::buffer(greeting))) co_return fail(error_text(ec));
+  if (auto ec = co_await write_all(s, asio::buffer(greeting))) co_return fail(stream_error(ec));
   std::array<std::uint8_t, 2> method{};
-  if (auto ec = co_await read_exact(s, asio::buffer(method))) co_return fail(error_text(ec));
+  if (auto ec = co_await read_exact(s, asio::buffer(method))) co_return fail(stream_error(ec));
   if (method[0] != 0x05 || method[1] != greeting[2])
-    co_return fail(isolated ? "le proxy SOCKS5 refuse l'authentification d'isolement"
-                            : "le proxy SOCKS5 refuse la connexion sans authentification");
+    co_return fail(isolated ? NetError::SocksIsolationRefused : NetError::SocksNoAuthRefused);
   if (isolated) {
     // RFC 1929: 01 ulen user plen pass. Tor takes any password; only the difference matters.
     if (isolation.size() > 255) isolation.resize(255);
@@ -117,10 +117,10 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
     auth.insert(auth.end(), isolation.begin(), isolation.end());
     auth.push_back(0x01);
     auth.push_back('v');
-    if (auto ec = co_await write_all(s, asio::buffer(auth))) co_return fail(error_text(ec));
+    if (auto ec = co_await write_all(s, asio::buffer(auth))) co_return fail(stream_error(ec));
     std::array<std::uint8_t, 2> verdict{};
-    if (auto ec = co_await read_exact(s, asio::buffer(verdict))) co_return fail(error_text(ec));
-    if (verdict[1] != 0x00) co_return fail("le proxy SOCKS5 refuse l'authentification d'isolement");
+    if (auto ec = co_await read_exact(s, asio::buffer(verdict))) co_return fail(stream_error(ec));
+    if (verdict[1] != 0x00) co_return fail(NetError::SocksIsolationRefused);
   }
 
   // CONNECT, domain name form: 05 01 00 03 len host port (sized up front, no regrowth).
@@ -133,14 +133,14 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
   std::copy(host.begin(), host.end(), request.begin() + 5);
   request[5 + host.size()] = static_cast<std::uint8_t>(port >> 8);
   request[6 + host.size()] = static_cast<std::uint8_t>(port & 0xFF);
-  if (auto ec = co_await write_all(s, asio::buffer(request))) co_return fail(error_text(ec));
+  if (auto ec = co_await write_all(s, asio::buffer(request))) co_return fail(stream_error(ec));
 
   std::array<std::uint8_t, 4> head{};
-  if (auto ec = co_await read_exact(s, asio::buffer(head))) co_return fail(error_text(ec));
-  if (head[0] != 0x05) co_return fail("réponse SOCKS5 invalide");
+  if (auto ec = co_await read_exact(s, asio::buffer(head))) co_return fail(stream_error(ec));
+  if (head[0] != 0x05) co_return fail(NetError::BadSocksReply);
   if (head[1] != 0x00) {
     tell(outcome, Socks5Failure::Refused, head[1]);
-    co_return fail(socks5_reply_text(head[1]));
+    co_return fail(NetError::SocksRefused, socks5_reply_text(head[1]));
   }
   std::size_t rest = 0;
   switch (head[3]) {
@@ -148,14 +148,14 @@ asio::awaitable<Result<tcp::socket>> socks5_handshake(tcp::socket s, std::string
     case 0x04: rest = 16 + 2; break;
     case 0x03: {
       std::array<std::uint8_t, 1> len{};
-      if (auto ec = co_await read_exact(s, asio::buffer(len))) co_return fail(error_text(ec));
+      if (auto ec = co_await read_exact(s, asio::buffer(len))) co_return fail(stream_error(ec));
       rest = len[0] + 2u;
       break;
     }
-    default: co_return fail("réponse SOCKS5 invalide");
+    default: co_return fail(NetError::BadSocksReply);
   }
   std::vector<std::uint8_t> bound(rest);
-  if (auto ec = co_await read_exact(s, asio::buffer(bound))) co_return fail(error_text(ec));
+  if (auto ec = co_await read_exact(s, asio::buffer(bound))) co_return fail(stream_error(ec));
   tell(outcome, Socks5Failure::None);
   co_return std::move(s);
 }

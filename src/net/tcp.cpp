@@ -1,3 +1,4 @@
+#include "net/net_error.h"
 #include "net/tcp.h"
 
 #include <asio/experimental/as_tuple.hpp>
@@ -52,16 +53,18 @@ std::string error_text(const std::error_code& ec) {
   return "erreur système n° " + std::to_string(ec.value());
 }
 
+Error stream_error(const std::error_code& ec) { return Error(ec, error_text(ec)); }
+
 asio::awaitable<Result<tcp::socket>> tcp_connect(std::string host, std::uint16_t port) {
   auto ex = co_await asio::this_coro::executor;
   tcp::resolver resolver(ex);
   auto [rec, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), use_tuple);
-  if (rec) co_return fail(error_text(rec));
-  if (endpoints.empty()) co_return fail("nom introuvable");
+  if (rec) co_return fail(stream_error(rec));
+  if (endpoints.empty()) co_return fail(NetError::NameNotFound);
   tcp::socket socket(ex);
   auto [cec, ep] = co_await asio::async_connect(socket, endpoints, use_tuple);
   (void)ep;
-  if (cec) co_return fail(error_text(cec));
+  if (cec) co_return fail(stream_error(cec));
   std::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
   co_return std::move(socket);

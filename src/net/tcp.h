@@ -9,6 +9,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include "base/result.h"
+#include "net/net_error.h"
 
 namespace vorl::net {
 
@@ -17,9 +18,12 @@ namespace vorl::net {
 // for any other. Never the system's own text, which would sit raw inside a French message.
 [[nodiscard]] std::string error_text(const std::error_code& ec);
 
+// `ec` as an error: its own kind, error_text's words.
+[[nodiscard]] Error stream_error(const std::error_code& ec);
+
 // Resolves `host` (a name or a numeric address) and connects to the first address of
-// `port` that accepts. Returns the connected socket, or the last error's text (or
-// "nom introuvable" when the name resolves to nothing). No time bound: the
+// `port` that accepts. Returns the connected socket, or the last error (stream_error; or
+// NetError::NameNotFound when the name resolves to nothing). No time bound: the
 // caller bounds it.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> tcp_connect(std::string host, std::uint16_t port);
 
