@@ -115,6 +115,15 @@ class Error {
 // For logs and test messages: the text.
 inline std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.text(); }
 
+// `error` as the kind `shown` when it is of kind `from`, else unchanged: where a command gives a
+// lower layer's kind its own words.
+template <class From, class To>
+  requires std::is_error_code_enum_v<From> && std::is_error_code_enum_v<To>
+[[nodiscard]] Error shown_as(Error error, From from, To shown) {
+  if (error.is(from)) return Error(shown);
+  return error;
+}
+
 // `pattern` with each "{}" replaced by the next of `parts` (a "{}" beyond them stays).
 [[nodiscard]] std::string fill_placeholders(std::string_view pattern, std::span<const std::string_view> parts);
 

@@ -22,11 +22,11 @@ using Result = std::expected<T, Error>;
 // Result<void> reads better as Status where only success matters.
 using Status = std::expected<void, Error>;
 
-// Builds the error side of any Result: `return fail(BtcError::SignFailure);`, or
+// Builds the error side of any Result: `return fail(LedgerError::UnreadableHeight);`, or
 // `return fail(std::move(r.error()));` to pass a lower layer's error on, kind and text.
 [[nodiscard]] inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
-// A kind whose table text has "{}" to fill: `return fail(TorError::BridgeCount, count, max);`.
+// A kind whose table text has "{}" to fill: `return fail(PqError::InsufficientFunds, needed, free);`.
 template <class E, class... Parts>
   requires std::is_error_code_enum_v<E> && (sizeof...(Parts) > 0)
 [[nodiscard]] std::unexpected<Error> fail(E kind, const Parts&... parts) {

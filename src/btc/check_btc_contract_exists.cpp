@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "btc/btc_error.h"
 #include "btc/esplora_client.h"
 #include "btc/open_wallet.h"
 #include "btc/wallet_job.h"
+#include "net/net_error.h"
 #include "tor/tor_client.h"
 
 namespace vorl::btc {
@@ -25,13 +27,13 @@ asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash) {
       if (control.cancelled() || left <= std::chrono::milliseconds(0)) break;
       options.timeout = std::min(options.timeout, left);
       auto client = EsploraClient::create(base, options);
-      if (!client) return fail(client.error().text() == "Proxy invalide" ? "Proxy error" : "HTTP client error");
+      if (!client) return fail(client.error().is(net::NetError::BadProxy) ? BtcError::ProbeProxyError : BtcError::ProbeClientError);
       auto answer = client->http().perform(client->address_probe(value));
       if (answer && answer->status >= 200 && answer->status <= 299) return Json(true);
     }
     return Json(false);
   };
-  auto r = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout API Bitcoin via Tor");
+  auto r = co_await run_wallet_job(std::move(work), wallet_time_limit());
   if (!r) co_return fail(std::move(r.error()));
   co_return r->get<bool>();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitcoin/wallet_key.h"
+#include "btc/btc_error.h"
 #include "btc/coin_selection.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
@@ -13,19 +14,19 @@ namespace {
 
 Result<Json> claim(const ClaimRequest& req) {
   auto seed = hex_decode(req.master_seed_hex);
-  if (!seed) return fail("Erreur Seed");
+  if (!seed) return fail(BtcError::BadSeed);
   SecureBytes seed_bytes(std::move(*seed));
   const std::span<const std::uint8_t> seed_span(seed_bytes.data(), seed_bytes.size());
   if (auto key = bitcoin::wallet_key_from_seed(seed_span); !key) return fail(std::move(key.error()));
 
   auto contract = rebuild_swap_contract(req);
   if (!contract) return fail(std::move(contract.error()));
-  if (!contract->seller.compressed()) return fail("Clé Bob invalide");
+  if (!contract->seller.compressed()) return fail(BtcError::BadSellerKey);
 
   auto listing = list_contract_outputs(req.htlc_address);
   if (!listing) return fail(std::move(listing.error()));
   const auto& list = listing->utxos;
-  if (!list.is_array() || list.empty()) return fail("❌ Aucun Bitcoin trouvé dans le contrat !");
+  if (!list.is_array() || list.empty()) return fail(BtcError::NoBitcoinInContract);
   // Every output at the address, in one transaction: anyone can pay the contract, and a
   // stranger's dust listed first must not stand for the buyer's coins.
   auto outputs = distinct_contract_outputs(list);

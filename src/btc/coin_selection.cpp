@@ -1,3 +1,4 @@
+#include "btc/btc_error.h"
 #include "btc/coin_selection.h"
 
 #include <algorithm>
@@ -65,8 +66,7 @@ Result<Selection> select_coins(const SelectionRequest& request) {
   std::uint64_t available = 0;
   for (const auto& c : coins) available = add(available, c.effective);
   if (available < target) {
-    return fail("Fonds insuffisants : " + std::to_string(available) + " sat disponibles, " + std::to_string(target) +
-                " sat nécessaires");
+    return fail(BtcError::CoinsShort, std::to_string(available), std::to_string(target));
   }
 
   Selection s;

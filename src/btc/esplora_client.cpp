@@ -5,12 +5,12 @@
 #include "base/json_reader.h"
 #include "base/result.h"
 #include "base/utf8.h"
+#include "btc/btc_error.h"
 #include "crypto/hex.h"
 
 namespace vorl::btc {
 namespace {
 
-constexpr const char* kBadAnswer = "Réponse Esplora invalide";
 
 bool read_u64(const nlohmann::json& v, std::uint64_t& out) {
   if (!v.is_number_unsigned()) return false;
@@ -110,37 +110,37 @@ Status EsploraClient::broadcast(const bitcoin::Transaction& tx) {
   if (!r) return fail(std::move(r.error()));
   if (r->status < 200 || r->status > 299) {
     std::string body = utf8_lossy(r->body.substr(0, 500));
-    return fail("réponse HTTP " + std::to_string(r->status) + " : " + body);
+    return fail(BtcError::EsploraStatus, std::to_string(r->status), body);
   }
   return {};
 }
 
 Result<std::vector<EsploraTx>> parse_tx_list(const net::HttpResponse& response) {
-  if (response.status != 200) return fail(kBadAnswer);
+  if (response.status != 200) return fail(BtcError::BadEsploraAnswer);
   // The bounded reader: an answer nested without end is refused before anything is built.
   auto j = json_reader::parse(response.body);
-  if (!j || !j->is_array()) return fail(kBadAnswer);
+  if (!j || !j->is_array()) return fail(BtcError::BadEsploraAnswer);
   std::vector<EsploraTx> txs;
   txs.reserve(j->size());
   for (const auto& item : *j) {
     EsploraTx tx;
-    if (!read_tx(item, tx)) return fail(kBadAnswer);
+    if (!read_tx(item, tx)) return fail(BtcError::BadEsploraAnswer);
     txs.push_back(std::move(tx));
   }
   return txs;
 }
 
 Result<EsploraUtxo> read_utxo(const nlohmann::json& element) {
-  if (!element.is_object()) return fail(kBadAnswer);
+  if (!element.is_object()) return fail(BtcError::BadEsploraAnswer);
   auto txid = element.find("txid"), vout = element.find("vout"), value = element.find("value");
-  if (txid == element.end() || !txid->is_string()) return fail(kBadAnswer);
+  if (txid == element.end() || !txid->is_string()) return fail(BtcError::BadEsploraAnswer);
   auto id = bitcoin::parse_txid_hex(txid->get_ref<const std::string&>());
   if (!id) return fail(std::move(id.error()));
   EsploraUtxo u;
   std::uint64_t index = 0;
   if (vout == element.end() || !read_u64(*vout, index) || index > 0xffffffffu || value == element.end() ||
       !read_u64(*value, u.value)) {
-    return fail(kBadAnswer);
+    return fail(BtcError::BadEsploraAnswer);
   }
   u.outpoint = {*id, static_cast<std::uint32_t>(index)};
   if (auto status = element.find("status"); status != element.end() && status->is_object()) {
@@ -155,12 +155,12 @@ Result<EsploraUtxo> read_utxo(const nlohmann::json& element) {
 }
 
 Result<std::uint32_t> parse_tip_height(const net::HttpResponse& response) {
-  if (response.status != 200) return fail(kBadAnswer);
+  if (response.status != 200) return fail(BtcError::BadEsploraAnswer);
   std::string_view text = response.body;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
   std::uint32_t height = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), height);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return fail(kBadAnswer);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return fail(BtcError::BadEsploraAnswer);
   return height;
 }
 

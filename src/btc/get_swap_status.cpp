@@ -195,7 +195,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   WipeOnExit wipe_key(request.kyber_secret_hex);
   std::optional<mlkem768::ExpandedSecretKey> key;
   if (!request.kyber_secret_hex.empty()) {
-    auto expanded = expand_kyber_secret(request.kyber_secret_hex, kBadOwnKyberKey);
+    auto expanded = expand_kyber_secret(request.kyber_secret_hex);
     if (!expanded) co_return fail(std::move(expanded.error()));
     key = std::move(*expanded);
   }
@@ -214,7 +214,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   }
 
   // The ledger: one download of its swap transactions, then every lock of each hash.
-  const auto ledger = co_await swap::fetch_swap_entries("Erreur JSON");
+  const auto ledger = co_await swap::fetch_swap_entries();
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await get_current_block_height();
   std::vector<VorlLockView> vorl(request.swaps.size());
@@ -290,7 +290,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     }
     return Json(nullptr);
   };
-  auto done = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout API Bitcoin via Tor");
+  auto done = co_await run_wallet_job(std::move(work), wallet_time_limit());
   if (!done) co_return fail(std::move(done.error()));
 
   Json out = Json::array();

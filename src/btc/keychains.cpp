@@ -1,6 +1,7 @@
 #include "btc/keychains.h"
 
 #include "bitcoin/address.h"
+#include "btc/btc_error.h"
 #include "crypto/hex.h"
 
 namespace vorl::btc {
@@ -9,7 +10,7 @@ using namespace vorl::bitcoin;
 
 Result<Keychains> Keychains::from_seed_hex(std::string_view master_seed_hex) {
   auto decoded = hex_decode(master_seed_hex);
-  if (!decoded) return fail("Erreur Seed");
+  if (!decoded) return fail(BtcError::BadSeed);
   SecureBytes seed(std::move(*decoded));
   auto master = master_key_from_any_seed(std::span<const std::uint8_t>(seed.data(), seed.size()));
   if (!master) return fail(std::move(master.error()));

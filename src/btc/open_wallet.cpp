@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/config.h"
+#include "btc/btc_error.h"
 #include "tor/socks_bridge.h"
 
 namespace vorl::btc {
@@ -16,17 +17,16 @@ net::HttpOptions esplora_http_options() {
   return o;
 }
 
-Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text,
-                               const SyncBounds& bounds) {
+Result<OpenWallet> open_wallet(std::string_view master_seed_hex, const SyncBounds& bounds) {
   auto keys = Keychains::from_seed_hex(master_seed_hex);
   if (!keys) return fail(std::move(keys.error()));
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
-    if (bounds.cancelled && bounds.cancelled()) return fail(kSyncCancelled);
+    if (bounds.cancelled && bounds.cancelled()) return fail(BtcError::SyncCancelled);
     net::HttpOptions options = esplora_http_options();
     if (bounds.deadline) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*bounds.deadline -
                                                                              std::chrono::steady_clock::now());
-      if (left <= std::chrono::milliseconds(0)) return fail(kSyncTooLong);
+      if (left <= std::chrono::milliseconds(0)) return fail(BtcError::SyncTooLong);
       options.timeout = std::min(options.timeout, left);
     }
     auto client = EsploraClient::create(base, options);
@@ -38,9 +38,9 @@ Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_vie
     w.balance = balance_of(w.unspent);
     return w;
   }
-  if (bounds.cancelled && bounds.cancelled()) return fail(kSyncCancelled);
-  if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return fail(kSyncTooLong);
-  return fail(std::string(unreachable_text));
+  if (bounds.cancelled && bounds.cancelled()) return fail(BtcError::SyncCancelled);
+  if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return fail(BtcError::SyncTooLong);
+  return fail(BtcError::ServicesUnreachable);
 }
 
 SyncBounds job_sync_bounds(JobControl& control) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "btc/btc_error.h"
 #include "btc/esplora_client.h"
 #include "btc/keychains.h"
 #include "btc/wallet_balance.h"
@@ -26,13 +27,12 @@ struct OpenWallet {
 // The proxy (the wallet's bridge) and limits of every Esplora client of the wallet.
 [[nodiscard]] net::HttpOptions esplora_http_options();
 
-// Fails with "Erreur Seed", the key derivation's text, or `unreachable_text` when neither base
-// synchronised (their own errors are not shown), each synchronisation under `bounds`; once the
-// deadline has passed or the work is cancelled, the other base is not tried and the bound's text
-// (kSyncTooLong, kSyncCancelled) is the answer. Each request's own time limit is cut to what is
+// Fails with BtcError::BadSeed, the key derivation's error, or BtcError::ServicesUnreachable
+// when neither base synchronised (their own errors are not shown), each synchronisation under
+// `bounds`; once the deadline has passed or the work is cancelled, the other base is not tried
+// and the bound's kind (BtcError::SyncTooLong, BtcError::SyncCancelled) is the answer. Each request's own time limit is cut to what is
 // left before the deadline.
-[[nodiscard]] Result<OpenWallet> open_wallet(std::string_view master_seed_hex, std::string_view unreachable_text,
-                                             const SyncBounds& bounds = {});
+[[nodiscard]] Result<OpenWallet> open_wallet(std::string_view master_seed_hex, const SyncBounds& bounds = {});
 
 // Bounds for a synchronisation of the work `control` belongs to: the default counts, the
 // deadline wallet_sync_deadline() as of now, cancelled with the work.

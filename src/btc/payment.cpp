@@ -5,6 +5,7 @@
 #include "bitcoin/policy.h"
 #include "bitcoin/script.h"
 #include "bitcoin/sighash.h"
+#include "btc/btc_error.h"
 #include "btc/coin_selection.h"
 #include "crypto/ripemd160.h"
 
@@ -53,7 +54,7 @@ Status sign_inputs(Transaction& tx, const std::vector<const OwnedOutput*>& spent
     const auto key_hash = hash160(a.public_key);
     // The output must be the P2WPKH output of this key: OP_0 <20 bytes>.
     if (a.script_pubkey.size() != 22 || !std::equal(key_hash.begin(), key_hash.end(), a.script_pubkey.begin() + 2)) {
-      return fail("Échec signature");
+      return fail(BtcError::SignFailure);
     }
     auto digest = bip143_sighash(tx, i, p2wpkh_script_code(key_hash), spent[i]->value, SIGHASH_ALL);
     if (!digest) return fail(std::move(digest.error()));
@@ -70,7 +71,7 @@ Status sign_inputs(Transaction& tx, const std::vector<const OwnedOutput*>& spent
 Result<Payment> build_payment(const Keychains& keys, const SyncedWallet& wallet, const std::vector<OwnedOutput>& unspent,
                               const std::vector<std::uint8_t>& recipient_script, std::uint64_t amount) {
   const std::uint64_t dust = dust_threshold(recipient_script);
-  if (amount < dust) return fail("Montant sous le seuil de poussière : " + std::to_string(amount) + " sat");
+  if (amount < dust) return fail(BtcError::DustAmount, std::to_string(amount));
 
   std::vector<const OwnedOutput*> candidates;
   SelectionRequest request;
@@ -122,7 +123,7 @@ Result<Payment> build_payment(const Keychains& keys, const SyncedWallet& wallet,
     if (change_value + p.fee < wanted + dust_threshold(change_script)) p.change_index.reset();
     else change_value = change_value + p.fee - wanted;
   }
-  return fail("Échec signature");
+  return fail(BtcError::SignFailure);
 }
 
 }  // namespace vorl::btc

@@ -3,6 +3,7 @@
 #include "bitcoin/address.h"
 #include "btc/amount.h"
 #include "btc/broadcast.h"
+#include "btc/btc_error.h"
 #include "btc/check_btc_contract_exists.h"
 #include "btc/open_wallet.h"
 #include "btc/payment.h"
@@ -16,42 +17,42 @@ namespace {
 // A fee margin the direct payment demands on top of the amount.
 constexpr std::uint64_t kFeeMarginSats = 1000;
 
+// The two payments' own words: their errors, and the start of their answer.
 struct PaymentTexts {
-  const char* bad_address;
-  const char* builder_prefix;
-  const char* sign_failure;
+  BtcError bad_address;
+  BtcError builder_failed;
+  BtcError sign_failure;
   const char* success_prefix;
   bool check_balance;
 };
 
-constexpr PaymentTexts kDirect{"Adresse invalide", "Erreur Builder: ", "Échec signature",
+constexpr PaymentTexts kDirect{BtcError::BadAddress, BtcError::BuilderFailed, BtcError::SignFailure,
                                "✅ BTC envoyés via Tor !\nTXID: ", true};
-constexpr PaymentTexts kToHtlc{"Adresse HTLC invalide", "Erreur TX Builder: ",
-                               "❌ La bibliothèque du portefeuille n'a pas pu signer la transaction.",
+constexpr PaymentTexts kToHtlc{BtcError::BadHtlcAddress, BtcError::HtlcBuilderFailed, BtcError::HtlcSignFailure,
                                "✅ Contrat BTC déployé via Tor !\nTXID: ", false};
 
 Result<Json> pay(JobControl& control, const std::string& seed, const std::string& address, double amount_btc,
                  const PaymentTexts& texts) {
-  auto w = open_wallet(seed, "❌ Services cachés BTC injoignables.", job_sync_bounds(control));
-  if (!w) return fail(std::move(w.error()));
+  auto w = open_wallet(seed, job_sync_bounds(control));
+  if (!w) return fail(shown_as(std::move(w.error()), BtcError::ServicesUnreachable, BtcError::PaymentServicesUnreachable));
   auto script = bitcoin::script_pubkey_of_any_network(address);
   if (!script) return fail(texts.bad_address);
   const std::uint64_t amount = btc_to_sats(amount_btc);
   if (texts.check_balance) {
     const std::uint64_t needed = amount > UINT64_MAX - kFeeMarginSats ? UINT64_MAX : amount + kFeeMarginSats;
-    if (w->balance.spendable() < needed) return fail("Fonds insuffisants !");
+    if (w->balance.spendable() < needed) return fail(BtcError::InsufficientFunds);
   }
   auto payment = build_payment(w->keys, w->synced, w->unspent, *script, amount);
   if (!payment) {
-    if (payment.error().text() == "Échec signature") return fail(texts.sign_failure);
-    return fail(texts.builder_prefix + payment.error().text());
+    if (payment.error().is(BtcError::SignFailure)) return fail(texts.sign_failure);
+    return fail(texts.builder_failed, payment.error().text());
   }
-  if (!control.begin_broadcast()) return fail("Timeout Tor");  // the command already answered
+  if (!control.begin_broadcast()) return fail(BtcError::PaymentTimedOut);  // the command already answered
   const std::string id = bitcoin::txid_hex(bitcoin::txid(payment->tx));
   // A lost answer is asked about, never retried here: paying again could pay twice.
   const auto sent = broadcast_checked(w->client, payment->tx);
-  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail("Erreur Broadcast: " + sent.refusal);
-  if (sent.kind == BroadcastOutcome::Kind::Lost) return fail(lost_broadcast_text(sent.seen, id));
+  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail(BtcError::BroadcastRefused, sent.refusal);
+  if (sent.kind == BroadcastOutcome::Kind::Lost) return fail(BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
   return Json(texts.success_prefix + id);
 }
 
@@ -60,8 +61,8 @@ asio::awaitable<Result<std::string>> run_payment(std::string& seed, std::string 
   WalletWork work = [seed = share_secret(seed), address = std::move(address), amount_btc, &texts](JobControl& control) {
     return pay(control, *seed, address, amount_btc, texts);
   };
-  auto r = co_await run_wallet_job(std::move(work), wallet_time_limit(), "Timeout Tor");
-  if (!r) co_return fail(std::move(r.error()));
+  auto r = co_await run_wallet_job(std::move(work), wallet_time_limit());
+  if (!r) co_return fail(shown_as(std::move(r.error()), BtcError::JobTimedOut, BtcError::PaymentTimedOut));
   co_return r->get<std::string>();
 }
 
@@ -75,8 +76,7 @@ asio::awaitable<Result<std::string>> send_btc_direct(std::string master_seed_hex
   auto reachable = co_await check_btc_contract_exists(recipient_address);
   if (!reachable) co_return fail(std::move(reachable.error()));
   if (!*reachable) {
-    co_return fail(
-        "❌ Impossible d'atteindre l'adresse HTLC sur le réseau Bitcoin. Vérifiez la connexion ou réessayez.");
+    co_return fail(BtcError::HtlcUnreachable);
   }
   co_return co_await run_payment(master_seed_hex, std::move(recipient_address), amount_btc, kDirect);
 }

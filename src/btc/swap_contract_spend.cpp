@@ -11,10 +11,12 @@
 #include "base/json_reader.h"
 #include "base/utf8.h"
 #include "btc/broadcast.h"
+#include "btc/btc_error.h"
 #include "btc/open_wallet.h"
 #include "btc/wallet_job.h"
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
+#include "net/net_error.h"
 #include "tor/tor_client.h"
 
 namespace vorl::btc {
@@ -49,7 +51,7 @@ Result<swap::HtlcContract> rebuild_swap_contract(const SwapSpendRequest& req) {
   auto contract =
       swap::htlc_contract_from_hex(req.buyer_pubkey_hex, req.seller_pubkey_hex, req.secret_hex, swap::kSwapLockTime);
   if (!contract) return fail(std::move(contract.error()));
-  if (contract->address != req.htlc_address) return fail("Erreur critique: Script reconstruit invalide.");
+  if (contract->address != req.htlc_address) return fail(BtcError::ScriptMismatch);
   return contract;
 }
 
@@ -58,14 +60,14 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
   options.max_in_flight = 1;
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
     auto client = EsploraClient::create(base, options);
-    if (!client) return fail(client.error().text() == "Proxy invalide" ? "Impossible de lier le proxy" : "Erreur HTTP");
+    if (!client) return fail(client.error().is(net::NetError::BadProxy) ? BtcError::ProxyBindFailed : BtcError::HttpFailed);
     auto answer = client->http().perform(client->address_utxo(address));
     if (!answer) continue;
     auto j = json_reader::parse(answer->body);  // bounded nesting, like every outside text
     if (!j) continue;
     return ContractListing{std::move(*client), std::move(*j)};
   }
-  return fail(kContractUnreachable);
+  return fail(BtcError::ContractUnreachable);
 }
 
 Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
@@ -82,11 +84,11 @@ Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json&
 Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx) {
   const std::string id = bitcoin::txid_hex(bitcoin::txid(tx));
   auto sent = broadcast_checked(client, tx);
-  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail("Rejeté par Bitcoin : " + response_text(sent.response));
+  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail(BtcError::RejectedByBitcoin, response_text(sent.response));
   if (sent.kind == BroadcastOutcome::Kind::Lost) {
     // The same transaction sent again pays no one twice: only an unknown one is worth a retry.
-    if (sent.seen == TxSeen::Unknown) return fail("Erreur réseau (Broadcast via Tor)");
-    return fail(lost_broadcast_text(sent.seen, id));
+    if (sent.seen == TxSeen::Unknown) return fail(BtcError::BroadcastNetworkError);
+    return fail(BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
   }
   return id;
 }
@@ -102,7 +104,7 @@ asio::awaitable<Result<std::string>> run_swap_spend(SwapSpendRequest request, Sw
     delete p;
   });
   WalletWork work = [shared, work_fn](JobControl&) { return work_fn(*shared); };
-  auto r = co_await run_wallet_job(std::move(work), std::nullopt, "");
+  auto r = co_await run_wallet_job(std::move(work), std::nullopt);
   if (!r) co_return fail(std::move(r.error()));
   co_return r->get<std::string>();
 }

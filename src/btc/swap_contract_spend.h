@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "bitcoin/transaction.h"
+#include "btc/btc_error.h"
 #include "btc/esplora_client.h"
 #include "swap/btc_htlc.h"
 
@@ -27,9 +28,7 @@ struct SwapSpendRequest {
   std::string seller_pubkey_hex;
 };
 
-// When neither Esplora base answers with JSON.
-inline constexpr const char* kContractUnreachable =
-    "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !";
+// When neither Esplora base answers with JSON: BtcError::ContractUnreachable.
 
 // The contract rebuilt from the request's keys and secret with the lock time 144, its address
 // compared with `htlc_address` byte for byte. Fails with "Clé Alice invalide", "Clé Bob
@@ -43,7 +42,7 @@ struct ContractListing {
   EsploraClient client;
   nlohmann::json utxos;  // any JSON value: the caller checks it is a list
 };
-// Fails with "Impossible de lier le proxy", "Erreur HTTP" or kContractUnreachable.
+// Fails with BtcError::ProxyBindFailed, BtcError::HttpFailed or BtcError::ContractUnreachable.
 [[nodiscard]] Result<ContractListing> list_contract_outputs(const std::string& address);
 
 // The distinct outputs of a listing's `utxos` array, in its order (a repeated outpoint is kept

@@ -11,6 +11,7 @@
 
 #include "base/runtime.h"
 #include "base/stack_wipe.h"
+#include "btc/btc_error.h"
 #include "crypto/wipe.h"
 
 namespace vorl::btc {
@@ -68,21 +69,20 @@ bool JobControl::cancelled() {
   return stage_ == Stage::TimedOut;
 }
 
-asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std::chrono::steady_clock::duration> limit,
-                                             const char* timeout_text) {
+asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std::chrono::steady_clock::duration> limit) {
   auto state = std::make_shared<JobState>(co_await asio::this_coro::executor);
   {
     MutexLock l(limits().mu);
     ++limits().running;
   }
   asio::post(blocking_pool(), [state, work = std::move(work)] {
-    Result<Json> r = fail("Thread crash: ");
+    Result<Json> r = fail(BtcError::JobCrashed, "");
     try {
       r = work(state->control);
     } catch (const std::exception& e) {
-      r = fail(std::string("Thread crash: ") + e.what());
+      r = fail(BtcError::JobCrashed, e.what());
     } catch (...) {
-      r = fail("Thread crash: exception inconnue");
+      r = fail(BtcError::JobCrashed, "exception inconnue");
     }
     JobState::finish(*state, std::move(r));
     (void)state->wake.try_send(std::error_code{}, true);
@@ -106,7 +106,7 @@ asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std:
     }
     if (JobState::time_out(*state)) {
       state->timer.cancel();
-      co_return fail(timeout_text);
+      co_return fail(BtcError::JobTimedOut);
     }
     // Either a broadcast is under way (its answer will come), or the answer arrived between
     // the two checks: wait for the worker's message.

@@ -19,6 +19,7 @@
 
 #include "base/mutex.h"
 #include "base/result.h"
+#include "btc/btc_error.h"
 
 namespace vorl::btc {
 
@@ -48,14 +49,13 @@ using WalletWork = std::function<Result<Json>(JobControl&)>;
 // after a timeout: wiped when the last holder lets go.
 [[nodiscard]] std::shared_ptr<const std::string> share_secret(const std::string& text);
 
-// Posts `work` to blocking_pool() and waits for it. Returns its result; `timeout_text` when
-// `limit` passed first (nullopt: no limit) and no broadcast had begun; "Thread crash: " + the
-// exception's text when the work threw.
+// Posts `work` to blocking_pool() and waits for it. Returns its result; BtcError::JobTimedOut
+// when `limit` passed first (nullopt: no limit) and no broadcast had begun (each command words
+// it); BtcError::JobCrashed with the exception's text when the work threw.
 // Callers pass `work` as a named, moved variable: GCC 12 destroys a lambda temporary of a
 // co_await expression twice.
 [[nodiscard]] asio::awaitable<Result<Json>> run_wallet_job(WalletWork work,
-                                                          std::optional<std::chrono::steady_clock::duration> limit,
-                                                          const char* timeout_text);
+                                                          std::optional<std::chrono::steady_clock::duration> limit);
 
 // The limit the wallet commands use (kWalletTimeLimit unless a test shortened it).
 [[nodiscard]] std::chrono::steady_clock::duration wallet_time_limit();

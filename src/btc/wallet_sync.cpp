@@ -1,3 +1,4 @@
+#include "btc/btc_error.h"
 #include "btc/wallet_sync.h"
 
 #include <deque>
@@ -37,10 +38,10 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
   const std::size_t started_before = http.requests_started();
   std::size_t pages_asked = 0;
   // Why the scan must stop now, if it must.
-  auto stop_reason = [&]() -> const char* {
-    if (bounds.cancelled && bounds.cancelled()) return kSyncCancelled;
-    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return kSyncTooLong;
-    return nullptr;
+  auto stop_reason = [&]() -> std::optional<BtcError> {
+    if (bounds.cancelled && bounds.cancelled()) return BtcError::SyncCancelled;
+    if (bounds.deadline && std::chrono::steady_clock::now() >= *bounds.deadline) return BtcError::SyncTooLong;
+    return std::nullopt;
   };
 
   auto issuable = [&](int c) {
@@ -48,9 +49,9 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
   };
   auto fill = [&]() -> Status {
     while (outstanding.size() < kInFlight) {
-      if (const char* why = stop_reason()) return fail(why);
+      if (const auto why = stop_reason()) return fail(*why);
       if (!pages.empty()) {
-        if (++pages_asked > bounds.max_pages) return fail(kSyncTooLarge);
+        if (++pages_asked > bounds.max_pages) return fail(BtcError::SyncTooLarge);
         auto [a, last] = pages.front();
         pages.pop_front();
         outstanding.emplace(http.submit(client.address_txs_after(w.addresses[a].address, last)), PageJob{a});
@@ -58,7 +59,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
       }
       int c = issuable(0) ? 0 : issuable(1) ? 1 : -1;
       if (c < 0) break;
-      if (chains[c].next >= bounds.max_addresses_per_chain) return fail(kSyncTooLarge);
+      if (chains[c].next >= bounds.max_addresses_per_chain) return fail(BtcError::SyncTooLarge);
       auto addr = keys.address(static_cast<Chain>(c), chains[c].next++);
       if (!addr) return fail(std::move(addr.error()));
       w.used[c].push_back(false);
@@ -80,7 +81,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
     const Job job = it->second;
     outstanding.erase(it);
     if (!done->second) return fail(std::move(done->second.error()));
-    if (const char* why = stop_reason()) return fail(why);
+    if (const auto why = stop_reason()) return fail(*why);
     const net::HttpResponse& response = *done->second;
 
     if (std::holds_alternative<TipJob>(job)) {
@@ -104,7 +105,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
           last_confirmed = &pos->first;
         }
       }
-      if (w.txs.size() > bounds.max_transactions) return fail(kSyncTooLarge);
+      if (w.txs.size() > bounds.max_transactions) return fail(BtcError::SyncTooLarge);
       const WalletAddress& addr = w.addresses[a];
       const int c = static_cast<int>(addr.chain);
       if (!list->empty()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "btc/btc_error.h"
 #include "btc/esplora_client.h"
 #include "btc/keychains.h"
 
@@ -42,16 +43,12 @@ struct SyncBounds {
   std::function<bool()> cancelled;          // asked between answers; true stops the scan
 };
 
-// The texts of a synchronisation stopped by its bounds.
-inline constexpr const char* kSyncTooLarge =
-    "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un "
-    "portefeuille n'en a.";
-inline constexpr const char* kSyncTooLong = "❌ Synchronisation Bitcoin interrompue : délai dépassé.";
-inline constexpr const char* kSyncCancelled = "❌ Synchronisation Bitcoin annulée.";
+// A synchronisation stopped by its bounds fails with BtcError::SyncTooLarge, SyncTooLong or
+// SyncCancelled.
 
 // Scans `keys` against `client`. Any failed request or malformed answer fails the whole
 // synchronisation with its text (the caller then tries the other base); so do the bounds:
-// kSyncTooLarge past a count, kSyncTooLong past the deadline, kSyncCancelled once `cancelled`
+// BtcError::SyncTooLarge past a count, SyncTooLong past the deadline, SyncCancelled once `cancelled`
 // says so (both checked before each new request and after each answer; a request in flight is
 // bounded by the client's own time limit).
 [[nodiscard]] Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client,

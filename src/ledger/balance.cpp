@@ -1,5 +1,6 @@
 #include "ledger/balance.h"
 
+#include "ledger/ledger_error.h"
 #include "ledger/open_vorl_wallet.h"
 
 namespace vorl {
@@ -28,8 +29,9 @@ std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_
 }
 
 asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
-  auto wallet = co_await open_vorl_wallet(keys, "Erreur JSON enriched");
-  if (!wallet) co_return fail(std::move(wallet.error()));
+  auto wallet = co_await open_vorl_wallet(keys);
+  if (!wallet)
+    co_return fail(shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForBalance));
   const std::uint64_t flames = balance_flames(*wallet->ledger, wallet->height, wallet->spent);
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);
 }

@@ -16,9 +16,6 @@ namespace vorl {
 inline constexpr std::uint64_t kFlamesPerVorl = 1'000'000'000;
 inline constexpr std::uint64_t kCoinbaseMaturity = 3;
 
-// Error when the key record's `kyber_secret_hex` is not a usable Kyber768 secret key.
-inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du portefeuille invalide";
-
 // True for a coinbase output that is still too young to count: "COINBASE_..." at a non-zero
 // height with fewer than 3 confirmations at `current_height`.
 [[nodiscard]] bool is_immature_coinbase(const TransactionOutput& out, std::uint64_t height,
@@ -34,7 +31,7 @@ inline constexpr std::string_view kBadOwnKyberKey = "❌ Clé secrète Kyber du 
 [[nodiscard]] bool counts_for_wallet(const LedgerEntry& entry, std::size_t output, std::uint64_t current_height);
 
 // The command get_vorl_balance: the wallet opened by open_vorl_wallet (open_vorl_wallet.h; a
-// body that is not a JSON array gives "Erreur JSON enriched"), then balance_flames; returns the
+// body that is not a JSON array gives LedgerError::UnreadableListForBalance), then balance_flames; returns the
 // balance in VORL.
 [[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys);
 

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "ledger/balance.h"
+#include "ledger/ledger_error.h"
 #include "ledger/open_vorl_wallet.h"
 
 namespace vorl {
@@ -66,8 +67,9 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
 }
 
 asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
-  auto wallet = co_await open_vorl_wallet(keys, "Erreur JSON history");
-  if (!wallet) co_return fail(std::move(wallet.error()));
+  auto wallet = co_await open_vorl_wallet(keys);
+  if (!wallet)
+    co_return fail(shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForHistory));
   Json out = Json::array();
   for (const auto& item : history_items(*wallet->ledger, wallet->height, wallet->spent)) out.push_back(to_json(item));
   co_return out;

@@ -41,7 +41,7 @@ struct HistoryItem {
                                                      const SpentSet& spent);
 
 // The command get_history: the wallet opened by open_vorl_wallet (open_vorl_wallet.h), with
-// "Erreur JSON history" for a body that is not a JSON array; returns the items as a JSON array.
+// LedgerError::UnreadableListForHistory for a body that is not a JSON array; returns the items as a JSON array.
 [[nodiscard]] asio::awaitable<Result<Json>> get_history(WalletKeys keys);
 
 }  // namespace vorl

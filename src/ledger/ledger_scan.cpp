@@ -28,16 +28,17 @@
 #include "crypto/sha2.h"
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
+#include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
 
 namespace vorl {
 
-Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex, std::string_view error_text) {
+Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex) {
   std::vector<std::uint8_t> bytes = hex_decode_prefix(secret_hex);
   auto key = bytes.size() == mlkem768::kSecretKeyBytes ? mlkem768::ExpandedSecretKey::from_secret_key(bytes)
                                                        : std::nullopt;
   secure_wipe(bytes);
-  if (!key) return fail(std::string(error_text));
+  if (!key) return fail(LedgerError::BadOwnKyberKey);
   return std::move(*key);
 }
 

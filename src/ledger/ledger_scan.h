@@ -16,16 +16,16 @@
 #include "base/result.h"
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_list.h"
+#include "ledger/ledger_error.h"
 #include "ledger/owned_output.h"
 #include "ledger/spent_file.h"
 
 namespace vorl {
 
 // Decodes a Kyber768 secret key the lenient way (hex_decode_prefix: decoding stops at the
-// first pair that is not hex) and expands it. Fails with `error_text` when the bytes are not a
-// 2400-byte key that passes its hash check.
-[[nodiscard]] Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex,
-                                                                      std::string_view error_text);
+// first pair that is not hex) and expands it. Fails with LedgerError::BadOwnKyberKey when the
+// bytes are not a 2400-byte key that passes its hash check.
+[[nodiscard]] Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex);
 
 struct ScanHit {
   std::size_t entry = 0;   // index in ScannedLedger::entries

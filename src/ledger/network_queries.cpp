@@ -17,6 +17,7 @@
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "base/mutex.h"
+#include "ledger/ledger_error.h"
 #include "ledger/scan_file.h"
 #include "tor/network_monitor.h"
 #include "tor/tor_fetch.h"
@@ -49,7 +50,7 @@ asio::awaitable<Result<std::uint64_t>> get_total_supply() {
 asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
   auto body = co_await tor_fetch("GET", "/info");
   if (!body) co_return fail(body.error());
-  if (!json_reader::parse(*body)) co_return fail(std::string(kUnreadableHeight));
+  if (!json_reader::parse(*body)) co_return fail(LedgerError::UnreadableHeight);
   co_return blocks_in_info(*body).value_or(0);
 }
 
@@ -97,7 +98,7 @@ void set_start_height_wait(std::chrono::milliseconds wait) { start_height_wait_m
 
 asio::awaitable<Result<std::uint64_t>> height_for_maturity() {
   auto height = co_await get_current_block_height();
-  if (!height && height.error().text() == kUnreadableHeight) co_return 0;
+  if (!height && height.error().is(LedgerError::UnreadableHeight)) co_return 0;
   co_return height;
 }
 
@@ -218,7 +219,7 @@ struct StreamedScan {
 };
 
 // One reading of the list, whole or from `resume`'s window on.
-asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, const mlkem768::ExpandedSecretKey& key,
+asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key,
                                           std::string_view own_public_hex, ScanResume* resume,
                                           std::uint64_t start_height) {
   // Read as it arrives: the list's text is let go while the rest is still coming.
@@ -237,7 +238,7 @@ asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, co
             progress.maybe_emit(scan.elements_read());
             return Status{};
           }
-          return fail(scan.entry_too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+          return fail(scan.entry_too_large() ? LedgerError::EntryTooLarge : LedgerError::UnreadableList);
         });
       },
       [&](std::size_t bytes, std::optional<std::size_t> total) {
@@ -255,7 +256,7 @@ asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, co
   progress.emit(scan.elements_read(), true);
   out.mismatch = scan.resume_mismatch();
   if (!scanned) {
-    out.ledger = fail(unreadable_text);
+    out.ledger = fail(LedgerError::UnreadableList);
     co_return out;
   }
   out.next = scan.take_resume();
@@ -265,8 +266,7 @@ asio::awaitable<StreamedScan> stream_scan(const std::string& unreadable_text, co
 
 }  // namespace
 
-asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
-                                                           const mlkem768::ExpandedSecretKey* key,
+asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::ExpandedSecretKey* key,
                                                            std::string_view own_public_hex,
                                                            std::string_view kyber_secret_hex,
                                                            std::uint64_t start_height) {
@@ -276,12 +276,12 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
     std::optional<ScanResume> resume;
     if (keep) resume = load_scan_file(node, own_public_hex, kyber_secret_hex);
     auto scanned =
-        co_await stream_scan(unreadable_text, *key, own_public_hex, resume ? &*resume : nullptr, start_height);
+        co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height);
     if (resume && scanned.mismatch) {
       // The node's chain is not the one the file was made from: read it all again.
       discard_scan_file();
       resume.reset();
-      scanned = co_await stream_scan(unreadable_text, *key, own_public_hex, nullptr, start_height);
+      scanned = co_await stream_scan(*key, own_public_hex, nullptr, start_height);
     }
     if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
     if (keep) {
@@ -300,12 +300,12 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadab
   }
   // Without a key nothing can be ours: the list is only read, so that an unreadable one is still
   // reported before the key.
-  auto read = co_await read_ledger_list(std::move(unreadable_text), nullptr);
+  auto read = co_await read_ledger_list(nullptr);
   if (!read) co_return fail(std::move(read.error()));
   co_return ScannedLedger{};
 }
 
-asio::awaitable<Status> read_ledger_list(std::string unreadable_text, ReadableElementSink readable) {
+asio::awaitable<Status> read_ledger_list(ReadableElementSink readable) {
   LedgerListCutter cutter;
   std::deque<std::string> held;
   std::vector<OutputText> outputs;
@@ -323,13 +323,13 @@ asio::awaitable<Status> read_ledger_list(std::string unreadable_text, ReadableEl
             return true;
           });
           if (fed) return Status{};
-          return fail(cutter.too_large() ? std::string(kLedgerEntryTooLarge) : unreadable_text);
+          return fail(cutter.too_large() ? LedgerError::EntryTooLarge : LedgerError::UnreadableList);
         });
       },
       [&](std::size_t bytes, std::optional<std::size_t> total) { verdict.received(bytes, total); });
   if (read && verdict.failed()) read = fail(verdict.failure());
   if (!read) co_return fail(std::move(read.error()));
-  if (!cutter.complete()) co_return fail(std::move(unreadable_text));
+  if (!cutter.complete()) co_return fail(LedgerError::UnreadableList);
   co_return Status{};
 }
 

@@ -29,11 +29,8 @@ namespace vorl {
 // trailing garbage) gives 0. A failed exchange returns tor_fetch's text unchanged.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_total_supply();
 
-// get_current_block_height's error when the node answered something that is not JSON.
-inline constexpr std::string_view kUnreadableHeight = "err";
-
 // GET "/info" and its "blocks" when it is a non-negative integer, else 0 (missing, negative,
-// fractional, text, not an object). Fails with kUnreadableHeight when the body is not JSON,
+// fractional, text, not an object). Fails with LedgerError::UnreadableHeight when the body is not JSON,
 // and with tor_fetch's text when the exchange fails.
 [[nodiscard]] asio::awaitable<Result<std::uint64_t>> get_current_block_height();
 
@@ -70,13 +67,11 @@ namespace testing {
 void set_scan_progress_interval(std::chrono::milliseconds interval);
 }  // namespace testing
 
-// The error when one element of the ledger list is longer than kMaxLedgerEntryBytes.
-inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transaction de plus de 16 Mio";
-
 // GET "/all_transactions" read and scanned for the wallet's coins while it arrives
 // (tor_fetch_stream, LedgerStreamScan: the same answers as scan_ledger over the whole list).
-// Fails with the exchange's text unchanged, with `unreadable_text` when the body is not a JSON
-// array (the reading stops as soon as that is certain), or kLedgerEntryTooLarge. A null `key`
+// Fails with the exchange's error unchanged, with LedgerError::UnreadableList when the body is
+// not a JSON array (the reading stops as soon as that is certain), or LedgerError::EntryTooLarge
+// (an element longer than kMaxLedgerEntryBytes). A null `key`
 // (the caller's key did not expand) only reads the whole list (tor_fetch), without hits, so
 // that the caller can still report an unreadable list before its key.
 // With `kyber_secret_hex` (the key's own text) the wallet folder's scan file is used
@@ -87,8 +82,7 @@ inline constexpr std::string_view kLedgerEntryTooLarge = "Erreur lecture: transa
 // writes where it stopped back to the file (or removes it when the list's heights go down).
 // With a `start_height` (a new wallet's), nothing below it is asked ("?from_height=" at least
 // that) or read (LedgerStreamScan::skip_below), whatever the node answers.
-[[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(std::string unreadable_text,
-                                                                         const mlkem768::ExpandedSecretKey* key,
+[[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::ExpandedSecretKey* key,
                                                                          std::string_view own_public_hex,
                                                                          std::string_view kyber_secret_hex = {},
                                                                          std::uint64_t start_height = 0);
@@ -100,8 +94,9 @@ using ReadableElementSink = std::function<void(std::string_view element, const T
 // GET "/all_transactions" read while it arrives, for the readers that open nothing: the same
 // reading as fetch_scanned_ledger's (tor_fetch_stream, each element read by
 // scan_ledger_element), the text of each element let go once `readable` (may be null) has seen
-// it. Fails as fetch_scanned_ledger: the exchange's text unchanged, `unreadable_text` when the
-// body is not a JSON array (the download stops once that is certain), kLedgerEntryTooLarge.
-[[nodiscard]] asio::awaitable<Status> read_ledger_list(std::string unreadable_text, ReadableElementSink readable);
+// it. Fails as fetch_scanned_ledger: the exchange's error unchanged, LedgerError::UnreadableList
+// when the body is not a JSON array (the download stops once that is certain),
+// LedgerError::EntryTooLarge.
+[[nodiscard]] asio::awaitable<Status> read_ledger_list(ReadableElementSink readable);
 
 }  // namespace vorl

@@ -79,10 +79,10 @@ namespace testing {
 void set_shared_scan_lifetime(std::chrono::milliseconds lifetime) { lifetime_ms.store(lifetime.count()); }
 }  // namespace testing
 
-asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys, std::string unreadable_text) {
+asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys) {
   // The key is expanded first so that the outputs are opened while the list is read; its
   // failure is still reported after the list's and the height's.
-  const auto key = expand_kyber_secret(keys.kyber_secret_hex, kBadOwnKyberKey);
+  const auto key = expand_kyber_secret(keys.kyber_secret_hex);
   const std::string node = config::node_host();
   const ScanOwner owner = scan_owner(node, keys);
   if (key && have_fresh_scan(owner)) {
@@ -93,7 +93,7 @@ asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys,
       if (auto ledger = fresh_scan_at(owner, *height)) co_return OpenVorlWallet{std::move(ledger), *height, load_spent_set()};
     }
   }
-  auto ledger = co_await fetch_scanned_ledger(std::move(unreadable_text), key ? &*key : nullptr, keys.vorl_address,
+  auto ledger = co_await fetch_scanned_ledger(key ? &*key : nullptr, keys.vorl_address,
                                                keys.kyber_secret_hex, keys.start_height);
   if (!ledger) co_return fail(std::move(ledger.error()));
   const auto height = co_await height_for_maturity();

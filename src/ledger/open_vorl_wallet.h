@@ -31,17 +31,16 @@ struct OpenVorlWallet {
 // waiting for its block shows at the next refresh.
 inline constexpr std::chrono::seconds kSharedScanLifetime{15};
 
-// The key from `kyber_secret_hex` (kBadOwnKyberKey when unusable), then, when a scan of this
+// The key from `kyber_secret_hex` (LedgerError::BadOwnKyberKey when unusable), then, when a scan of this
 // node for these keys is younger than kSharedScanLifetime, the node's height
 // (height_for_maturity): at the same height that scan is the answer, with no request for the
 // list. Otherwise the list is read (fetch_scanned_ledger with the wallet folder's scan file,
 // from the keys' start height),
 // then the height is asked, and the result kept for the next command.
-// Errors in this order, whichever request was made first: the list's (its text unchanged,
-// `unreadable_text` when the body is not a JSON array, kLedgerEntryTooLarge), the height's
-// exchange, kBadOwnKyberKey.
-[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys,
-                                                                     std::string unreadable_text);
+// Errors in this order, whichever request was made first: the list's (its error unchanged,
+// LedgerError::UnreadableList when the body is not a JSON array, which each command words,
+// LedgerError::EntryTooLarge), the height's exchange, LedgerError::BadOwnKyberKey.
+[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys);
 
 // Forgets every kept scan: after the wallet itself changed the list (a transfer, a ticket, a
 // claim or a refund the node took), the next command reads it again.

@@ -6,7 +6,9 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
+#include "lottery/lottery_error.h"
 #include "pq/commitment.h"
 #include "pq/spend.h"
 #include "tor/tor_fetch.h"
@@ -29,13 +31,13 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
 
   auto guard = co_await coin_selection_mutex().lock();
   auto gathered = co_await pq::gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
-                                            "Clé Kyber invalide", req.sender_dilithium_secret_hex);
-  if (!gathered) co_return fail(std::move(gathered.error()));
+                                            req.sender_dilithium_secret_hex);
+  if (!gathered) co_return fail(shown_as(std::move(gathered.error()), LedgerError::BadOwnKyberKey, LotteryError::BadKyberKey));
   const pq::CoinSelection& sel = *gathered;
   if (sel.total < needed) {
     char amount[64];
     std::snprintf(amount, sizeof amount, "%.9f", static_cast<double>(needed) / 1e9);
-    co_return fail(std::string("❌ Fonds insuffisants. Besoin : ") + amount + " VORL");
+    co_return fail(LotteryError::InsufficientFunds, amount);
   }
   const std::uint64_t change = sel.total - needed;
 
@@ -63,14 +65,14 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
   const auto info = co_await tor_fetch("GET", "/info");
   if (!info) co_return fail(info.error());
   const auto parsed = json_reader::parse(*info);
-  if (!parsed) co_return fail("Erreur INFO");
+  if (!parsed) co_return fail(LotteryError::UnreadableInfo);
   std::uint64_t blocks = 0;
   if (parsed->is_object()) {
     const auto it = parsed->find("blocks");
     if (it != parsed->end() && it->is_number_unsigned()) blocks = it->get<std::uint64_t>();
   }
   const auto target_block = target_block_for(blocks);
-  if (!target_block) co_return fail("Erreur INFO");
+  if (!target_block) co_return fail(LotteryError::UnreadableInfo);
   const std::uint64_t target = *target_block;
 
   tx.tx_type = tx_type::HTLCLottery{target, req.sender_kyber_public_hex};

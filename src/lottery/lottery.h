@@ -35,9 +35,10 @@ struct TicketRequest {
 // with the key images "ticket_" + capsule, then reads "/info" for the target block (the next
 // multiple of 10 above "blocks"), POSTs an `HTLCLottery` transaction and, after a 200, appends the
 // spent capsules. Returns "🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc N.".
-// Errors: the exchange's texts, "Erreur JSON", "Clé Kyber invalide",
-// "❌ Fonds insuffisants. Besoin : 10.000001000 VORL", "Erreur INFO", the invalid-key texts of
-// pq/spend.h, "Erreur AES", the JSON writer's text. Secrets are wiped.
+// Errors: the exchange's, LedgerError::UnreadableList, LotteryError::BadKyberKey,
+// LotteryError::InsufficientFunds ("❌ Fonds insuffisants. Besoin : 10.000001000 VORL"),
+// LotteryError::UnreadableInfo, the key errors of pq/spend.h, PqError::CipherFailed, the JSON
+// writer's. Secrets are wiped.
 [[nodiscard]] asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest request);
 
 // GET "/jackpot" read as a bare unsigned 64-bit JSON integer (flames); 0 for any other body; the

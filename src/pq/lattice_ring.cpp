@@ -10,6 +10,7 @@
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
 #include "pq/commitment.h"
+#include "pq/pq_error.h"
 #include "tor/tor_fetch.h"
 
 namespace vorl::pq {
@@ -48,15 +49,13 @@ Vector4 response_point(const Vector4& z, const Vector4& p, std::uint32_t c) {
 }  // namespace
 
 asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
-  constexpr const char* kUnreadable =
-      "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé";
   const auto body = co_await tor_fetch("GET", "/get_decoys/10");
-  if (!body) co_return fail("❌ Clés leurres indisponibles : rien n'a été envoyé (" + body.error().text() + ")");
+  if (!body) co_return fail(PqError::DecoysUnavailable, body.error().text());
   const auto parsed = json_reader::parse_ordered(*body);
-  if (!parsed || !parsed->is_array()) co_return fail(kUnreadable);
+  if (!parsed || !parsed->is_array()) co_return fail(PqError::DecoysUnreadable);
   std::vector<std::string> decoys;
   for (const auto& v : *parsed) {
-    if (!v.is_string()) co_return fail(kUnreadable);
+    if (!v.is_string()) co_return fail(PqError::DecoysUnreadable);
     decoys.push_back(v.get<std::string>());
   }
   co_return decoys;

@@ -1,8 +1,10 @@
 #include "pq/send_vorlcoin.h"
 
 #include "crypto/wipe.h"
+#include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
+#include "pq/pq_error.h"
 #include "pq/spend.h"
 #include "pq/stealth.h"
 
@@ -17,13 +19,13 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
 
   auto guard = co_await coin_selection_mutex().lock();
   auto gathered = co_await gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
-                                        "Clé Kyber corrompue", req.sender_dilithium_secret_hex);
-  if (!gathered) co_return fail(std::move(gathered.error()));
+                                        req.sender_dilithium_secret_hex);
+  if (!gathered)
+    co_return fail(shown_as(std::move(gathered.error()), LedgerError::BadOwnKyberKey, PqError::CorruptKyberKey));
   const CoinSelection& sel = *gathered;
   if (sel.total < needed) {
-    co_return fail("❌ Fonds insuffisants ! Vous essayez d'envoyer " +
-                   shortest_decimal(static_cast<double>(needed) / 1e9) + " VORL (frais inclus) mais vous n'avez que " +
-                   shortest_decimal(static_cast<double>(sel.total) / 1e9) + " VORL libres.");
+    co_return fail(PqError::InsufficientFunds, shortest_decimal(static_cast<double>(needed) / 1e9),
+                   shortest_decimal(static_cast<double>(sel.total) / 1e9));
   }
   const std::uint64_t change = sel.total - needed;
 

@@ -12,6 +12,7 @@
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "pq/commitment.h"
+#include "pq/pq_error.h"
 #include "pq/stealth.h"
 #include "pq/transfer_signature.h"
 #include "tor/tor_fetch.h"
@@ -36,13 +37,12 @@ std::string shortest_decimal(double v) {
 }
 
 asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
-                                                    std::string kyber_public_hex, std::string bad_key_text,
-                                                    std::string_view dilithium_secret_hex) {
+                                                    std::string kyber_public_hex, std::string_view dilithium_secret_hex) {
   WipeOnExit wipe_secret(kyber_secret_hex);
   // The key is expanded first so that the outputs are opened while the list is read; an
   // unreadable list is still reported before the key.
-  const auto key = expand_kyber_secret(kyber_secret_hex, bad_key_text);
-  auto ledger = co_await fetch_scanned_ledger("Erreur JSON", key ? &*key : nullptr, kyber_public_hex);
+  const auto key = expand_kyber_secret(kyber_secret_hex);
+  auto ledger = co_await fetch_scanned_ledger(key ? &*key : nullptr, kyber_public_hex);
   if (!ledger) co_return fail(ledger.error());
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());
@@ -54,7 +54,7 @@ asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::s
 Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins) {
   std::uint64_t s = 0;
   for (const auto& c : coins) {
-    if (c.commitment.t_vector.empty()) return fail(std::string(kCoinWithoutCommitment));
+    if (c.commitment.t_vector.empty()) return fail(PqError::CoinWithoutCommitment);
     s += c.commitment.t_vector[0];
   }
   return s;
@@ -74,15 +74,15 @@ Result<TransactionOutput> make_change_output(std::string_view own_public_hex, st
   for (std::size_t i = 1; i < 4; ++i) c.t_vector[i] = uniform_mod_q(words);
   auto out = make_stealth_output(own_public_hex, change, c);
   if (!out) {
-    if (out.error().text() == "Erreur AES") return fail(out.error());
-    return fail(std::string(kBadOwnPublicKey));
+    if (out.error().is(PqError::CipherFailed)) return fail(std::move(out.error()));
+    return fail(PqError::BadOwnPublicKey);
   }
   return out;
 }
 
 Result<SecureBytes> decode_dilithium_secret(std::string_view hex) {
   SecureBytes key(dilithium3::kSecretKeyBytes);
-  if (!hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(std::string(kBadDilithiumKey));
+  if (!hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(PqError::BadDilithiumKey);
   return key;
 }
 

@@ -15,13 +15,9 @@
 #include "ledger/records.h"
 #include "pq/coin_selection.h"
 #include "pq/lattice_ring.h"
+#include "pq/pq_error.h"
 
 namespace vorl::pq {
-
-// Error texts of the cases the wallet itself must turn into messages.
-inline constexpr std::string_view kBadOwnPublicKey = "❌ Clé publique Kyber du portefeuille invalide";
-inline constexpr std::string_view kBadDilithiumKey = "❌ Clé Dilithium invalide";
-inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans engagement valide";
 
 // A floating-point figure as an unsigned 64-bit count: truncated toward zero; negative, zero or
 // NaN gives 0, values at or above 2^64 give 2^64-1.
@@ -37,19 +33,18 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 // (1.500001, 20, 0.000001).
 [[nodiscard]] std::string shortest_decimal(double v);
 
-// GET "/all_transactions" (its error text unchanged; "Erreur JSON" when the body is not a JSON
-// array), the height as the balance reads it (height_for_maturity; a failed exchange is the
-// error), then the Kyber768 key from `kyber_secret_hex` (decoded leniently; fails with
-// `bad_key_text`), the spent file and the ledger's key images of our coins (mark_ledger_spends
+// GET "/all_transactions" (its error unchanged; LedgerError::UnreadableList, "Erreur JSON", when
+// the body is not a JSON array), the height as the balance reads it (height_for_maturity; a
+// failed exchange is the error), then the Kyber768 key from `kyber_secret_hex` (decoded
+// leniently; fails with LedgerError::BadOwnKyberKey, which each command words), the spent file and the ledger's key images of our coins (mark_ledger_spends
 // with `dilithium_secret_hex`), then select_coins for `needed` at that height with
 // `kyber_public_hex` as own address: exactly the coins the balance counts.
 // The caller holds coin_selection_mutex() around this and the final append.
 [[nodiscard]] asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                                   std::string kyber_public_hex,
-                                                                  std::string bad_key_text,
                                                                   std::string_view dilithium_secret_hex);
 
-// S: the sum of component 0 of every coin's t_vector. Fails with kCoinWithoutCommitment when a
+// S: the sum of component 0 of every coin's t_vector. Fails with PqError::CoinWithoutCommitment when a
 // coin's t_vector is empty.
 [[nodiscard]] Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins);
 
@@ -58,12 +53,12 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 
 // The change output: t_0 = (S − enc(fee) − first_output_t0) mod q, t_1..t_3 fresh uniform values,
 // a seed of 32 zero bytes, sealed to `own_public_hex` for `change` flames. Fails with
-// kBadOwnPublicKey when the own key is not a usable Kyber768 public key, "Erreur AES" when
-// sealing fails.
+// PqError::BadOwnPublicKey when the own key is not a usable Kyber768 public key,
+// PqError::CipherFailed when sealing fails.
 [[nodiscard]] Result<TransactionOutput> make_change_output(std::string_view own_public_hex, std::uint64_t change,
                                                            std::uint64_t sum_spent, std::uint32_t first_output_t0);
 
-// The 4032-byte Dilithium3 secret key from strict hex, or kBadDilithiumKey.
+// The 4032-byte Dilithium3 secret key from strict hex, or PqError::BadDilithiumKey.
 [[nodiscard]] Result<SecureBytes> decode_dilithium_secret(std::string_view hex);
 
 // One input per coin, in order, each ring-signed over `message` with the same `decoys`.
@@ -75,7 +70,7 @@ inline constexpr std::string_view kCoinWithoutCommitment = "❌ Pièce sans enga
 // Signs `tx`, whose outputs are final, as a spend of `coins`: the message is the canonical text
 // of the outputs followed by kFee in decimal; `dilithium_signature` gets the sender's signature
 // over it and `inputs` one ring-signed input per coin, with decoys fetched from the node. Fails
-// with kBadDilithiumKey, the signer's text or fetch_decoys' text, leaving both unset. The caller awaits this at once
+// with PqError::BadDilithiumKey, the signer's error or fetch_decoys' error, leaving both unset. The caller awaits this at once
 // (every argument is read in place).
 [[nodiscard]] asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> coins,
                                                  std::string_view dilithium_secret_hex,

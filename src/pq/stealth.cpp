@@ -8,6 +8,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "pq/pq_error.h"
 
 namespace vorl::pq {
 
@@ -15,8 +16,8 @@ namespace {
 
 Result<std::vector<std::uint8_t>> decode_recipient_key(std::string_view recipient_hex) {
   auto pk = hex_decode(recipient_hex);
-  if (!pk) return fail("Adresse invalide");
-  if (pk->size() != mlkem768::kPublicKeyBytes) return fail("Clé Kyber corrompue");
+  if (!pk) return fail(PqError::BadAddress);
+  if (pk->size() != mlkem768::kPublicKeyBytes) return fail(PqError::CorruptKyberKey);
   return std::move(*pk);
 }
 
@@ -33,7 +34,7 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   const auto pk = decode_recipient_key(recipient_hex);
   if (!pk) return fail(pk.error());
   auto encapsulation = mlkem768::encaps(*pk);
-  if (!encapsulation) return fail("Clé Kyber corrompue");
+  if (!encapsulation) return fail(PqError::CorruptKyberKey);
 
   std::array<std::uint8_t, 32> blinding;
   random_bytes(blinding);
@@ -46,7 +47,7 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   secure_wipe(encapsulation->shared_secret.data(), encapsulation->shared_secret.size());
   if (!sealed) {
     secure_wipe(blinding.data(), blinding.size());
-    return fail("Erreur AES");
+    return fail(PqError::CipherFailed);
   }
 
   std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());

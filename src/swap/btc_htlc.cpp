@@ -6,6 +6,7 @@
 #include "bitcoin/sighash.h"
 #include "bitcoin/wallet_key.h"
 #include "crypto/hex.h"
+#include "swap/swap_error.h"
 
 namespace vorl::swap {
 
@@ -23,11 +24,11 @@ std::vector<std::uint8_t> htlc_script(const PublicKey& buyer, const PublicKey& s
 Result<HtlcContract> htlc_contract_from_hex(std::string_view buyer_pubkey_hex, std::string_view seller_pubkey_hex,
                                             std::string_view secret_hex, std::uint32_t locktime) {
   auto buyer = parse_public_key_hex(buyer_pubkey_hex);
-  if (!buyer) return fail("Clé Alice invalide");
+  if (!buyer) return fail(SwapError::BadBuyerKey);
   auto seller = parse_public_key_hex(seller_pubkey_hex);
-  if (!seller) return fail("Clé Bob invalide");
+  if (!seller) return fail(SwapError::BadSellerKey);
   auto secret = hex_decode(secret_hex);
-  if (!secret) return fail("Secret invalide");
+  if (!secret) return fail(SwapError::BadSecret);
   SecureBytes preimage(std::move(*secret));
   const Hash256 hash = sha256(std::span<const std::uint8_t>(preimage.data(), preimage.size()));
   auto script = htlc_script(*buyer, *seller, hash, locktime);
@@ -52,7 +53,7 @@ Result<Transaction> sign_contract_spend(Transaction tx, std::span<const std::uin
                                         const std::vector<std::uint8_t>& payout_script, std::uint64_t fee_rate) {
   std::uint64_t total = 0;
   for (const auto& c : coins) {
-    if (c.value > UINT64_MAX - total) return fail("Réponse Esplora invalide");
+    if (c.value > UINT64_MAX - total) return fail(SwapError::BadEsploraAnswer);
     total += c.value;
   }
   const std::uint64_t dust = dust_threshold(payout_script);
@@ -60,7 +61,7 @@ Result<Transaction> sign_contract_spend(Transaction tx, std::span<const std::uin
   // round's fee matches its size (ordinary ones, 71 or 72 bytes, could keep alternating).
   std::uint64_t fee = 0;
   for (int round = 0; round < 16; ++round) {
-    if (total <= fee || total - fee < dust) return fail("Montant trop faible pour payer les frais !");
+    if (total <= fee || total - fee < dust) return fail(SwapError::AmountTooSmallForFees);
     tx.outputs = {TxOut{total - fee, payout_script}};
     for (std::size_t i = 0; i < coins.size(); ++i) {
       auto digest = bip143_sighash(tx, i, contract.script, coins[i].value, SIGHASH_ALL);
@@ -78,7 +79,7 @@ Result<Transaction> sign_contract_spend(Transaction tx, std::span<const std::uin
     if (wanted == fee) return tx;
     fee = wanted;
   }
-  return fail("Échec signature");
+  return fail(SwapError::SignFailure);
 }
 
 }  // namespace
@@ -86,9 +87,9 @@ Result<Transaction> sign_contract_spend(Transaction tx, std::span<const std::uin
 Result<Transaction> build_htlc_claim_all(std::span<const std::uint8_t> master_seed, const HtlcContract& contract,
                                          const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate) {
   auto payout = p2wpkh_address(contract.seller);
-  if (!payout) return fail("Clé Bob invalide");
+  if (!payout) return fail(SwapError::BadSellerKey);
   auto payout_script = script_pubkey_of(*payout);
-  if (!payout_script) return fail("Clé Bob invalide");
+  if (!payout_script) return fail(SwapError::BadSellerKey);
   auto key = wallet_key_from_seed(master_seed);
   if (!key) return fail(std::move(key.error()));
   Transaction tx;
@@ -105,7 +106,7 @@ Result<Transaction> build_htlc_claim_all(std::span<const std::uint8_t> master_se
 
 Status check_refund_key(const WalletKey& key, const HtlcContract& contract) {
   if (key.public_key.serialize_compressed() != contract.buyer.serialize_compressed()) {
-    return fail("Ce portefeuille n'est pas l'acheteur de ce swap.");
+    return fail(SwapError::NotTheBuyer);
   }
   return {};
 }

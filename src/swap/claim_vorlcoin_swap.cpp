@@ -3,6 +3,7 @@
 #include "crypto/blake3.h"
 #include "crypto/hex.h"
 #include "pq/commitment.h"
+#include "swap/swap_error.h"
 #include "swap/vorl_htlc_spend.h"
 
 namespace vorl::swap {
@@ -14,17 +15,18 @@ bool secret_opens_hash(std::string_view secret_hex, std::string_view hash) {
 
 asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash,
                                                          std::string vorl_address, double amount) {
-  if (!secret_opens_hash(secret, hash)) co_return fail("❌ Le secret révélé par le DEX est un faux !");
+  if (!secret_opens_hash(secret, hash)) co_return fail(SwapError::FakeSecret);
   HtlcSpend spend{tx_type::HTLCClaim{secret},
                   "CLAIM_",
                   secret,
                   std::move(hash),
                   std::move(vorl_address),
-                  amount,
-                  "⏳ Le vendeur n'a pas encore verrouillé ses VORL !",
-                  "❌ Montant bloqué trop faible pour payer les frais réseau."};
-  const auto sent = co_await spend_vorl_lock(std::move(spend));
-  if (!sent) co_return fail(sent.error());
+                  amount};
+  auto sent = co_await spend_vorl_lock(std::move(spend));
+  if (!sent) {
+    Error e = shown_as(std::move(sent.error()), SwapError::NoLock, SwapError::SellerNotLocked);
+    co_return fail(shown_as(std::move(e), SwapError::LockTooSmall, SwapError::ClaimTooSmall));
+  }
   co_return "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : " +
       std::to_string(pq::kFee) + " Flames).";
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/json_reader.h"
+#include "swap/swap_error.h"
 
 namespace vorl::swap {
 namespace {
@@ -86,7 +87,7 @@ template <class R, std::size_t N>
 Result<R> read_record(const Json& v, const std::array<Field<R>, N>& fields, const char* type_name,
                       const std::string* duplicate) {
   if (!v.is_object()) return fail(json_reader::invalid_type(v, std::string("struct ") + type_name));
-  if (duplicate != nullptr) return fail("duplicate field `" + *duplicate + "`");
+  if (duplicate != nullptr) return fail(SwapError::DuplicateField, *duplicate);
   R r;
   std::array<bool, N> seen{};
   for (auto it = v.begin(); it != v.end(); ++it) {
@@ -98,7 +99,7 @@ Result<R> read_record(const Json& v, const std::array<Field<R>, N>& fields, cons
     }
   }
   for (std::size_t i = 0; i < N; ++i) {
-    if (!seen[i]) return fail(std::string("missing field `") + fields[i].name + "`");
+    if (!seen[i]) return fail(SwapError::MissingField, fields[i].name);
   }
   return r;
 }

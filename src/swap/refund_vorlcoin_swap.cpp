@@ -13,8 +13,6 @@ asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std:
                   hash,
                   std::move(vorl_address),
                   amount,
-                  "Impossible de trouver les fonds verrouillés !",
-                  "Montant trop faible pour payer les frais.",
                   std::move(own_kyber_secret_hex)};
   const auto sent = co_await spend_vorl_lock(std::move(spend));
   if (!sent) co_return fail(sent.error());

@@ -12,14 +12,14 @@
 #include "pq/spend.h"
 #include "pq/stealth.h"
 #include "swap/claim_vorlcoin_swap.h"
+#include "swap/swap_error.h"
 #include "tor/tor_fetch.h"
 
 namespace vorl::swap {
 
-asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text) {
+asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries() {
   std::vector<LedgerEntry> entries;
-  auto read = co_await read_ledger_list(std::move(unreadable_text),
-                                        [&entries](std::string_view element, const TransactionSpends& spends) {
+  auto read = co_await read_ledger_list([&entries](std::string_view element, const TransactionSpends& spends) {
     const auto& type = spends.tx_type;
     if (std::holds_alternative<tx_type::HTLCLock>(type) || std::holds_alternative<tx_type::HTLCClaim>(type) ||
         std::holds_alternative<tx_type::HTLCRefund>(type)) {
@@ -81,18 +81,18 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
 
 asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   WipeOnExit wipe_key(spend.own_kyber_secret_hex);
-  const auto entries = co_await fetch_swap_entries("Erreur JSON");
+  const auto entries = co_await fetch_swap_entries();
   if (!entries) co_return fail(entries.error());
   const auto locks = locks_of_hash(*entries, spend.hash);
   const LockState* chosen = nullptr;
   if (!spend.own_kyber_secret_hex.empty()) {
-    auto key = expand_kyber_secret(spend.own_kyber_secret_hex, kBadOwnKyberKey);
+    auto key = expand_kyber_secret(spend.own_kyber_secret_hex);
     if (!key) co_return fail(std::move(key.error()));
     chosen = own_lock(locks, *key, spend.vorl_address, true);
   } else {
     chosen = first_unspent_lock(locks);
   }
-  if (chosen == nullptr) co_return fail(std::move(spend.no_lock_text));
+  if (chosen == nullptr) co_return fail(SwapError::NoLock);
   const TransactionOutput* lock = &chosen->output();
 
   TransactionInput input;
@@ -103,7 +103,7 @@ asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
 
   if (const auto address = pq::check_recipient_key(spend.vorl_address); !address) co_return fail(address.error());
   const std::uint64_t flames = pq::vorl_to_flames(spend.amount);
-  if (flames <= pq::kFee) co_return fail(std::move(spend.too_small_text));
+  if (flames <= pq::kFee) co_return fail(SwapError::LockTooSmall);
   const std::uint64_t value = flames - pq::kFee;
   auto output = pq::make_stealth_output(spend.vorl_address, value, pq::commit(value, pq::random_blinding()));
   if (!output) co_return fail(std::move(output.error()));

@@ -26,11 +26,11 @@ namespace vorl::swap {
 // every lock of a hash together with what already spent it, and the seller's own lock is the
 // one whose output its Kyber key opens.
 
-// GET "/all_transactions" read as it arrives (read_ledger_list: the exchange's text unchanged,
-// `unreadable_text` when the body is not a JSON array, kLedgerEntryTooLarge), keeping, with
+// GET "/all_transactions" read as it arrives (read_ledger_list: the exchange's error unchanged,
+// LedgerError::UnreadableList when the body is not a JSON array, LedgerError::EntryTooLarge), keeping, with
 // their inputs, only the entries whose transaction is an `HTLCLock`, `HTLCClaim` or
 // `HTLCRefund`, in the node's order.
-[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries(std::string unreadable_text);
+[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries();
 
 // One lock of a hash and what spent its output 0. A claim or refund spends it when its input
 // carries the lock output's commitment (what the node names the coin by) or the key image a
@@ -63,26 +63,25 @@ struct HtlcSpend {
   std::string hash;               // the hash lock: finds the lock, and is the signature text
   std::string vorl_address;       // receives the coins
   double amount = 0;              // VORL, the trade's figure
-  std::string no_lock_text;       // when no lock is found
-  std::string too_small_text;     // when the amount is 1000 flames or less
   // The spender's own Kyber secret key (hex) when the lock to spend is its own (a refund): only
   // a lock it opens is taken. Empty: the first lock not yet spent. Wiped after use.
   std::string own_kyber_secret_hex;
 };
 
 // GET "/all_transactions" read as ledger entries (fetch_swap_entries), the lock (own_lock when
-// `own_kyber_secret_hex` is given, "❌ Clé secrète Kyber du portefeuille invalide" when it does
-// not expand; first_unspent_lock otherwise; `no_lock_text` when none), the key image, the address check, the amount (× 1e9 truncated and
+// `own_kyber_secret_hex` is given, LedgerError::BadOwnKyberKey when it does
+// not expand; first_unspent_lock otherwise; SwapError::NoLock when none), the key image, the address check, the amount (× 1e9 truncated and
 // saturated; 1000 flames or less refused), then one `Transaction`: `tx_type` as given; one
 // input with an empty ring, key image as above, `c0` empty, no responses or keys, the lock
 // output's commitment copied, `source_height` 0; one output sealed to `vorl_address` for
 // amount − 1000 flames with its own commitment commit(value, fresh r) (not balanced against the
 // lock); `fee` 1000; `dilithium_signature` = `hash`. POSTs it to "/send_tx". Nothing is written
 // locally: the lock output never counts in a balance.
-// Errors, in this order: tor_fetch's texts unchanged, "Erreur JSON" (the list is not a JSON
-// array), `no_lock_text`, "Adresse invalide" / "Clé Kyber corrompue" (`vorl_address` not hex /
-// not a 1184-byte key), `too_small_text`, "Erreur AES", the JSON writer's text, then the
-// node's refusal of "/send_tx". Nothing is submitted after a failure.
+// Errors, in this order: tor_fetch's unchanged, LedgerError::UnreadableList (the list is not a
+// JSON array), SwapError::NoLock, PqError::BadAddress / PqError::CorruptKyberKey
+// (`vorl_address` not hex / not a 1184-byte key), SwapError::LockTooSmall (each command words
+// these two), PqError::CipherFailed, the JSON writer's error, then the node's refusal of
+// "/send_tx". Nothing is submitted after a failure.
 [[nodiscard]] asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend);
 
 }  // namespace vorl::swap

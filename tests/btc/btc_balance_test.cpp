@@ -19,7 +19,7 @@ TEST_F(BtcBalanceTest, ComponentsFromTheTransactions) {
   fund(receive(1), 50000);
   fund(receive(2), 7000, false);  // unconfirmed receive: counted
   fund(change(0), 3000, false);   // unconfirmed change: not counted
-  auto w = open_wallet(seed, "injoignable");
+  auto w = open_wallet(seed);
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ(w->balance.confirmed, 150000u);
   EXPECT_EQ(w->balance.untrusted_pending, 7000u);
@@ -34,7 +34,7 @@ TEST_F(BtcBalanceTest, ComponentsFromTheTransactions) {
 TEST_F(BtcBalanceTest, StopGapEdge) {
   fund(receive(19), 1000);  // the last address of the first gap: seen, and the scan goes on to 39
   fund(receive(40), 2000);  // beyond the gap that follows: not seen
-  auto w = open_wallet(seed, "injoignable");
+  auto w = open_wallet(seed);
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ(w->balance.confirmed, 1000u);
   EXPECT_EQ(w->synced.used[0].size(), 40u);  // receive 0..39
@@ -50,7 +50,7 @@ TEST_F(BtcBalanceTest, SatoshisToBtc) {
 
 TEST_F(BtcBalanceTest, PagesThroughALongHistory) {
   for (int i = 0; i < 60; ++i) fund(receive(0), 1000 + i);
-  auto w = open_wallet(seed, "injoignable");
+  auto w = open_wallet(seed);
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ(w->unspent.size(), 60u);
   // 21 receive and 20 change addresses, 2 further pages of the long history, the tip.

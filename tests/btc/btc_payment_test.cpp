@@ -217,7 +217,7 @@ TEST_F(BtcPaymentTest, TimedOutPaymentIsNeverBroadcast) {
   ASSERT_FALSE(r);
   // The synchronisation's deadline comes a fifth of the limit before it: either answer may come
   // first on a loaded machine, and neither is followed by a broadcast.
-  EXPECT_TRUE(r.error() == "Timeout Tor" || r.error() == kSyncTooLong) << r.error();
+  EXPECT_TRUE(r.error() == "Timeout Tor" || r.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé.") << r.error();
   net.esplora.set_delay(std::chrono::milliseconds(0));
   testing::wait_for_idle_workers();
   for (const auto& line : net.esplora.requests()) EXPECT_NE(line.rfind("POST ", 0), 0u) << line;

@@ -29,7 +29,7 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   bounds.max_transactions = 100000;
   auto pages = synchronise(keys, client, kStopGap, bounds);
   ASSERT_FALSE(pages);
-  EXPECT_EQ(pages.error(), kSyncTooLarge);
+  EXPECT_EQ(pages.error(), "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a.");
   // Pages go out before new addresses: the scan stopped at its 41st page, having asked for a
   // handful of addresses besides.
   EXPECT_LT(client.http().requests_started(), 60u);
@@ -39,7 +39,7 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   auto client2 = EsploraClient::create(test::EsploraOverTor::primary_base(), esplora_http_options()).value();
   auto txs = synchronise(keys, client2, kStopGap, bounds);
   ASSERT_FALSE(txs);
-  EXPECT_EQ(txs.error(), kSyncTooLarge);
+  EXPECT_EQ(txs.error(), "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a.");
   EXPECT_LE(client2.http().requests_started(), 2000u / 25 + 8);  // 25 new transactions an answer
 
   bounds.max_transactions = 100000;
@@ -48,7 +48,7 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   const auto start = steady_clock::now();
   auto timed = synchronise(keys, client3, kStopGap, bounds);
   ASSERT_FALSE(timed);
-  EXPECT_EQ(timed.error(), kSyncTooLong);
+  EXPECT_EQ(timed.error(), "❌ Synchronisation Bitcoin interrompue : délai dépassé.");
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(3));
 
   bool stop = false;
@@ -58,7 +58,7 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   auto client4 = EsploraClient::create(test::EsploraOverTor::primary_base(), esplora_http_options()).value();
   auto cancelled = synchronise(keys, client4, kStopGap, bounds);
   ASSERT_FALSE(cancelled);
-  EXPECT_EQ(cancelled.error(), kSyncCancelled);
+  EXPECT_EQ(cancelled.error(), "❌ Synchronisation Bitcoin annulée.");
   EXPECT_LE(client4.http().requests_started(), 1u);  // the tip only
 }
 
@@ -80,7 +80,7 @@ TEST_F(HostileEsplora, CommandsAnswerAndFreeTheirWorkers) {
     ASSERT_FALSE(answer);
     // Its own text, before the limit's timeout text: the deadline's, or, when both bases hit
     // their counts first, that neither synchronised.
-    EXPECT_TRUE(answer.error() == kSyncTooLong || answer.error() == "❌ Services cachés Bitcoin injoignables.")
+    EXPECT_TRUE(answer.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé." || answer.error() == "❌ Services cachés Bitcoin injoignables.")
         << answer.error();
   }
   const auto before_idle = steady_clock::now();

@@ -7,6 +7,7 @@
 
 #include "btc/coin_selection.h"
 #include "btc/wallet_job.h"
+#include "btc/btc_error.h"
 #include "support/run_task.h"
 #include "support/error_text.h"
 
@@ -15,12 +16,12 @@ namespace {
 
 TEST(WalletJob, AnswerTimeoutAndCrash) {
   auto ok = test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { return Json(1.5); },
-                                          std::chrono::seconds(30), "Timeout Tor"));
+                                          std::chrono::seconds(30)));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->get<double>(), 1.5);
 
   auto crash = test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { throw std::runtime_error("boom"); },
-                                             std::chrono::seconds(30), "Timeout Tor"));
+                                             std::chrono::seconds(30)));
   ASSERT_FALSE(crash);
   EXPECT_EQ(crash.error(), "Thread crash: boom");
 
@@ -36,10 +37,11 @@ TEST(WalletJob, AnswerTimeoutAndCrash) {
         allowed.set_value(c.begin_broadcast());
         return Json("sent");
       },
-      std::chrono::milliseconds(20), "Timeout Tor"));
+      std::chrono::milliseconds(20)));
   release.set_value();
   ASSERT_FALSE(timed_out);
-  EXPECT_EQ(timed_out.error(), "Timeout Tor");
+  EXPECT_TRUE(timed_out.error().is(BtcError::JobTimedOut));
+  EXPECT_EQ(timed_out.error(), "Timeout API Bitcoin via Tor");
   EXPECT_FALSE(late.get());
   testing::wait_for_idle_workers();
 }
@@ -54,7 +56,7 @@ TEST(WalletJob, BroadcastUnderWayIsAwaited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return Json("sent");
       },
-      std::chrono::milliseconds(5), "Timeout Tor"));
+      std::chrono::milliseconds(5)));
   // Either the worker began first (its answer is awaited) or the limit passed first (the
   // broadcast was refused); never a timeout answer for a broadcast that went out.
   if (began) {
@@ -62,7 +64,7 @@ TEST(WalletJob, BroadcastUnderWayIsAwaited) {
     EXPECT_EQ(r->get<std::string>(), "sent");
   } else {
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Timeout Tor");
+    EXPECT_TRUE(r.error().is(BtcError::JobTimedOut));
   }
   testing::wait_for_idle_workers();
 }

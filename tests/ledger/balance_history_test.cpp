@@ -124,10 +124,10 @@ TEST_F(BalanceHistory, ErrorTexts) {
   env.node.set("GET", "/all_transactions", HttpReply::ok("[]"));
   EXPECT_EQ(balance(), 0.0);
   keys.kyber_secret_hex = keys.kyber_secret_hex.substr(2);
-  EXPECT_EQ(balance(), Result<double>(fail(std::string(kBadOwnKyberKey))));
-  EXPECT_EQ(history(), Result<Json>(fail(std::string(kBadOwnKyberKey))));
+  EXPECT_EQ(balance(), Result<double>(fail(std::string("❌ Clé secrète Kyber du portefeuille invalide"))));
+  EXPECT_EQ(history(), Result<Json>(fail(std::string("❌ Clé secrète Kyber du portefeuille invalide"))));
   keys.kyber_secret_hex = "zz";
-  EXPECT_EQ(balance(), Result<double>(fail(std::string(kBadOwnKyberKey))));
+  EXPECT_EQ(balance(), Result<double>(fail(std::string("❌ Clé secrète Kyber du portefeuille invalide"))));
   // An unreadable list is reported before an unusable key.
   env.node.set("GET", "/all_transactions", HttpReply::ok("[{]"));
   EXPECT_EQ(balance(), Result<double>(fail("Erreur JSON enriched")));

@@ -120,7 +120,7 @@ class StreamedLedgerTest : public ::testing::Test {
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
     address_ = hex_encode(kp.public_key);
   }
-  Result<ScannedLedger> fetch() { return test::run_task(fetch_scanned_ledger("illisible", &*key_, address_)); }
+  Result<ScannedLedger> fetch() { return test::run_task(fetch_scanned_ledger(&*key_, address_)); }
 
   test::NodeOverTor env;
   std::optional<mlkem768::ExpandedSecretKey> key_;
@@ -135,9 +135,9 @@ TEST_F(StreamedLedgerTest, ReadingStopsAsSoonAsTheListCannotBeRead) {
     std::string expected;
   };
   const Case cases[] = {
-      {"not an array", "{\"a\":", "illisible"},
-      {"broken element", "[1,,", "illisible"},
-      {"endless element", "[{\"height\":1,\"x\":\"", std::string(kLedgerEntryTooLarge)},
+      {"not an array", "{\"a\":", "Erreur JSON"},
+      {"broken element", "[1,,", "Erreur JSON"},
+      {"endless element", "[{\"height\":1,\"x\":\"", std::string("Erreur lecture: transaction de plus de 16 Mio")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -156,10 +156,10 @@ TEST_F(Lottery, ErrorTexts) {
   ledger.serve(env.node);
   r = request();
   r.sender_kyber_public_hex = "abc";
-  EXPECT_EQ(buy(r), Result<std::string>(fail(std::string(pq::kBadOwnPublicKey))));
+  EXPECT_EQ(buy(r), Result<std::string>(fail(std::string("❌ Clé publique Kyber du portefeuille invalide"))));
   r = request();
   r.sender_dilithium_secret_hex = "00";
-  EXPECT_EQ(buy(r), Result<std::string>(fail(std::string(pq::kBadDilithiumKey))));
+  EXPECT_EQ(buy(r), Result<std::string>(fail(std::string("❌ Clé Dilithium invalide"))));
   env.node.set("GET", "/all_transactions", HttpReply::ok("{"));
   EXPECT_EQ(buy(), Result<std::string>(fail("Erreur JSON")));
   EXPECT_TRUE(env.node.requests_for("/send_tx").empty());

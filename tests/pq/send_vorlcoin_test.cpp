@@ -229,10 +229,10 @@ TEST_F(SendVorlcoin, InvalidKeysEndWithATextNeverACrash) {
       {"kyber secret not hex", [](auto& r) { r.sender_kyber_secret_hex[0] = 'x'; }, "Clé Kyber corrompue"},
       {"recipient not hex", [](auto& r) { r.recipient_kyber_hex = "xyz"; }, "Adresse invalide"},
       {"recipient short", [](auto& r) { r.recipient_kyber_hex.resize(2366); }, "Clé Kyber corrompue"},
-      {"own public key for change", [](auto& r) { r.sender_kyber_public_hex = "00"; }, std::string(pq::kBadOwnPublicKey)},
-      {"dilithium secret short", [](auto& r) { r.sender_dilithium_secret_hex.resize(8062); }, std::string(pq::kBadDilithiumKey)},
-      {"dilithium secret not hex", [](auto& r) { r.sender_dilithium_secret_hex[5] = 'g'; }, std::string(pq::kBadDilithiumKey)},
-      {"dilithium secret malformed", [](auto& r) { r.sender_dilithium_secret_hex.replace(256, 64, std::string(64, 'f')); }, std::string(pq::kBadDilithiumKey)},
+      {"own public key for change", [](auto& r) { r.sender_kyber_public_hex = "00"; }, std::string("❌ Clé publique Kyber du portefeuille invalide")},
+      {"dilithium secret short", [](auto& r) { r.sender_dilithium_secret_hex.resize(8062); }, std::string("❌ Clé Dilithium invalide")},
+      {"dilithium secret not hex", [](auto& r) { r.sender_dilithium_secret_hex[5] = 'g'; }, std::string("❌ Clé Dilithium invalide")},
+      {"dilithium secret malformed", [](auto& r) { r.sender_dilithium_secret_hex.replace(256, 64, std::string(64, 'f')); }, std::string("❌ Clé Dilithium invalide")},
   };
   for (const auto& c : cases) {
     auto r = request(1);
@@ -252,7 +252,7 @@ TEST_F(SendVorlcoin, CoinWithoutCommitmentVector) {
   tx.dilithium_signature = "00";
   Json list = Json::array({Json{{"height", 1}, {"transaction", to_json(tx)}}});
   env.node.set("GET", "/all_transactions", HttpReply::ok(list.dump()));
-  EXPECT_EQ(send(request(1)), Result<std::string>(fail(std::string(pq::kCoinWithoutCommitment))));
+  EXPECT_EQ(send(request(1)), Result<std::string>(fail(std::string("❌ Pièce sans engagement valide"))));
 }
 
 TEST_F(SendVorlcoin, ConcurrentTransfersNeverShareCoins) {

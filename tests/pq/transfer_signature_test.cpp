@@ -58,13 +58,13 @@ TEST(TransferSignature, MalformedKeyIsAnErrorText) {
     const std::vector<std::uint8_t> key(len, 0);
     const auto got = pq::sign_transfer("[]1000", key);
     ASSERT_FALSE(got.has_value()) << len;
-    EXPECT_EQ(got.error(), pq::kBadDilithiumKey);
+    EXPECT_EQ(got.error(), "❌ Clé Dilithium invalide");
   }
   // Right size, but the packed secret coefficients are out of range.
   const std::vector<std::uint8_t> junk(4032, 0xff);
   const auto junk_signed = pq::sign_transfer("[]1000", junk);
   ASSERT_FALSE(junk_signed.has_value());
-  EXPECT_EQ(junk_signed.error(), pq::kBadDilithiumKey);
+  EXPECT_EQ(junk_signed.error(), "❌ Clé Dilithium invalide");
 }
 
 TEST(DecodeDilithiumSecret, RefusesAnythingButHexOf4032Bytes) {
@@ -74,7 +74,7 @@ TEST(DecodeDilithiumSecret, RefusesAnythingButHexOf4032Bytes) {
   for (const auto& text : cases) {
     const auto got = pq::decode_dilithium_secret(text);
     ASSERT_FALSE(got.has_value()) << text.size();
-    EXPECT_EQ(got.error(), pq::kBadDilithiumKey);
+    EXPECT_EQ(got.error(), "❌ Clé Dilithium invalide");
   }
   const auto upper = pq::decode_dilithium_secret(std::string(8064, 'A'));
   ASSERT_TRUE(upper.has_value());
