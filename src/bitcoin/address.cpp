@@ -4,6 +4,7 @@
 
 #include "bitcoin/base58.h"
 #include "bitcoin/bech32.h"
+#include "bitcoin/bitcoin_error.h"
 #include "bitcoin/script.h"
 #include "crypto/ripemd160.h"
 #include "crypto/sha2.h"
@@ -11,7 +12,7 @@
 namespace vorl::bitcoin {
 
 Result<std::string> p2wpkh_address(const PublicKey& key) {
-  if (!key.compressed()) return fail("Clé non compressée");
+  if (!key.compressed()) return fail(BitcoinError::UncompressedKey);
   const auto program = hash160(key.serialize_compressed());
   return *segwit_encode(kTestnetHrp, 0, program);  // a 20-byte v0 program always encodes
 }
@@ -36,7 +37,7 @@ std::vector<std::uint8_t> witness_script(const WitnessProgram& wp) {
 
 Result<std::vector<std::uint8_t>> script_pubkey_of(std::string_view address) {
   const auto wp = segwit_decode(kTestnetHrp, address);
-  if (!wp) return fail("Adresse invalide");
+  if (!wp) return fail(BitcoinError::BadAddress);
   return witness_script(*wp);
 }
 
@@ -45,7 +46,7 @@ Result<std::vector<std::uint8_t>> script_pubkey_of_any_network(std::string_view 
     if (auto wp = segwit_decode(hrp, address)) return witness_script(*wp);
   }
   const auto payload = base58check_decode(address);
-  if (!payload || payload->size() != 21) return fail("Adresse invalide");
+  if (!payload || payload->size() != 21) return fail(BitcoinError::BadAddress);
   const std::uint8_t version = (*payload)[0];
   const std::span<const std::uint8_t> hash(payload->data() + 1, 20);
   ScriptBuilder b;
@@ -54,7 +55,7 @@ Result<std::vector<std::uint8_t>> script_pubkey_of_any_network(std::string_view 
   } else if (version == 0x05 || version == 0xc4) {
     b.op(OP_HASH160).push(hash).op(OP_EQUAL);
   } else {
-    return fail("Adresse invalide");
+    return fail(BitcoinError::BadAddress);
   }
   return b.take();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitcoin/base58.h"
+#include "bitcoin/bitcoin_error.h"
 #include "bitcoin/secp_context.h"
 #include "crypto/hmac.h"
 #include "crypto/ripemd160.h"
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> compressed_public(std::span<const std::uint8_t> secret
 }  // namespace
 
 Result<ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> seed) {
-  if (seed.size() < 16 || seed.size() > 64) return fail("Seed invalide");
+  if (seed.size() < 16 || seed.size() > 64) return fail(BitcoinError::BadSeed);
   return master_key_from_any_seed(seed);
 }
 
@@ -56,15 +57,15 @@ Result<ExtendedPrivateKey> master_key_from_any_seed(std::span<const std::uint8_t
   key.secret = SecureBytes(i.data(), 32);
   key.chain_code = SecureBytes(i.data() + 32, 32);
   secure_wipe(i.data(), i.size());
-  if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail("Seed invalide");
+  if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail(BitcoinError::BadSeed);
   return key;
 }
 
 Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::uint32_t index) {
-  if (parent.depth == 255) return fail("Dérivation invalide");
+  if (parent.depth == 255) return fail(BitcoinError::BadDerivation);
   const std::span<const std::uint8_t> parent_secret(parent.secret.data(), parent.secret.size());
   const std::vector<std::uint8_t> parent_public = compressed_public(parent_secret);
-  if (parent_public.empty()) return fail("Dérivation invalide");
+  if (parent_public.empty()) return fail(BitcoinError::BadDerivation);
 
   SecureBytes data;
   if (index >= kHardened) {
@@ -87,19 +88,19 @@ Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::u
   // Fails when IL >= n or the sum is zero: BIP-32 declares such a child invalid.
   const int ok = secp256k1_ec_seckey_tweak_add(secp_context(), child.secret.data(), i.data());
   secure_wipe(i.data(), i.size());
-  if (!ok) return fail("Dérivation invalide");
+  if (!ok) return fail(BitcoinError::BadDerivation);
   return child;
 }
 
 Result<ExtendedPublicKey> derive_child(const ExtendedPublicKey& parent, std::uint32_t index) {
-  if (parent.depth == 255 || index >= kHardened) return fail("Dérivation invalide");
+  if (parent.depth == 255 || index >= kHardened) return fail(BitcoinError::BadDerivation);
   auto key = parse_public_key(parent.key);
-  if (!key || !key->compressed()) return fail("Clé publique invalide");
+  if (!key || !key->compressed()) return fail(BitcoinError::BadPublicKey);
   std::vector<std::uint8_t> data = parent.key;
   for (int k = 0; k < 4; ++k) data.push_back(static_cast<std::uint8_t>(index >> (24 - 8 * k)));
   const auto i = hmac_sha512(parent.chain_code, data);
   secp256k1_pubkey point = key->raw();
-  if (!secp256k1_ec_pubkey_tweak_add(secp_context(), &point, i.data())) return fail("Dérivation invalide");
+  if (!secp256k1_ec_pubkey_tweak_add(secp_context(), &point, i.data())) return fail(BitcoinError::BadDerivation);
 
   ExtendedPublicKey child;
   child.depth = static_cast<std::uint8_t>(parent.depth + 1);
@@ -111,15 +112,15 @@ Result<ExtendedPublicKey> derive_child(const ExtendedPublicKey& parent, std::uin
 }
 
 Result<std::vector<std::uint32_t>> parse_path(std::string_view path) {
-  if (path.empty() || path[0] != 'm') return fail("Chemin invalide");
+  if (path.empty() || path[0] != 'm') return fail(BitcoinError::BadPath);
   path.remove_prefix(1);
   std::vector<std::uint32_t> steps;
   while (!path.empty()) {
-    if (path[0] != '/') return fail("Chemin invalide");
+    if (path[0] != '/') return fail(BitcoinError::BadPath);
     path.remove_prefix(1);
     std::uint32_t value = 0;
     const auto [end, ec] = std::from_chars(path.data(), path.data() + path.size(), value);
-    if (ec != std::errc() || end == path.data() || value >= kHardened) return fail("Chemin invalide");
+    if (ec != std::errc() || end == path.data() || value >= kHardened) return fail(BitcoinError::BadPath);
     path.remove_prefix(static_cast<std::size_t>(end - path.data()));
     if (!path.empty() && (path[0] == '\'' || path[0] == 'h' || path[0] == 'H')) {
       value |= kHardened;
@@ -168,10 +169,10 @@ std::string to_tpub(const ExtendedPublicKey& key) {
 
 Result<ExtendedPrivateKey> parse_tprv(std::string_view text) {
   auto data = base58check_decode(text);
-  if (!data) return fail("Clé étendue invalide");
+  if (!data) return fail(BitcoinError::BadExtendedKey);
   SecureBytes bytes(std::move(*data));
   if (bytes.size() != kSerializedSize || get_be32(bytes.data()) != kTestnetPrivate || bytes[45] != 0) {
-    return fail("Clé étendue invalide");
+    return fail(BitcoinError::BadExtendedKey);
   }
   ExtendedPrivateKey key;
   key.depth = bytes[4];
@@ -179,7 +180,7 @@ Result<ExtendedPrivateKey> parse_tprv(std::string_view text) {
   key.child_number = get_be32(bytes.data() + 9);
   key.chain_code = SecureBytes(bytes.data() + 13, 32);
   key.secret = SecureBytes(bytes.data() + 46, 32);
-  if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail("Clé étendue invalide");
+  if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail(BitcoinError::BadExtendedKey);
   return key;
 }
 

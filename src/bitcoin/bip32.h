@@ -36,25 +36,25 @@ struct ExtendedPublicKey {
 };
 
 // The master key of `seed` (16 to 64 bytes): HMAC-SHA-512 with the key "Bitcoin seed".
-// Fails with "Seed invalide" for another seed length, or when the left half is not a valid
+// Fails with BitcoinError::BadSeed for another seed length, or when the left half is not a valid
 // secret key (probability about 2^-127).
 [[nodiscard]] Result<ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> seed);
 
 // The same HMAC over a seed of any length, the empty seed included, as descriptor wallets
 // accept it: the Bitcoin wallet opens whatever seed the key record holds. Fails with
-// "Seed invalide" only when the left half is not a valid secret key.
+// BitcoinError::BadSeed only when the left half is not a valid secret key.
 [[nodiscard]] Result<ExtendedPrivateKey> master_key_from_any_seed(std::span<const std::uint8_t> seed);
 
 // The child `index` of `parent` (hardened when index >= kHardened). Fails with
-// "Dérivation invalide" in the rare case BIP-32 declares the child invalid, or at depth 255.
+// BitcoinError::BadDerivation in the rare case BIP-32 declares the child invalid, or at depth 255.
 [[nodiscard]] Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::uint32_t index);
 
-// Normal (non-hardened) child of a public key. Fails with "Dérivation invalide" for a hardened
-// index, an invalid child or depth 255; with "Clé publique invalide" for a bad parent key.
+// Normal (non-hardened) child of a public key. Fails with BitcoinError::BadDerivation for a hardened
+// index, an invalid child or depth 255; with BitcoinError::BadPublicKey for a bad parent key.
 [[nodiscard]] Result<ExtendedPublicKey> derive_child(const ExtendedPublicKey& parent, std::uint32_t index);
 
 // Reads a path such as "m/84'/1'/0'/0/0" ("h" or "H" also mark hardened steps). Fails with
-// "Chemin invalide" for anything else, including indices of 2^31 or more.
+// BitcoinError::BadPath for anything else, including indices of 2^31 or more.
 [[nodiscard]] Result<std::vector<std::uint32_t>> parse_path(std::string_view path);
 
 // Derives each step of `path` in turn from `root`.
@@ -68,7 +68,7 @@ struct ExtendedPublicKey {
 [[nodiscard]] std::string to_tprv(const ExtendedPrivateKey& key);
 [[nodiscard]] std::string to_tpub(const ExtendedPublicKey& key);
 
-// Reads a "tprv" text. Fails with "Clé étendue invalide" for a bad checksum, a wrong version or
+// Reads a "tprv" text. Fails with BitcoinError::BadExtendedKey for a bad checksum, a wrong version or
 // length, a bad key byte or a secret that is not a valid key.
 [[nodiscard]] Result<ExtendedPrivateKey> parse_tprv(std::string_view text);
 

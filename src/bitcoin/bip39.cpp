@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include "bitcoin/bip39_wordlist.h"
+#include "bitcoin/bitcoin_error.h"
 #include "crypto/pbkdf2.h"
 #include "crypto/sha2.h"
 
@@ -65,7 +66,7 @@ std::optional<std::vector<std::string_view>> split_words(std::string_view text) 
 
 Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy) {
   const std::size_t n = entropy.size();
-  if (n < 16 || n > 32 || n % 4 != 0) return fail("Entropie invalide");
+  if (n < 16 || n > 32 || n % 4 != 0) return fail(BitcoinError::BadEntropy);
   const Hash256 check = sha256(entropy);
   SecureBytes bits(n + 1);
   for (std::size_t i = 0; i < n; ++i) bits[i] = entropy[i];
@@ -85,12 +86,12 @@ Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy) {
 
 Result<Mnemonic> parse_mnemonic(std::string_view text) {
   auto normal = nfkd(text);
-  if (!normal) return fail("Phrase invalide");
+  if (!normal) return fail(BitcoinError::BadPhrase);
   WipeOnExit wipe_normal(*normal);
   const auto words = split_words(*normal);
-  if (!words) return fail("Phrase invalide");
+  if (!words) return fail(BitcoinError::BadPhrase);
   const std::size_t count = words->size();
-  if (count < 12 || count > 24 || count % 3 != 0) return fail("Phrase invalide");
+  if (count < 12 || count > 24 || count % 3 != 0) return fail(BitcoinError::BadPhrase);
 
   const std::size_t total_bits = count * kBitsPerWord;
   const std::size_t check_bits = total_bits / 33;
@@ -99,7 +100,7 @@ Result<Mnemonic> parse_mnemonic(std::string_view text) {
   Mnemonic m;
   for (std::size_t w = 0; w < count; ++w) {
     const auto index = french_word_index((*words)[w]);
-    if (!index) return fail("Phrase invalide");
+    if (!index) return fail(BitcoinError::BadPhrase);
     for (unsigned b = 0; b < kBitsPerWord; ++b) {
       if ((*index >> (kBitsPerWord - 1 - b)) & 1) {
         const std::size_t i = w * kBitsPerWord + b;
@@ -112,7 +113,7 @@ Result<Mnemonic> parse_mnemonic(std::string_view text) {
   m.entropy = SecureBytes(bits.data(), entropy_bytes);
   const Hash256 check = sha256(std::span<const std::uint8_t>(m.entropy.data(), m.entropy.size()));
   for (std::size_t i = 0; i < check_bits; ++i) {
-    if (bit_at(bits, entropy_bytes * 8 + i) != bit_at(check, i)) return fail("Phrase invalide");
+    if (bit_at(bits, entropy_bytes * 8 + i) != bit_at(check, i)) return fail(BitcoinError::BadPhrase);
   }
   return m;
 }
@@ -126,7 +127,7 @@ Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view p
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
   if (!pbkdf2_hmac_sha512(as_bytes(phrase), as_bytes(salt), kSeedIterations, std::span(seed.data(), seed.size()))) {
-    return fail("Erreur PBKDF2");
+    return fail(BitcoinError::Pbkdf2Failed);
   }
   return seed;
 }

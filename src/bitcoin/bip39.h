@@ -27,19 +27,19 @@ struct Mnemonic {
 };
 
 // Encodes `entropy` (16, 20, 24, 28 or 32 bytes) as a French phrase: the entropy bits and the
-// first len*8/32 bits of its SHA-256, in 11-bit word indices. Fails with "Entropie invalide"
+// first len*8/32 bits of its SHA-256, in 11-bit word indices. Fails with BitcoinError::BadEntropy
 // for any other length.
 [[nodiscard]] Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy);
 
 // Reads a phrase as a user may type it: normalised to Unicode NFKD, words separated by any run
 // of white space (leading and trailing white space ignored), 12, 15, 18, 21 or 24 words of the
-// French list, valid checksum. Fails with "Phrase invalide" otherwise (including a phrase of
+// French list, valid checksum. Fails with BitcoinError::BadPhrase otherwise (including a phrase of
 // the English list, text that is not UTF-8 and nothing but white space).
 [[nodiscard]] Result<Mnemonic> parse_mnemonic(std::string_view text);
 
 // The 64-byte BIP-39 seed: PBKDF2-HMAC-SHA-512 of the NFKD phrase with the salt "mnemonic" +
 // `passphrase` (already NFKD), 2048 iterations. `phrase` must be a phrase as returned above.
-// Fails only if the underlying library fails ("Erreur PBKDF2").
+// Fails only if the underlying library fails (BitcoinError::Pbkdf2Failed).
 [[nodiscard]] Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase = {});
 
 }  // namespace vorl::bitcoin

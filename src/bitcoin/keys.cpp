@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitcoin/bitcoin_error.h"
 #include "bitcoin/secp_context.h"
 #include "crypto/hex.h"
 
@@ -26,15 +27,15 @@ Result<PublicKey> parse_public_key(std::span<const std::uint8_t> sec) {
   // libsecp256k1 also accepts the hybrid 0x06/0x07 encodings, which Bitcoin's policy refuses.
   const bool compressed = sec.size() == 33 && (sec[0] == 0x02 || sec[0] == 0x03);
   const bool uncompressed = sec.size() == 65 && sec[0] == 0x04;
-  if (!compressed && !uncompressed) return fail("Clé publique invalide");
+  if (!compressed && !uncompressed) return fail(BitcoinError::BadPublicKey);
   secp256k1_pubkey key;
-  if (!secp256k1_ec_pubkey_parse(secp_context(), &key, sec.data(), sec.size())) return fail("Clé publique invalide");
+  if (!secp256k1_ec_pubkey_parse(secp_context(), &key, sec.data(), sec.size())) return fail(BitcoinError::BadPublicKey);
   return PublicKey(key, compressed);
 }
 
 Result<PublicKey> parse_public_key_hex(std::string_view hex) {
   const auto bytes = hex_decode(hex);
-  if (!bytes) return fail("Clé publique invalide");
+  if (!bytes) return fail(BitcoinError::BadPublicKey);
   return parse_public_key(*bytes);
 }
 
@@ -43,18 +44,18 @@ bool is_valid_secret_key(std::span<const std::uint8_t> secret) {
 }
 
 Result<PublicKey> public_key_of(std::span<const std::uint8_t> secret) {
-  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  if (!is_valid_secret_key(secret)) return fail(BitcoinError::BadSecretKey);
   secp256k1_pubkey key;
-  if (!secp256k1_ec_pubkey_create(secp_context(), &key, secret.data())) return fail("Clé privée invalide");
+  if (!secp256k1_ec_pubkey_create(secp_context(), &key, secret.data())) return fail(BitcoinError::BadSecretKey);
   return PublicKey(key, true);
 }
 
 Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest) {
-  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  if (!is_valid_secret_key(secret)) return fail(BitcoinError::BadSecretKey);
   secp256k1_ecdsa_signature sig;
   // A null nonce function selects RFC 6979; libsecp256k1 always returns the low-S form.
   if (!secp256k1_ecdsa_sign(secp_context(), &sig, digest.data(), secret.data(), nullptr, nullptr)) {
-    return fail("Clé privée invalide");
+    return fail(BitcoinError::BadSecretKey);
   }
   std::vector<std::uint8_t> der(72);
   std::size_t len = der.size();
@@ -64,14 +65,14 @@ Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret,
 }
 
 Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret, const Hash256& digest) {
-  if (!is_valid_secret_key(secret)) return fail("Clé privée invalide");
+  if (!is_valid_secret_key(secret)) return fail(BitcoinError::BadSecretKey);
   std::array<std::uint8_t, 32> counter{};
   for (std::uint32_t n = 0;; ++n) {
     for (int i = 0; i < 4; ++i) counter[i] = static_cast<std::uint8_t>(n >> (8 * i));
     secp256k1_ecdsa_signature sig;
     if (!secp256k1_ecdsa_sign(secp_context(), &sig, digest.data(), secret.data(), secp256k1_nonce_function_rfc6979,
                               n == 0 ? nullptr : counter.data())) {
-      return fail("Clé privée invalide");
+      return fail(BitcoinError::BadSecretKey);
     }
     std::vector<std::uint8_t> der(72);
     std::size_t len = der.size();

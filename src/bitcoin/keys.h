@@ -31,7 +31,7 @@ class PublicKey {
 };
 
 // Parses a SEC public key: 33 bytes (0x02/0x03 prefix) or 65 bytes (0x04 prefix) of a point on
-// the curve. Fails with "Clé publique invalide" for anything else (hybrid 0x06/0x07 forms too).
+// the curve. Fails with BitcoinError::BadPublicKey for anything else (hybrid 0x06/0x07 forms too).
 [[nodiscard]] Result<PublicKey> parse_public_key(std::span<const std::uint8_t> sec);
 
 // Same, from hexadecimal text (either case).
@@ -40,13 +40,13 @@ class PublicKey {
 // True when `secret` is 32 bytes holding a number in [1, n-1].
 [[nodiscard]] bool is_valid_secret_key(std::span<const std::uint8_t> secret);
 
-// The compressed public key of `secret`. Fails with "Clé privée invalide" when the secret is
+// The compressed public key of `secret`. Fails with BitcoinError::BadSecretKey when the secret is
 // not a valid key.
 [[nodiscard]] Result<PublicKey> public_key_of(std::span<const std::uint8_t> secret);
 
 // ECDSA signature of the 32-byte `digest` under `secret`, DER-encoded, low S, with the
 // deterministic RFC 6979 nonce: the same inputs always give the same bytes. Fails with
-// "Clé privée invalide" when the secret is not a valid key.
+// BitcoinError::BadSecretKey when the secret is not a valid key.
 [[nodiscard]] Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest);
 
 // Same, but always 70 DER bytes (R and S each 32 bytes, high bit clear): RFC 6979 with a

@@ -1,3 +1,4 @@
+#include "bitcoin/bitcoin_error.h"
 #include "bitcoin/sighash.h"
 
 namespace vorl::bitcoin {
@@ -24,7 +25,7 @@ void put_output(std::vector<std::uint8_t>& out, const TxOut& o) {
 Result<std::vector<std::uint8_t>> bip143_preimage(const Transaction& tx, std::size_t index,
                                                   std::span<const std::uint8_t> script_code, std::uint64_t amount,
                                                   std::uint32_t hash_type) {
-  if (index >= tx.inputs.size()) return fail("Index d'entrée invalide");
+  if (index >= tx.inputs.size()) return fail(BitcoinError::BadInputIndex);
   const bool anyone_can_pay = (hash_type & SIGHASH_ANYONECANPAY) != 0;
   const std::uint32_t base = hash_type & 0x1f;
 

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t SIGHASH_ANYONECANPAY = 0x80;
 
 // The BIP-143 preimage for input `index` of `tx` spending an output of `amount` satoshis.
 // `script_code` is the script code without its length prefix (the witness script for P2WSH, the
-// P2PKH-form script for P2WPKH). Fails with "Index d'entrée invalide" when there is no such input.
+// P2PKH-form script for P2WPKH). Fails with BitcoinError::BadInputIndex when there is no such input.
 [[nodiscard]] Result<std::vector<std::uint8_t>> bip143_preimage(const Transaction& tx, std::size_t index,
                                                                 std::span<const std::uint8_t> script_code,
                                                                 std::uint64_t amount, std::uint32_t hash_type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitcoin/bitcoin_error.h"
 #include "crypto/hex.h"
 
 namespace vorl::bitcoin {
@@ -133,7 +134,7 @@ Result<Transaction> deserialize(std::span<const std::uint8_t> bytes) {
   bool segwit = false;
   if (r.peek() == 0x00) {  // an empty input list cannot be followed by outputs: this is the marker
     (void)r.le<std::uint8_t>();
-    if (r.le<std::uint8_t>() != 0x01) return fail("Transaction invalide");
+    if (r.le<std::uint8_t>() != 0x01) return fail(BitcoinError::BadTransaction);
     segwit = true;
   }
   const std::uint64_t n_in = r.count(41);
@@ -157,10 +158,10 @@ Result<Transaction> deserialize(std::span<const std::uint8_t> bytes) {
       const std::uint64_t items = r.count(1);
       for (std::uint64_t i = 0; i < items && !r.bad(); ++i) in.witness.push_back(r.var_bytes());
     }
-    if (!tx.has_witness()) return fail("Transaction invalide");  // the segwit form needs a witness
+    if (!tx.has_witness()) return fail(BitcoinError::BadTransaction);  // the segwit form needs a witness
   }
   tx.lock_time = r.le<std::uint32_t>();
-  if (r.bad() || !r.done()) return fail("Transaction invalide");
+  if (r.bad() || !r.done()) return fail(BitcoinError::BadTransaction);
   return tx;
 }
 
@@ -174,7 +175,7 @@ std::string txid_hex(const Hash256& id) {
 
 Result<Hash256> parse_txid_hex(std::string_view hex) {
   Hash256 id{};
-  if (!hex_decode_into(hex, id)) return fail("Identifiant de transaction invalide");
+  if (!hex_decode_into(hex, id)) return fail(BitcoinError::BadTxid);
   std::reverse(id.begin(), id.end());
   return id;
 }

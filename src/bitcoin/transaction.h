@@ -48,7 +48,7 @@ struct Transaction {
 [[nodiscard]] std::vector<std::uint8_t> serialize(const Transaction& tx, bool with_witness = true);
 
 // Reads a transaction in either form; the whole input must be consumed. Fails with
-// "Transaction invalide" on truncated or trailing bytes or a segwit flag other than 1.
+// BitcoinError::BadTransaction on truncated or trailing bytes or a segwit flag other than 1.
 [[nodiscard]] Result<Transaction> deserialize(std::span<const std::uint8_t> bytes);
 
 // Double SHA-256 of the legacy serialisation, internal byte order.
@@ -58,7 +58,7 @@ struct Transaction {
 [[nodiscard]] std::string txid_hex(const Hash256& id);
 
 // Reads a txid from its display form (64 hex digits, either case). Fails with
-// "Identifiant de transaction invalide".
+// BitcoinError::BadTxid.
 [[nodiscard]] Result<Hash256> parse_txid_hex(std::string_view hex);
 
 // Weight units: 3 x the size without witness + the size with witness.

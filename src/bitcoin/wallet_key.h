@@ -18,7 +18,7 @@ struct WalletKey {
 };
 
 // Derives the key at m/84'/1'/0'/0/0 from the BIP-39 seed (the testnet master key of `seed`).
-// Fails with the BIP-32 error text ("Seed invalide", "Dérivation invalide").
+// Fails with the BIP-32 error (BitcoinError::BadSeed, BitcoinError::BadDerivation).
 [[nodiscard]] Result<WalletKey> wallet_key_from_seed(std::span<const std::uint8_t> seed);
 
 }  // namespace vorl::bitcoin

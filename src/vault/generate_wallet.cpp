@@ -12,6 +12,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "vault/vault_error.h"
 
 namespace vorl {
 namespace {
@@ -46,7 +47,7 @@ PqKeyPairs pq_keys_from_seed(std::span<const std::uint8_t, 64> seed) {
 }
 
 Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_option) {
-  Result<bitcoin::Mnemonic> mnemonic = fail("Phrase invalide");
+  Result<bitcoin::Mnemonic> mnemonic = fail(VaultError::BadPhrase);
   if (phrase_option) {
     mnemonic = bitcoin::parse_mnemonic(*phrase_option);
   } else {
@@ -55,7 +56,7 @@ Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_
     mnemonic = bitcoin::mnemonic_from_entropy(entropy);
     secure_wipe(entropy.data(), entropy.size());
   }
-  if (!mnemonic) return fail("Phrase invalide");
+  if (!mnemonic) return fail(VaultError::BadPhrase);
 
   auto seed = bitcoin::mnemonic_to_seed(mnemonic->phrase);
   if (!seed) return fail(std::move(seed.error()));
@@ -64,7 +65,7 @@ Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_
   auto btc_address = bitcoin::p2wpkh_address(btc_key->public_key);
   if (!btc_address) return fail(std::move(btc_address.error()));
 
-  if (seed->size() != 64) return fail("Graine BIP-39 invalide");
+  if (seed->size() != 64) return fail(VaultError::BadSeed);
   const PqKeyPairs pq = pq_keys_from_seed(std::span<const std::uint8_t, 64>(seed->data(), 64));
   const mlkem768::KeyPair& kyber = pq.kyber;
   const dilithium3::KeyPair& dilithium = pq.dilithium;
@@ -87,7 +88,7 @@ Result<bool> phrase_restores_keys(const WalletKeys& keys) {
   if (!mnemonic) return false;
   auto seed = bitcoin::mnemonic_to_seed(mnemonic->phrase);
   if (!seed) return fail(std::move(seed.error()));
-  if (seed->size() != 64) return fail("Graine BIP-39 invalide");
+  if (seed->size() != 64) return fail(VaultError::BadSeed);
   const std::span<const std::uint8_t, 64> seed_bytes(seed->data(), 64);
   if (!hex_member_is(keys.master_seed_hex, seed_bytes)) return false;
   const PqKeyPairs pq = pq_keys_from_seed(seed_bytes);

@@ -14,7 +14,7 @@
 #include "crypto/pbkdf2.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
-#include "vault/vorl_error.h"
+#include "vault/vault_error.h"
 #include "vault/wallet_dir.h"
 
 namespace vorl {
@@ -49,11 +49,11 @@ Status encrypt_vault(const std::string& password, const std::string& keys_json_t
   random_bytes(salt);
   SecureBytes key(kAesKeyBytes);
   if (!pbkdf2_hmac_sha256(bytes_of(password), salt, kVaultKdfIterations, {key.data(), key.size()}))
-    return fail(VorlError::crypto("Échec du chiffrement AES-256-GCM").text());
+    return fail(VaultError::SealFailed);
   std::array<std::uint8_t, kGcmNonceBytes> nonce;
   random_bytes(nonce);
   auto sealed = aes256gcm_seal({key.data(), key.size()}, nonce, bytes_of(keys_json_text));
-  if (!sealed) return fail(VorlError::crypto("Échec du chiffrement AES-256-GCM").text());
+  if (!sealed) return fail(VaultError::SealFailed);
 
   std::vector<std::uint8_t> data;
   data.reserve(kHeaderBytes + sealed->size());
@@ -63,7 +63,7 @@ Status encrypt_vault(const std::string& password, const std::string& keys_json_t
 
   auto path = vault_path();
   if (!path) return fail(path.error());
-  if (auto ec = replace_file_durably(*path, data)) return fail(VorlError::io(ec).text());
+  if (auto ec = replace_file_durably(*path, data)) return fail(VaultError::FileError, ec.message());
   return {};
 }
 
@@ -71,23 +71,23 @@ Result<WalletKeys> unlock_vault(const std::string& password) {
   auto path = vault_path();
   if (!path) return fail(path.error());
   std::vector<std::uint8_t> data;
-  if (auto ec = read_regular_file(*path, kMaxVaultBytes, data)) return fail(VorlError::io(ec).text());
-  if (data.size() < kHeaderBytes) return fail(VorlError::vault("Fichier corrompu ou incomplet.").text());
+  if (auto ec = read_regular_file(*path, kMaxVaultBytes, data)) return fail(VaultError::FileError, ec.message());
+  if (data.size() < kHeaderBytes) return fail(VaultError::Corrupt);
 
   SecureBytes key(kAesKeyBytes);
   std::span<const std::uint8_t> all(data);
   if (!pbkdf2_hmac_sha256(bytes_of(password), all.subspan(0, kSaltBytes), kVaultKdfIterations, {key.data(), key.size()}))
-    return fail(VorlError::vault("Mot de passe incorrect ou coffre altéré.").text());
+    return fail(VaultError::WrongPassword);
   auto plain = aes256gcm_open({key.data(), key.size()}, all.subspan(kSaltBytes, kGcmNonceBytes), all.subspan(kHeaderBytes));
-  if (!plain) return fail(VorlError::vault("Mot de passe incorrect ou coffre altéré.").text());
+  if (!plain) return fail(VaultError::WrongPassword);
 
   std::string text(plain->begin(), plain->end());
   secure_wipe(*plain);
   WipeOnExit wipe_text(text);
   if (!is_valid_utf8(text))
-    return fail(VorlError::crypto("Erreur de décodage UTF-8 post-déchiffrement.").text());
+    return fail(VaultError::NotUtf8);
   auto keys = wallet_keys_from_text(text);
-  if (!keys) return fail(VorlError::data(keys.error().text()).text());
+  if (!keys) return fail(VaultError::BadRecord, keys.error().text());
   return keys;
 }
 
@@ -97,7 +97,7 @@ Result<std::string> destroy_vault() {
   const fs::path vault = *dir / kVaultFileName;
   std::error_code ec;
   if (!fs::exists(vault, ec)) return std::string("Le coffre était déjà vide.");
-  if (::unlink(vault.c_str()) != 0) return fail("⚠️ Impossible de supprimer le coffre.");
+  if (::unlink(vault.c_str()) != 0) return fail(VaultError::CannotDelete);
   const fs::path spends = *dir / kSpendsFileName;
   if (fs::exists(fs::symlink_status(spends, ec))) fs::remove(spends, ec);
   // What the last scan found of this wallet's coins goes with its keys.

@@ -22,12 +22,12 @@ inline constexpr std::size_t kMaxVaultBytes = 1024 * 1024;
 // Seals `keys_json_text` (not validated) under `password` and replaces the vault with
 // replace_file_durably (base/durable_file.h): mode 0600 whatever the umask, and a failure, a
 // kill or a power cut at any point leaves the old vault or the new one, whole. Secrets are
-// wiped. A write error: "💾 Erreur Disque/Fichier : " + the system's text.
+// wiped. A write error: VaultError::FileError ("💾 Erreur Disque/Fichier : " + the system's text).
 [[nodiscard]] Status encrypt_vault(const std::string& password, const std::string& keys_json_text);
 
 // Opens the vault with `password` and reads the record. Only a regular file of at most
 // kMaxVaultBytes is read (a directory, a FIFO or a device at the path is an Io error, never
-// waited on). Errors carry the VorlError texts.
+// waited on). Errors: VaultError::FileError, Corrupt, WrongPassword, NotUtf8, BadRecord.
 [[nodiscard]] Result<WalletKeys> unlock_vault(const std::string& password);
 
 // Deletes the vault, then the spent-output file and the scan file. Success texts:

@@ -11,6 +11,7 @@
 
 #include "base/config.h"
 #include "base/durable_file.h"
+#include "vault/vault_error.h"
 
 namespace vorl {
 
@@ -46,7 +47,7 @@ Result<std::filesystem::path> get_wallet_dir() {
     base = xdg;
   } else {
     auto home = home_dir();
-    if (!home) return fail("Impossible de trouver le dossier AppData/Local");
+    if (!home) return fail(VaultError::NoDataFolder);
     base = *home / ".local" / "share";
   }
   std::filesystem::path dir = base / config::wallet_folder_name();
@@ -54,10 +55,10 @@ Result<std::filesystem::path> get_wallet_dir() {
   // "Nothing exists there" includes a dangling link: creating would then fail, as it should.
   if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec))) {
     std::filesystem::create_directories(base, ec);
-    if (ec) return fail("Impossible de créer le dossier du wallet");
+    if (ec) return fail(VaultError::CannotCreateFolder);
     // EEXIST: made meanwhile by another start, fine if it is a folder (not a dangling link).
     if (::mkdir(dir.c_str(), kPrivateFolderMode) != 0 && (errno != EEXIST || !std::filesystem::is_directory(dir, ec))) {
-      return fail("Impossible de créer le dossier du wallet");
+      return fail(VaultError::CannotCreateFolder);
     }
   }
   keep_private(dir);

@@ -2,6 +2,7 @@
 
 #include "base/json_reader.h"
 #include "crypto/wipe.h"
+#include "vault/vault_error.h"
 
 namespace vorl {
 
@@ -53,7 +54,7 @@ Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
   }
   for (const auto& m : members) {
     auto it = value.find(m.name);
-    if (it == value.end()) return fail(std::string("missing field `") + m.name + "`");
+    if (it == value.end()) return fail(VaultError::MissingField, m.name);
     k.*(m.field) = it->get<std::string>();
   }
   if (auto it = value.find("start_height");
