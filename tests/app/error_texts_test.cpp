@@ -1,0 +1,196 @@
+// Every French error text the wallet shows, once: each module's table, kind by kind, in the
+// order of its enumeration. A copy edit of a message is a change here too, and a kind added
+// without its text (or a text without its kind) fails here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bitcoin/bitcoin_error.h"
+#include "btc/btc_error.h"
+#include "ledger/ledger_error.h"
+#include "lottery/lottery_error.h"
+#include "net/net_error.h"
+#include "pq/pq_error.h"
+#include "swap/swap_error.h"
+#include "vault/vault_error.h"
+#include "support/error_text.h"
+
+namespace vorl {
+namespace {
+
+template <class E>
+void expect_table(const std::vector<std::pair<E, std::string_view>>& pinned) {
+  const auto& category = error_category_of<E>();
+  const auto rows = category.table().rows;
+  ASSERT_EQ(rows.size(), pinned.size()) << category.name();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(std::string(category.name()) + " #" + std::to_string(i + 1));
+    // Numbered from 1 without a gap, so that each value of the enumeration has its row.
+    EXPECT_EQ(static_cast<int>(rows[i].kind), static_cast<int>(i + 1));
+    EXPECT_EQ(rows[i].kind, pinned[i].first);
+    EXPECT_EQ(rows[i].text, pinned[i].second);
+    const Error e = pinned[i].first;
+    EXPECT_TRUE(e.is(pinned[i].first));
+    EXPECT_EQ(e.kind().message(), pinned[i].second);
+  }
+  // The row past the last is no kind of this table.
+  EXPECT_EQ(category.message(static_cast<int>(rows.size() + 1)), "");
+}
+
+TEST(ErrorTexts, BitcoinError) {
+  using E = bitcoin::BitcoinError;
+  expect_table<E>({
+      {E::UncompressedKey, "Clé non compressée"},
+      {E::BadAddress, "Adresse invalide"},
+      {E::BadSeed, "Seed invalide"},
+      {E::BadDerivation, "Dérivation invalide"},
+      {E::BadPublicKey, "Clé publique invalide"},
+      {E::BadPath, "Chemin invalide"},
+      {E::BadExtendedKey, "Clé étendue invalide"},
+      {E::BadEntropy, "Entropie invalide"},
+      {E::BadPhrase, "Phrase invalide"},
+      {E::Pbkdf2Failed, "Erreur PBKDF2"},
+      {E::BadSecretKey, "Clé privée invalide"},
+      {E::BadInputIndex, "Index d'entrée invalide"},
+      {E::BadTransaction, "Transaction invalide"},
+      {E::BadTxid, "Identifiant de transaction invalide"},
+  });
+}
+
+TEST(ErrorTexts, BtcError) {
+  using E = btc::BtcError;
+  expect_table<E>({
+      {E::BadSeed, "Erreur Seed"},
+      {E::ServicesUnreachable, "❌ Services cachés Bitcoin injoignables."},
+      {E::PaymentServicesUnreachable, "❌ Services cachés BTC injoignables."},
+      {E::SyncTooLarge, "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a."},
+      {E::SyncTooLong, "❌ Synchronisation Bitcoin interrompue : délai dépassé."},
+      {E::SyncCancelled, "❌ Synchronisation Bitcoin annulée."},
+      {E::JobTimedOut, "Timeout API Bitcoin via Tor"},
+      {E::PaymentTimedOut, "Timeout Tor"},
+      {E::JobCrashed, "Thread crash: {}"},
+      {E::BadEsploraAnswer, "Réponse Esplora invalide"},
+      {E::EsploraStatus, "réponse HTTP {} : {}"},
+      {E::CoinsShort, "Fonds insuffisants : {} sat disponibles, {} sat nécessaires"},
+      {E::DustAmount, "Montant sous le seuil de poussière : {} sat"},
+      {E::SignFailure, "Échec signature"},
+      {E::BadAddress, "Adresse invalide"},
+      {E::BadHtlcAddress, "Adresse HTLC invalide"},
+      {E::BuilderFailed, "Erreur Builder: {}"},
+      {E::HtlcBuilderFailed, "Erreur TX Builder: {}"},
+      {E::HtlcSignFailure, "❌ La bibliothèque du portefeuille n'a pas pu signer la transaction."},
+      {E::InsufficientFunds, "Fonds insuffisants !"},
+      {E::BroadcastRefused, "Erreur Broadcast: {}"},
+      {E::BroadcastLost, "{}"},
+      {E::HtlcUnreachable, "❌ Impossible d'atteindre l'adresse HTLC sur le réseau Bitcoin. Vérifiez la connexion ou réessayez."},
+      {E::ProbeProxyError, "Proxy error"},
+      {E::ProbeClientError, "HTTP client error"},
+      {E::BadSellerKey, "Clé Bob invalide"},
+      {E::NoBitcoinInContract, "❌ Aucun Bitcoin trouvé dans le contrat !"},
+      {E::NothingToRefund, "Aucun BTC à rembourser sur ce contrat."},
+      {E::ContractUnreachable, "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !"},
+      {E::RefundNotYet, "{}"},
+      {E::ScriptMismatch, "Erreur critique: Script reconstruit invalide."},
+      {E::ProxyBindFailed, "Impossible de lier le proxy"},
+      {E::HttpFailed, "Erreur HTTP"},
+      {E::RejectedByBitcoin, "Rejeté par Bitcoin : {}"},
+      {E::BroadcastNetworkError, "Erreur réseau (Broadcast via Tor)"},
+  });
+}
+
+TEST(ErrorTexts, LedgerError) {
+  using E = LedgerError;
+  expect_table<E>({
+      {E::UnreadableHeight, "err"},
+      {E::UnreadableList, "Erreur JSON"},
+      {E::UnreadableListForBalance, "Erreur JSON enriched"},
+      {E::UnreadableListForHistory, "Erreur JSON history"},
+      {E::EntryTooLarge, "Erreur lecture: transaction de plus de 16 Mio"},
+      {E::BadOwnKyberKey, "❌ Clé secrète Kyber du portefeuille invalide"},
+  });
+}
+
+TEST(ErrorTexts, LotteryError) {
+  using E = LotteryError;
+  expect_table<E>({
+      {E::BadKyberKey, "Clé Kyber invalide"},
+      {E::InsufficientFunds, "❌ Fonds insuffisants. Besoin : {} VORL"},
+      {E::UnreadableInfo, "Erreur INFO"},
+  });
+}
+
+TEST(ErrorTexts, NetError) {
+  using E = net::NetError;
+  expect_table<E>({
+      {E::ClientUnavailable, "Client HTTP indisponible"},
+      {E::UnsupportedMethod, "Méthode HTTP non prise en charge"},
+      {E::ResponseTooLong, "Réponse trop longue"},
+      {E::BadProxy, "Proxy invalide"},
+      {E::TransferFailed, "{}"},
+      {E::BadSocksHost, "nom d'hôte invalide pour SOCKS5"},
+      {E::SocksIsolationRefused, "le proxy SOCKS5 refuse l'authentification d'isolement"},
+      {E::SocksNoAuthRefused, "le proxy SOCKS5 refuse la connexion sans authentification"},
+      {E::BadSocksReply, "réponse SOCKS5 invalide"},
+      {E::SocksRefused, "{}"},
+      {E::NameNotFound, "nom introuvable"},
+  });
+}
+
+TEST(ErrorTexts, PqError) {
+  using E = pq::PqError;
+  expect_table<E>({
+      {E::BadAddress, "Adresse invalide"},
+      {E::CorruptKyberKey, "Clé Kyber corrompue"},
+      {E::CipherFailed, "Erreur AES"},
+      {E::BadOwnPublicKey, "❌ Clé publique Kyber du portefeuille invalide"},
+      {E::BadDilithiumKey, "❌ Clé Dilithium invalide"},
+      {E::CoinWithoutCommitment, "❌ Pièce sans engagement valide"},
+      {E::DecoysUnavailable, "❌ Clés leurres indisponibles : rien n'a été envoyé ({})"},
+      {E::DecoysUnreadable, "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé"},
+      {E::InsufficientFunds, "❌ Fonds insuffisants ! Vous essayez d'envoyer {} VORL (frais inclus) mais vous n'avez que {} VORL libres."},
+  });
+}
+
+TEST(ErrorTexts, SwapError) {
+  using E = swap::SwapError;
+  expect_table<E>({
+      {E::BadBuyerKey, "Clé Alice invalide"},
+      {E::BadSellerKey, "Clé Bob invalide"},
+      {E::BadSecret, "Secret invalide"},
+      {E::BadEsploraAnswer, "Réponse Esplora invalide"},
+      {E::AmountTooSmallForFees, "Montant trop faible pour payer les frais !"},
+      {E::SignFailure, "Échec signature"},
+      {E::NotTheBuyer, "Ce portefeuille n'est pas l'acheteur de ce swap."},
+      {E::FakeSecret, "❌ Le secret révélé par le DEX est un faux !"},
+      {E::NoLock, "Impossible de trouver les fonds verrouillés !"},
+      {E::SellerNotLocked, "⏳ Le vendeur n'a pas encore verrouillé ses VORL !"},
+      {E::LockTooSmall, "Montant trop faible pour payer les frais."},
+      {E::ClaimTooSmall, "❌ Montant bloqué trop faible pour payer les frais réseau."},
+      {E::DuplicateField, "duplicate field `{}`"},
+      {E::MissingField, "missing field `{}`"},
+  });
+}
+
+TEST(ErrorTexts, VaultError) {
+  using E = VaultError;
+  expect_table<E>({
+      {E::SealFailed, "🔒 Erreur Cryptographique : Échec du chiffrement AES-256-GCM"},
+      {E::FileError, "💾 Erreur Disque/Fichier : {}"},
+      {E::Corrupt, "🏦 Erreur Coffre-Fort : Fichier corrompu ou incomplet."},
+      {E::WrongPassword, "🏦 Erreur Coffre-Fort : Mot de passe incorrect ou coffre altéré."},
+      {E::NotUtf8, "🔒 Erreur Cryptographique : Erreur de décodage UTF-8 post-déchiffrement."},
+      {E::BadRecord, "🧩 Erreur Données : {}"},
+      {E::CannotDelete, "⚠️ Impossible de supprimer le coffre."},
+      {E::NoDataFolder, "Impossible de trouver le dossier AppData/Local"},
+      {E::CannotCreateFolder, "Impossible de créer le dossier du wallet"},
+      {E::BadPhrase, "Phrase invalide"},
+      {E::BadSeed, "Graine BIP-39 invalide"},
+      {E::MissingField, "missing field `{}`"},
+  });
+}
+
+}  // namespace
+}  // namespace vorl
