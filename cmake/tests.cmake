@@ -141,3 +141,11 @@ if(VORL_BUILD_UI)
                    ${PROJECT_SOURCE_DIR}/ui)
   set_tests_properties(page_registry_contract PROPERTIES LABELS app TIMEOUT 120)
 endif()
+
+# No code decides by an error's text (scripts/check-error-text-comparisons.sh), and the check
+# itself fails on planted comparisons. Once per source tree: the sanitizer build leaves it out.
+if(NOT VORL_SANITIZE)
+  add_test(NAME error_text_comparisons COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-error-text-comparisons.sh)
+  add_test(NAME error_text_comparisons_check COMMAND ${PROJECT_SOURCE_DIR}/tests/lint/error_text_check_test.sh)
+  set_tests_properties(error_text_comparisons error_text_comparisons_check PROPERTIES LABELS lint TIMEOUT 60)
+endif()
