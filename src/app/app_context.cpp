@@ -4,13 +4,14 @@
 
 #include <exception>
 
+#include "app/app_error.h"
 #include "app/app_origin.h"
 #include "app/embedded_assets.h"
 
 namespace vorl::app {
 
 Result<AppContext> build_app_context() {
-  if (find_asset("/index.html") == nullptr) return fail("the page's index.html is not embedded");
+  if (find_asset("/index.html") == nullptr) return fail(AppError::PageNotEmbedded);
   AppContext ctx{kAppEntryUri, 0};
   for (const auto& asset : embedded_assets()) {
     auto bytes = decompress_asset(asset);
@@ -35,14 +36,14 @@ void* build_on_this_thread(void* arg) {
 }  // namespace
 
 Result<AppContext> build_app_context_on_big_stack() {
-  Result<AppContext> result = fail("cannot create the start-up thread");
+  Result<AppContext> result = fail(AppError::StartupThread);
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return result;
   pthread_attr_setstacksize(&attr, kContextStackBytes);
   pthread_t thread;
   const int rc = pthread_create(&thread, &attr, build_on_this_thread, &result);
   pthread_attr_destroy(&attr);
-  if (rc != 0 || pthread_join(thread, nullptr) != 0) return fail("cannot create the start-up thread");
+  if (rc != 0 || pthread_join(thread, nullptr) != 0) return fail(AppError::StartupThread);
   return result;
 }
 

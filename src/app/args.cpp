@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/app_error.h"
 #include "base/json_reader.h"
 
 namespace vorl::app {
@@ -58,7 +59,7 @@ Result<Args::Value> read_one(const json& v, ArgType type) {
       return Args::Value(std::move(*list));
     }
   }
-  return fail("unknown argument type");
+  return fail(AppError::UnknownArgType);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& s
   for (const auto& spec : specs) {
     const std::string key = spec.key;
     auto invalid = [&](const std::string& why) {
-      return fail("invalid args `" + key + "` for command `" + std::string(command) + "`: " + why);
+      return fail(AppError::InvalidArgs, key, command, why);
     };
     if (!is_object) return invalid(json_reader::invalid_type(object, "a map"));
     auto it = object.find(key);

@@ -2,6 +2,7 @@
 // handler. Inline commands run on the calling (main) thread; the others are tasks.
 #include "app/registry.h"
 
+#include "app/app_error.h"
 #include "btc/check_btc_contract_exists.h"
 #include "btc/claim_btc_swap.h"
 #include "btc/get_btc_balance.h"
@@ -86,7 +87,7 @@ Result<Json> set_network_settings(const Args& a) {
   const std::string& mode = a.str("torMode");
   if (mode == "own") s.tor_mode = settings::TorMode::Own;
   else if (mode == "existing") s.tor_mode = settings::TorMode::Existing;
-  else return fail("❌ Mode Tor invalide : « own » ou « existing » attendu");
+  else return fail(AppError::BadTorMode);
   s.tor_socks = a.str("torSocks");
   auto bridges = settings::check_bridge_lines(a.str("bridges"));
   if (!bridges) return fail(bridges.error());

@@ -1,3 +1,4 @@
+#include "app/app_error.h"
 #include "app/embedded_assets.h"
 
 #include <brotli/decode.h>
@@ -18,7 +19,7 @@ Result<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& asset) {
   if (BrotliDecoderDecompress(asset.compressed_size, asset.compressed, &decoded, out.data()) !=
           BROTLI_DECODER_RESULT_SUCCESS ||
       decoded != asset.size)
-    return fail(std::string("embedded asset ") + asset.path + " is damaged");
+    return fail(AppError::AssetDamaged, asset.path);
   out.resize(decoded);
   return out;
 }

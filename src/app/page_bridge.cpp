@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_error.h"
 #include "app/app_origin.h"
 #include "app/page_call.h"
 #include "app/registry.h"
@@ -60,7 +61,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // wallet's own page may unlock the vault or spend.
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_app_uri(uri)) {
-    answer_now(reply, context, fail(kForeignPageError));
+    answer_now(reply, context, fail(AppError::ForeignPage));
     return TRUE;
   }
   std::string text = message_text(value);

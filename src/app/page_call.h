@@ -15,11 +15,10 @@ struct PageCall {
 };
 
 // Reads one call (json_reader::parse: nesting bounded, a syntax error given by line and column
-// only). Fails with "❌ Requête IPC invalide : " and the reason when `text` is not JSON, not
-// an object, or has no string member "cmd". Never throws.
+// only). Fails with AppError::BadPageCall ("❌ Requête IPC invalide : " and the reason) when
+// `text` is not JSON, not an object, or has no string member "cmd". Never throws.
 [[nodiscard]] Result<PageCall> parse_page_call(std::string_view text);
 
-// The answer given to a page that is not of the app's own origin.
-inline constexpr const char* kForeignPageError = "❌ Origine non autorisée";
+// A page that is not of the app's own origin is answered AppError::ForeignPage.
 
 }  // namespace vorl::app

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/base_error.h"
 #include "base/log.h"
 
 namespace vorl {
@@ -36,7 +37,7 @@ std::unexpected<Error> nonfatal_check_failed(const char* file, int line, const c
                                                    const char* cond) {
   std::string where = std::string(from_source_folder(file)) + ":" + std::to_string(line);
   log_line(where + ": " + function + ": check `" + cond + "' failed");
-  return fail(internal_error_text(std::string("vérification « ") + cond + " » échouée (" + where + ")"));
+  return fail(BaseError::CheckFailed, cond, where);
 }
 
 }  // namespace detail

@@ -1,3 +1,4 @@
+#include "base/base_error.h"
 #include "base/core_dumps.h"
 
 #include <sys/prctl.h>
@@ -11,8 +12,8 @@ namespace vorl {
 
 Status disable_core_dumps() {
   const rlimit none{0, 0};
-  if (::setrlimit(RLIMIT_CORE, &none) != 0) return fail(std::string("setrlimit(RLIMIT_CORE): ") + std::strerror(errno));
-  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return fail(std::string("prctl(PR_SET_DUMPABLE): ") + std::strerror(errno));
+  if (::setrlimit(RLIMIT_CORE, &none) != 0) return fail(BaseError::CoreLimitFailed, std::strerror(errno));
+  if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return fail(BaseError::NotDumpableFailed, std::strerror(errno));
   return {};
 }
 

@@ -1,3 +1,4 @@
+#include "base/base_error.h"
 #include "base/json_reader.h"
 
 #include <cmath>
@@ -85,19 +86,19 @@ Result<J> parse_any(std::string_view text, Errors errors) {
   try {
     return J::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    if (errors == Errors::Full) return fail(parse_error_text(e));
+    if (errors == Errors::Full) return fail(BaseError::JsonUnreadable, parse_error_text(e));
     // e.byte counts from 1 and names the last byte read.
-    return fail("syntax error at " + position(text, e.byte == 0 ? 0 : e.byte - 1));
+    return fail(BaseError::JsonSyntaxAt, position(text, e.byte == 0 ? 0 : e.byte - 1));
   } catch (const nlohmann::json::exception& e) {
-    if (errors == Errors::Full) return fail(parse_error_text(e));
-    return fail("syntax error");
+    if (errors == Errors::Full) return fail(BaseError::JsonUnreadable, parse_error_text(e));
+    return fail(BaseError::JsonSyntax);
   }
 }
 
 }  // namespace
 
 Status check_depth(std::string_view text) {
-  if (auto at = too_deep_at(text)) return fail("recursion limit exceeded at " + position(text, *at));
+  if (auto at = too_deep_at(text)) return fail(BaseError::JsonTooDeep, position(text, *at));
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/durable_file.h"
 #include "base/utf8.h"
+#include "launcher/launcher_error.h"
 
 namespace vorl::launcher {
 namespace {
@@ -35,7 +36,7 @@ fs::path base_folder() {
   return fs::path(home);
 }
 
-std::string write_error(int err) { return "Erreur d'écriture : " + std::generic_category().message(err); }
+Error write_error(int err) { return make_error(LauncherError::WriteFailed, std::generic_category().message(err)); }
 
 }  // namespace
 
@@ -77,7 +78,7 @@ Result<fs::path> miner_script_folder(const fs::path& base) {
 
 Result<std::string> save_miner_script(std::string_view os, std::string_view address) {
   if (!is_hex_address(address)) {
-    return fail("Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux");
+    return fail(LauncherError::BadAddress);
   }
   const auto folder = miner_script_folder(base_folder());
   if (!folder) return fail(folder.error());

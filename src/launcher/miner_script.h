@@ -26,16 +26,16 @@ inline constexpr const char* kPrivateFolderParent = "/tmp";
 
 // The folder a script goes to: the first of "Downloads", "Téléchargements", "Desktop", "Bureau"
 // under `base` that is_private_folder(), else `base` itself when it is one, else a new folder
-// "vorlcoin-miner-XXXXXX" (mode 0700) in kPrivateFolderParent. Error: "Erreur d'écriture : " +
-// the system's text when that folder cannot be made.
+// "vorlcoin-miner-XXXXXX" (mode 0700) in kPrivateFolderParent. Error: LauncherError::WriteFailed
+// ("Erreur d'écriture : " + the system's text) when that folder cannot be made.
 [[nodiscard]] Result<std::filesystem::path> miner_script_folder(const std::filesystem::path& base);
 
 // `save_miner_script`: writes "start_miner.sh" (os "linux") or "start_miner.bat" into
 // miner_script_folder(HOME, or "/tmp" when HOME is unset, empty or not UTF-8), replacing any
 // earlier script atomically, with mode 0755; returns "Script généré avec succès dans :\n" + the
 // file's path. The address ends up on a command line, so it must be hexadecimal (a VORL address
-// is): otherwise "Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux"
-// and nothing is written. A write failure gives "Erreur d'écriture : " + the system's text.
+// is): otherwise LauncherError::BadAddress and nothing is written. A write failure gives
+// LauncherError::WriteFailed.
 [[nodiscard]] Result<std::string> save_miner_script(std::string_view os, std::string_view address);
 
 }  // namespace vorl::launcher

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_error.h"
+#include "base/base_error.h"
 #include "bitcoin/bitcoin_error.h"
 #include "btc/btc_error.h"
+#include "launcher/launcher_error.h"
 #include "ledger/ledger_error.h"
 #include "lottery/lottery_error.h"
 #include "net/net_error.h"
@@ -38,6 +41,33 @@ void expect_table(const std::vector<std::pair<E, std::string_view>>& pinned) {
   }
   // The row past the last is no kind of this table.
   EXPECT_EQ(category.message(static_cast<int>(rows.size() + 1)), "");
+}
+
+TEST(ErrorTexts, AppError) {
+  using E = app::AppError;
+  expect_table<E>({
+      {E::PageNotEmbedded, "the page's index.html is not embedded"},
+      {E::StartupThread, "cannot create the start-up thread"},
+      {E::AssetDamaged, "embedded asset {} is damaged"},
+      {E::UnknownArgType, "unknown argument type"},
+      {E::InvalidArgs, "invalid args `{}` for command `{}`: {}"},
+      {E::BadTorMode, "❌ Mode Tor invalide : « own » ou « existing » attendu"},
+      {E::BadPageCall, "❌ Requête IPC invalide : {}"},
+      {E::ForeignPage, "❌ Origine non autorisée"},
+  });
+}
+
+TEST(ErrorTexts, BaseError) {
+  using E = BaseError;
+  expect_table<E>({
+      {E::JsonUnreadable, "{}"},
+      {E::JsonSyntaxAt, "syntax error at {}"},
+      {E::JsonSyntax, "syntax error"},
+      {E::JsonTooDeep, "recursion limit exceeded at {}"},
+      {E::CoreLimitFailed, "setrlimit(RLIMIT_CORE): {}"},
+      {E::NotDumpableFailed, "prctl(PR_SET_DUMPABLE): {}"},
+      {E::CheckFailed, "❌ Erreur interne : vérification « {} » échouée ({})"},
+  });
 }
 
 TEST(ErrorTexts, BitcoinError) {
@@ -98,6 +128,14 @@ TEST(ErrorTexts, BtcError) {
       {E::HttpFailed, "Erreur HTTP"},
       {E::RejectedByBitcoin, "Rejeté par Bitcoin : {}"},
       {E::BroadcastNetworkError, "Erreur réseau (Broadcast via Tor)"},
+  });
+}
+
+TEST(ErrorTexts, LauncherError) {
+  using E = launcher::LauncherError;
+  expect_table<E>({
+      {E::WriteFailed, "Erreur d'écriture : {}"},
+      {E::BadAddress, "Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux"},
   });
 }
 
