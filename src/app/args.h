@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/check.h"
 #include "base/result.h"
 #include "swap/order_records.h"
 #include "vault/wallet_keys.h"
@@ -32,7 +33,8 @@ struct ArgSpec {
 };
 
 // The decoded arguments of one call. Accessors must name a declared argument of the matching
-// type (a programming error otherwise, caught in tests).
+// type: a programming error otherwise, which stops a checked build at the call (VORL_ASSUME) and
+// throws in the released program (the registry answers it with an internal error).
 class Args {
  public:
   using Value = std::variant<std::string, double, std::uint64_t, std::uint32_t, std::optional<std::string>,
@@ -57,7 +59,13 @@ class Args {
  private:
   template <class T>
   const T& get(std::string_view key) const {
+    VORL_ASSUME(holds<T>(key));
     return std::get<T>(values_.at(std::string(key)));
+  }
+  template <class T>
+  [[nodiscard]] bool holds(std::string_view key) const {
+    const auto it = values_.find(std::string(key));
+    return it != values_.end() && std::holds_alternative<T>(it->second);
   }
   std::map<std::string, Value> values_;
 };

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include "base/check.h"
 #include "bitcoin/bip39_wordlist.h"
 #include "bitcoin/bitcoin_error.h"
 #include "crypto/pbkdf2.h"
@@ -118,7 +119,18 @@ Result<Mnemonic> parse_mnemonic(std::string_view text) {
   return m;
 }
 
+namespace {
+
+// True when `phrase` is a phrase as parse_mnemonic and mnemonic_from_entropy return it.
+bool is_returned_phrase(std::string_view phrase) {
+  const auto parsed = parse_mnemonic(phrase);
+  return parsed && parsed->phrase == phrase;
+}
+
+}  // namespace
+
 Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase) {
+  VORL_ASSUME(is_returned_phrase(phrase));
   std::string salt = "mnemonic";
   salt += passphrase;
   WipeOnExit wipe_salt(salt);

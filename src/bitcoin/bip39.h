@@ -38,8 +38,9 @@ struct Mnemonic {
 [[nodiscard]] Result<Mnemonic> parse_mnemonic(std::string_view text);
 
 // The 64-byte BIP-39 seed: PBKDF2-HMAC-SHA-512 of the NFKD phrase with the salt "mnemonic" +
-// `passphrase` (already NFKD), 2048 iterations. `phrase` must be a phrase as returned above.
-// Fails only if the underlying library fails (BitcoinError::Pbkdf2Failed).
+// `passphrase` (already NFKD), 2048 iterations. `phrase` must be a phrase as returned above
+// (a checked build stops on any other text: another spelling of the same words would give
+// another seed). Fails only if the underlying library fails (BitcoinError::Pbkdf2Failed).
 [[nodiscard]] Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase = {});
 
 }  // namespace vorl::bitcoin

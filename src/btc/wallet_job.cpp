@@ -9,6 +9,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "base/check.h"
 #include "base/runtime.h"
 #include "base/stack_wipe.h"
 #include "btc/btc_error.h"
@@ -59,6 +60,7 @@ struct JobState {
 
 bool JobControl::begin_broadcast() {
   MutexLock l(mu_);
+  VORL_ASSUME(stage_ != Stage::Broadcasting);
   if (stage_ == Stage::TimedOut) return false;
   stage_ = Stage::Broadcasting;
   return true;

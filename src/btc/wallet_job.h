@@ -30,7 +30,8 @@ inline constexpr std::chrono::seconds kWalletTimeLimit{300};
 class JobControl {
  public:
   // True, and from then on the waiter waits for the worker's answer, unless the waiter has
-  // already answered with its timeout: then false, and the worker must not broadcast.
+  // already answered with its timeout: then false, and the worker must not broadcast. Called at
+  // most once, right before the broadcast (a checked build stops at a second call).
   [[nodiscard]] bool begin_broadcast();
   // True once the waiter has answered with its timeout: the work's answer is no longer wanted,
   // and long work (a synchronisation) stops at its next check, freeing its worker.

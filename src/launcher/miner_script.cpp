@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/check.h"
 #include "base/config.h"
 #include "base/durable_file.h"
 #include "base/utf8.h"
@@ -43,6 +44,7 @@ Error write_error(int err) { return make_error(LauncherError::WriteFailed, std::
 bool is_linux(std::string_view os) { return os == "linux"; }
 
 std::string miner_script_text(std::string_view os, std::string_view address, std::string_view host) {
+  VORL_ASSERT(is_hex_address(address));
   const std::string shown(address.substr(0, kShownAddressChars));
   const std::string a(address), h(host);
   if (is_linux(os)) {

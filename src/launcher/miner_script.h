@@ -14,7 +14,8 @@ namespace vorl::launcher {
 [[nodiscard]] bool is_linux(std::string_view os);
 
 // The file's text for `address`, with `host` the seed node's onion host (port 8000). Lines end
-// with a single line feed in both forms.
+// with a single line feed in both forms. `address` must be hexadecimal, as save_miner_script
+// checks first: it goes on a command line, so any other text stops the process (every build).
 [[nodiscard]] std::string miner_script_text(std::string_view os, std::string_view address, std::string_view host);
 
 // Where a fresh private folder is made when no other folder can be trusted.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "base/utf8.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/ct.h"
@@ -76,6 +77,7 @@ std::optional<OwnedMatch> recognise_output(const TransactionOutput& out, const m
 void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::ExpandedSecretKey& key,
                        std::string_view own_public_hex, bool accept_zero,
                        std::span<std::optional<OwnedMatch>> results) {
+  VORL_ASSERT(results.size() == outputs.size());
   // Capsules are decapsulated four at a time, and only those that pass the re-encryption check
   // (made for this key) go on to the vault: on a chain of other people's coins that skips the
   // implicit-rejection hash and an AES-GCM opening per output, about a fifth of the work.

@@ -38,7 +38,8 @@ struct OwnedMatch {
                                                          std::string_view own_public_hex, bool accept_zero);
 
 // recognise_output for several outputs at once, from their texts (only the three strings are
-// read): results[i] is the result for outputs[i] (`results` as long as `outputs`). Sealed outputs
+// read): results[i] is the result for outputs[i] (`results` as long as `outputs`, checked in every
+// build: a shorter one would be written past its end). Sealed outputs
 // are decapsulated four at a time, which is faster than one by one.
 void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::ExpandedSecretKey& key,
                        std::string_view own_public_hex, bool accept_zero,

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/check.h"
 #include "base/json_reader.h"
 #include "crypto/blake3.h"
 #include "crypto/dilithium/dilithium3.h"
@@ -63,6 +64,7 @@ asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
 
 RingSignature ring_sign(std::string_view message, std::span<const std::string> decoys, std::string_view own_public_hex,
                         std::span<const std::uint8_t> secret_key, std::string_view capsule, KeyImageKind kind) {
+  VORL_ASSUME(secret_key.size() == dilithium3::kSecretKeyBytes);
   OsWordSource rng;
   RingSignature out;
   out.ring.assign(decoys.begin(), decoys.end());

@@ -45,7 +45,8 @@ struct RingSignature {
 //    order draws p_i0, z_i0, …, p_i3, z_i3 and c_(i+1) = H(M ‖ ring[i] ‖ LE32(w_i0)…) with
 //    w_ij = (a_j·z_ij mod q + scalar(c_i)·p_ij mod q) mod q; z_π = y − scalar(c_π)·s mod q;
 //  - H is BLAKE3-256; scalar(c) = LE32(c[0..3]) mod q; c0 = hex of c_0.
-// `secret_key` must be the 4032-byte Dilithium3 secret key (the caller checks it).
+// `secret_key` must be the 4032-byte Dilithium3 secret key (the caller checks it): a checked
+// build stops on another size, the released one reads missing bytes as zeros.
 // Cannot fail. Secret intermediates are wiped.
 [[nodiscard]] RingSignature ring_sign(std::string_view message, std::span<const std::string> decoys,
                                       std::string_view own_public_hex, std::span<const std::uint8_t> secret_key,

@@ -14,6 +14,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include "base/check.h"
 #include "base/config.h"
 #include "base/large_text.h"
 #include "base/log.h"
@@ -66,6 +67,12 @@ std::atomic<std::chrono::milliseconds::rep> declared_silence_ms{
     std::chrono::milliseconds(kDeclaredSilenceLimit).count()};
 std::atomic<std::chrono::milliseconds::rep> slow_grace_ms{std::chrono::milliseconds(kSlowAnswerGrace).count()};
 std::atomic<std::uint64_t> min_bytes_per_second{kMinAnswerBytesPerSecond};
+
+// The request line's contract (tor_fetch.h), checked before anything is sent.
+Status check_request_line(std::string_view path) {
+  VORL_CHECK_NONFATAL(path.starts_with('/'));
+  return {};
+}
 
 std::string too_long_text(std::size_t limit) {
   const std::size_t mib = limit / (1024 * 1024);
@@ -209,6 +216,7 @@ class AnswerSink {
 // reading rules (silences, the declared length, the slow-answer rule), every byte to `sink`.
 asio::awaitable<Status> exchange(const std::string& method, const std::string& path,
                                  const std::optional<std::string>& body, AnswerSink& sink) {
+  if (auto line = check_request_line(path); !line) co_return line;
   auto guard = co_await tor_lock().lock_for(std::chrono::milliseconds(lock_wait_ms.load()));
   if (!guard) co_return fail("❌ [TOR] Timeout file d'attente");
 

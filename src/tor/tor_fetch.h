@@ -15,7 +15,8 @@
 
 namespace vorl {
 
-// Sends `method` `path` (both verbatim in the request line; `path` begins with "/") to the
+// Sends `method` `path` (both verbatim in the request line; `path` begins with "/", else the
+// result is an internal error and nothing is sent) to the
 // node at config::node_host() port 8100 and returns the answer's body: de-chunked when the
 // answer says "transfer-encoding: chunked", converted to UTF-8 with invalid bytes replaced,
 // trimmed of surrounding white space. `body`, when present, is sent as JSON with its

@@ -2,6 +2,7 @@
 // way the registry decodes them, and the answers of the registered commands through dispatch.
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,25 @@ TEST(Dispatch, VaultCommandsDecodeTheirArguments) {
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error(),
             "invalid args `password` for command `unlock_vault`: invalid type: integer `1234`, expected a string");
+}
+
+// An accessor naming an argument that was not decoded, or of another type: a checked build
+// stops there; the released program throws (the registry's guard answers with an internal error).
+TEST(ArgsDeathTest, AccessorsNameADecodedArgumentOfTheirType) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Args args;
+  args.set("amount", 2.5);
+  args.set("label", std::string("x"));
+  EXPECT_EQ(args.num("amount"), 2.5);
+  EXPECT_EQ(args.str("label"), "x");
+#ifdef NDEBUG
+  EXPECT_THROW((void)args.u64("amount"), std::bad_variant_access);
+  EXPECT_THROW((void)args.str("missing"), std::out_of_range);
+#else
+  EXPECT_DEATH((void)args.u64("amount"), "check `holds<T>\\(key\\)' failed");
+  EXPECT_DEATH((void)args.str("missing"), "check `holds<T>\\(key\\)' failed");
+  EXPECT_DEATH((void)args.keys("label"), "check `holds<T>\\(key\\)' failed");
+#endif
 }
 
 TEST(Dispatch, AHandlerThatThrowsAnswersAnInternalError) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bitcoin/bip39_wordlist.h"
 #include "crypto/hex.h"
@@ -48,6 +49,28 @@ TEST_F(Bip39Vectors, EntropyGivesPhraseAndSeed) {
     auto seed = mnemonic_to_seed(m->phrase);
     ASSERT_TRUE(seed);
     EXPECT_EQ(hex_encode(std::span(seed->data(), seed->size())), c["seed_hex"].get<std::string>());
+  }
+}
+
+// The seed is made from a phrase as the parser returns it: the same words spelled another way
+// (composed accents, doubled spaces, capitals) would give another seed, so a checked build
+// stops there.
+using Bip39VectorsDeathTest = Bip39Vectors;
+TEST_F(Bip39VectorsDeathTest, TheSeedIsMadeFromAReturnedPhrase) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto& c = file["cases"][2];  // its words have accents: the NFC text differs
+  const std::string phrase = c["mnemonic"].get<std::string>();
+  ASSERT_NE(c["mnemonic_nfc"].get<std::string>(), phrase);
+  ASSERT_TRUE(mnemonic_to_seed(phrase));
+  const std::vector<std::string> others = {c["mnemonic_nfc"].get<std::string>(), " " + phrase, phrase + " ",
+                                           "pas une phrase", ""};
+  for (const std::string& other : others) {
+    SCOPED_TRACE(other);
+#ifdef NDEBUG
+    EXPECT_TRUE(mnemonic_to_seed(other));
+#else
+    EXPECT_DEATH((void)mnemonic_to_seed(other), "check `is_returned_phrase\\(phrase\\)' failed");
+#endif
   }
 }
 

@@ -14,6 +14,19 @@
 namespace vorl::btc {
 namespace {
 
+// A job's stages as its worker is bound to use them: a second begin_broadcast (a worker that
+// broadcasts twice) stops a checked build.
+TEST(WalletJobDeathTest, SecondBroadcast) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  JobControl once;
+  EXPECT_TRUE(once.begin_broadcast());
+#ifdef NDEBUG
+  EXPECT_TRUE(once.begin_broadcast());
+#else
+  EXPECT_DEATH((void)once.begin_broadcast(), "check `stage_ != Stage::Broadcasting' failed");
+#endif
+}
+
 TEST(WalletJob, AnswerTimeoutAndCrash) {
   auto ok = test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { return Json(1.5); },
                                           std::chrono::seconds(30)));

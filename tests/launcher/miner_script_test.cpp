@@ -45,6 +45,16 @@ TEST_F(MinerScript, LinuxTextByteForByte) {
             "./vorlcoin_core 8001 " + address + " " + kHost + ":8000 --live\n");
 }
 
+// The address goes on the script's command line: only hexadecimal text may get there, whoever
+// the caller (save_miner_script refuses the rest with its own text first).
+TEST(MinerScriptDeathTest, TheTextIsMadeOnlyForAHexadecimalAddress) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* address : {"", "abc; rm -rf ~", "12 34", "0x12", "abc\n"}) {
+    SCOPED_TRACE(address);
+    EXPECT_DEATH((void)miner_script_text("linux", address, kHost), "check `is_hex_address\\(address\\)' failed");
+  }
+}
+
 TEST_F(MinerScript, WindowsTextByteForByte) {
   EXPECT_EQ(miner_script_text("Linux", "0123456789", kHost),
             "@echo off\n:: Lancement du N\xc5\x93ud Vorlcoin\n"

@@ -182,6 +182,25 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
   }
 }
 
+// One result per output: a results span of another length stops the process (every build)
+// rather than be written past its end or left partly unwritten.
+using OwnedOutputDeathTest = OwnedOutput;
+TEST_F(OwnedOutputDeathTest, OneResultPerOutput) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TransactionOutput reward = test::plain_output("COINBASE_" + *address_, "1");
+  const std::vector<OutputText> batch(3, text_of(reward));
+  for (const std::size_t length : {0u, 2u, 4u}) {
+    SCOPED_TRACE(length);
+    std::vector<std::optional<OwnedMatch>> results(length);
+    EXPECT_DEATH(recognise_outputs(batch, *expanded_, *address_, true, results),
+                 "check `results.size\\(\\) == outputs.size\\(\\)' failed");
+  }
+  std::vector<std::optional<OwnedMatch>> results(3);
+  recognise_outputs(batch, *expanded_, *address_, true, results);
+  ASSERT_TRUE(results[2].has_value());
+  EXPECT_EQ(results[2]->amount, 1u);
+}
+
 TEST_F(OwnedOutput, RawSecretKeyOverload) {
   const auto o = sealed_output(keys_->public_key, "9|x");
   EXPECT_EQ(open_owned_output(o, std::span(keys_->secret_key.data(), keys_->secret_key.size()), *address_), 9u);

@@ -57,6 +57,22 @@ TEST(LatticeRing, RingSizesAndWalk) {
   }
 }
 
+// A key of another size than Dilithium3's: a checked build stops; the released one signs with
+// the missing bytes read as zeros (never past the span's end).
+TEST(LatticeRingDeathTest, TheSecretKeyIsDilithium3Sized) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Signer s;
+  const auto short_key = s.sk().first(dilithium3::kSecretKeyBytes - 1);
+#ifdef NDEBUG
+  const auto rs = pq::ring_sign("m", {}, s.pub, short_key, "c");
+  EXPECT_TRUE(pq::ring_verify("m", rs.ring, rs.signature));
+#else
+  EXPECT_DEATH((void)pq::ring_sign("m", {}, s.pub, short_key, "c"),
+               "check `secret_key.size\\(\\) == dilithium3::kSecretKeyBytes' failed");
+  EXPECT_DEATH((void)pq::ring_sign("m", {}, s.pub, {}, "c"), "kSecretKeyBytes' failed");
+#endif
+}
+
 TEST(LatticeRing, SignerKeysFollowTheSecret) {
   const Signer s;
   const auto rs = pq::ring_sign("m", {}, s.pub, s.sk(), "c");

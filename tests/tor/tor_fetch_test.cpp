@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/check.h"
 #include "fakes/node_over_tor.h"
 #include "fakes/run_program.h"
 #include "support/error_text.h"
@@ -219,6 +220,22 @@ TEST_F(TorFetchTest, TorNotAvailablePassesTheBootstrapErrorOn) {
   testing::set_tor_bootstrap(nullptr);
   EXPECT_EQ(got, fail("Impossible de démarrer Tor après 3 tentatives"));
   EXPECT_TRUE(env.node.requests().empty());
+}
+
+// A path that does not begin with "/" is the caller's fault: an internal error, and the node
+// hears nothing, in either form of the exchange.
+TEST_F(TorFetchTest, APathWithoutItsSlashIsAnInternalErrorAndNothingIsSent) {
+  for (const char* path : {"info", "", " /info"}) {
+    SCOPED_TRACE(path);
+    const auto whole = test::run_task(tor_fetch("GET", path));
+    ASSERT_FALSE(whole.has_value());
+    EXPECT_TRUE(whole.error().text().starts_with(kInternalErrorPrefix)) << whole.error().text();
+    const auto streamed = test::run_task(tor_fetch_stream("GET", path, [](std::string_view) -> Status { return {}; }));
+    ASSERT_FALSE(streamed.has_value());
+    EXPECT_TRUE(streamed.error().text().starts_with(kInternalErrorPrefix)) << streamed.error().text();
+  }
+  EXPECT_TRUE(env.node.requests().empty());
+  EXPECT_TRUE(env.socks.connects().empty());
 }
 
 // The same answers, end to end through the developer tool and the get_network_info command.
