@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
@@ -197,6 +198,11 @@ struct Slots {
   std::size_t open VORL_GUARDED_BY(mu) = 0;
   std::uint64_t next_id VORL_GUARDED_BY(mu) = 0;
   std::list<std::pair<std::uint64_t, std::weak_ptr<tcp::socket>>> handshaking VORL_GUARDED_BY(mu);
+  // Dropped connections whose slot a newcomer already took: their task ends a moment later,
+  // and must not free the slot a second time. Counting them until then made every newcomer
+  // in that moment drop one more idle handshake, until none was left to drop and a client
+  // that would have fitted was refused.
+  std::unordered_set<std::uint64_t> handed_over VORL_GUARDED_BY(mu);
 
   void handshake_done(std::uint64_t id) {
     MutexLock lock(mu);
@@ -215,7 +221,7 @@ class ConnectionSlot {
   ~ConnectionSlot() {
     if (!slots_) return;
     MutexLock lock(slots_->mu);
-    --slots_->open;
+    if (slots_->handed_over.erase(id_) == 0) --slots_->open;
     slots_->handshaking.remove_if([this](const auto& e) { return e.first == id_; });
   }
   [[nodiscard]] std::uint64_t id() const { return id_; }
@@ -256,14 +262,19 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<const 
     std::uint64_t id = 0;
     {
       MutexLock lock(slots->mu);
-      if (slots->open >= max_connections) {
+      bool admitted = slots->open < max_connections;
+      if (admitted) {
+        ++slots->open;
+      } else {
         while (!slots->handshaking.empty() && !dropped) {
+          const std::uint64_t dropped_id = slots->handshaking.front().first;
           dropped = slots->handshaking.front().second.lock();
           slots->handshaking.pop_front();
+          if (dropped) slots->handed_over.insert(dropped_id);  // the newcomer takes its slot
         }
+        admitted = dropped != nullptr;
       }
-      if (slots->open < max_connections || dropped) {
-        ++slots->open;
+      if (admitted) {
         id = slots->next_id++;
         slots->handshaking.emplace_back(id, socket);
       } else {

@@ -65,6 +65,20 @@ class SocksBridgeAuthTest : public ::testing::Test {
   }
   // A whole tunnel with the wallet's credentials: true when the echo comes back.
   bool tunnel_works() {
+    tcp::socket s(io);
+    return tunnel_works(s);
+  }
+  // The same, and the tunnel then ended from this side and waited for until the bridge has
+  // closed it: a slot still relaying a tunnel its client left is not an idle handshake, and on
+  // a loaded machine a few of those would otherwise still hold every slot.
+  bool tunnel_works_and_ends() {
+    tcp::socket s(io);
+    if (!tunnel_works(s)) return false;
+    std::error_code ec;
+    s.shutdown(tcp::socket::shutdown_send, ec);
+    return !ec && read_rest(s).empty();
+  }
+  bool tunnel_works(tcp::socket& out) {
     tcp::socket s = connect();
     const auto& c = wallet_bridge_credentials();
     Bytes hello = auth(c.user, c.password), req = connect_request();
@@ -77,6 +91,7 @@ class SocksBridgeAuthTest : public ::testing::Test {
     asio::write(s, asio::buffer(std::string("ping")), ec);
     std::string back(4, '\0');
     if (!ec) asio::read(s, asio::buffer(back), ec);
+    out = std::move(s);
     return !ec && back == "ping";
   }
 
@@ -150,7 +165,7 @@ TEST_F(SmallBridgeTest, IdleHandshakesAreDroppedForNewcomersOldestFirst) {
   // Twenty more newcomers, each through, while idle ones keep arriving in between.
   for (int i = 0; i < 20; ++i) {
     idle.push_back(connect());
-    EXPECT_TRUE(tunnel_works()) << i;
+    EXPECT_TRUE(tunnel_works_and_ends()) << i;
   }
 }
 
