@@ -39,7 +39,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tor/tor_client.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 #include "vault/wallet_keys.h"
 
 namespace {

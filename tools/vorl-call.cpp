@@ -29,7 +29,7 @@
 #include "base/log.h"
 #include "base/runtime.h"
 #include "crypto/wipe.h"
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 #include "tor/tor_status.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "vault/generate_wallet.h"
 #include "ledger/network_queries.h"
 #include "vault/vault.h"
-#include "tor/network_settings.h"
-#include "tor/node_reach.h"
+#include "settings/network_settings.h"
+#include "node/node_reach.h"
 #include "tor/tor_status.h"
 
 namespace vorl::app {

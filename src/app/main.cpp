@@ -14,7 +14,7 @@
 #include "app/window.h"
 #include "base/config.h"
 #include "base/core_dumps.h"
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 #include "tor/socks_bridge.h"
 
 namespace {

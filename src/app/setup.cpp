@@ -2,8 +2,8 @@
 
 #include "base/runtime.h"
 #include "ledger/network_queries.h"
-#include "tor/network_monitor.h"
-#include "tor/node_reach.h"
+#include "node/network_monitor.h"
+#include "node/node_reach.h"
 #include "tor/tor_status.h"
 
 namespace vorl::app {

@@ -1,5 +1,5 @@
 // The network values in force: the build-time configuration (CMake cache values) as defaults,
-// replaced at run time by the user's network settings (tor/network_settings.h), by the
+// replaced at run time by the user's network settings (settings/network_settings.h), by the
 // developer tool vorl-call's options and by tests. Readers take the current value at each use,
 // so a change applies to the next request.
 #pragma once

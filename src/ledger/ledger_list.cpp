@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/unicode_space.h"
 #include "ledger/json_cursor.h"
 #include "ledger/record_json.h"
-#include "tor/unicode_space.h"
 
 namespace vorl {
 namespace {

@@ -19,8 +19,8 @@
 #include "base/mutex.h"
 #include "ledger/ledger_error.h"
 #include "ledger/scan_file.h"
-#include "tor/network_monitor.h"
-#include "tor/tor_fetch.h"
+#include "node/network_monitor.h"
+#include "node/tor_fetch.h"
 
 namespace vorl {
 

@@ -2,8 +2,8 @@
 
 #include "base/durable_file.h"
 #include "base/regular_file.h"
+#include "base/unicode_space.h"
 #include "base/utf8.h"
-#include "tor/unicode_space.h"
 #include "vault/wallet_dir.h"
 
 namespace vorl {

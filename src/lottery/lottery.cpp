@@ -11,7 +11,7 @@
 #include "lottery/lottery_error.h"
 #include "pq/commitment.h"
 #include "pq/spend.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::lottery {
 namespace {

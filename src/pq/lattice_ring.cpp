@@ -10,9 +10,9 @@
 #include "crypto/random.h"
 #include "crypto/wipe.h"
 #include "ledger/key_images.h"
+#include "node/tor_fetch.h"
 #include "pq/commitment.h"
 #include "pq/pq_error.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl::pq {
 namespace {

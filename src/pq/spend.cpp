@@ -15,7 +15,7 @@
 #include "pq/pq_error.h"
 #include "pq/stealth.h"
 #include "pq/transfer_signature.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::pq {
 

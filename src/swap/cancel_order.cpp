@@ -1,6 +1,6 @@
 #include "swap/cancel_order.h"
 
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::swap {
 

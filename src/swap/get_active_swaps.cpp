@@ -1,6 +1,6 @@
 #include "swap/get_active_swaps.h"
 
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::swap {
 

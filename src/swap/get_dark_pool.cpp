@@ -1,7 +1,7 @@
 #include "swap/get_dark_pool.h"
 
+#include "node/tor_fetch.h"
 #include "swap/order_records.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl::swap {
 

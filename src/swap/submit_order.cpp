@@ -7,7 +7,7 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "pq/spend.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::swap {
 

@@ -13,7 +13,7 @@
 #include "pq/stealth.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/swap_error.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl::swap {
 

@@ -12,7 +12,7 @@
 #include "base/config.h"
 #include "base/mutex.h"
 #include "net/socks5_client.h"
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 #include "tor/tor_control.h"
 #include "tor/tor_status.h"
 

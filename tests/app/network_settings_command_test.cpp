@@ -7,7 +7,7 @@
 #include "base/config.h"
 #include "support/call_command.h"
 #include "support/temp_home.h"
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 #include "tor/tor_client.h"
 #include "support/error_text.h"
 

@@ -11,8 +11,8 @@
 
 #include "net/socks5_client.h"
 #include "support/run_task.h"
-#include "tor/dechunk.h"
-#include "tor/node_response.h"
+#include "node/dechunk.h"
+#include "node/node_response.h"
 #include "support/error_text.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "base/runtime.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
+#include "node/tor_fetch.h"
 #include "support/run_task.h"
 #include "tor/tor_client.h"
-#include "tor/tor_fetch.h"
 
 namespace vorl::test {
 

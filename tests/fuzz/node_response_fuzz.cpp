@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "tor/dechunk.h"
-#include "tor/node_response.h"
+#include "node/dechunk.h"
+#include "node/node_response.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = fuzz_text(data, size);

@@ -5,7 +5,7 @@
 
 #include "ledger/ledger_scan.h"
 #include "sealing.h"
-#include "tor/unicode_space.h"
+#include "base/unicode_space.h"
 
 namespace {
 

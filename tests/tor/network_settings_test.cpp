@@ -1,7 +1,7 @@
 // The user's network settings: each value checked with its French text, the file kept private
 // and read back, a bad member refused while the others and the built-in values stay, and a
 // change taking effect on the next request without a restart while what is in flight finishes.
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include "fakes/node_over_tor.h"
 #include "tor/socks_tor_client.h"
 #include "tor/tor_client.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 #include "support/error_text.h"
 
 namespace vorl {

@@ -1,4 +1,4 @@
-#include "tor/unicode_space.h"
+#include "base/unicode_space.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "tor/dechunk.h"
+#include "node/dechunk.h"
 
 #include <cstdint>
 #include <optional>

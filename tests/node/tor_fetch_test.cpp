@@ -1,6 +1,6 @@
 // The node exchange against the fake node behind the fake Tor network: answer shapes,
 // errors, the exchange lock, and the same answers as seen by vorl-call.
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whether the node can be reached and why not: the kinds decided from what the SOCKS exchange
 // said, and what the node exchange tells the page ("node-status") while it tries.
-#include "tor/node_reach.h"
+#include "node/node_reach.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include <asio/ip/tcp.hpp>
 
-#include "echo_server.h"
 #include "fakes/node_over_tor.h"
 #include "support/run_task.h"
+#include "tor/echo_server.h"
 #include "tor/tor_status.h"
 
 namespace vorl {

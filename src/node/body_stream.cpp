@@ -1,4 +1,4 @@
-#include "tor/body_stream.h"
+#include "node/body_stream.h"
 
 #include "base/utf8.h"
 

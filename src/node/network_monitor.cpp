@@ -1,4 +1,4 @@
-#include "tor/network_monitor.h"
+#include "node/network_monitor.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -9,7 +9,7 @@
 #include "base/json_reader.h"
 #include "base/result.h"
 #include "base/runtime.h"
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 namespace vorl {
 

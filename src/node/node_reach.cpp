@@ -1,4 +1,4 @@
-#include "tor/node_reach.h"
+#include "node/node_reach.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tor/network_settings.h"
+#include "settings/network_settings.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>

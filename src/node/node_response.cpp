@@ -1,9 +1,9 @@
-#include "tor/node_response.h"
+#include "node/node_response.h"
 
 #include "base/log.h"
+#include "base/unicode_space.h"
 #include "base/utf8.h"
-#include "tor/dechunk.h"
-#include "tor/unicode_space.h"
+#include "node/dechunk.h"
 
 namespace vorl {
 

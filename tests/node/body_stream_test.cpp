@@ -1,13 +1,13 @@
 // The answer's body decoded while it arrives gives exactly what the whole-answer decoding
 // gives, however the bytes are split.
-#include "tor/body_stream.h"
+#include "node/body_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "base/utf8.h"
-#include "tor/dechunk.h"
+#include "node/dechunk.h"
 
 namespace vorl {
 namespace {

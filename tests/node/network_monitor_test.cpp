@@ -1,6 +1,6 @@
 // The network monitor against the fake node: events on the first successful poll and on
 // growth only.
-#include "tor/network_monitor.h"
+#include "node/network_monitor.h"
 
 #include <gtest/gtest.h>
 

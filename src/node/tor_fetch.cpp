@@ -1,4 +1,4 @@
-#include "tor/tor_fetch.h"
+#include "node/tor_fetch.h"
 
 #include <algorithm>
 #include <array>
@@ -22,9 +22,9 @@
 #include "net/tcp.h"
 #include "net/with_timeout.h"
 #include "base/utf8.h"
-#include "tor/body_stream.h"
-#include "tor/node_reach.h"
-#include "tor/node_response.h"
+#include "node/body_stream.h"
+#include "node/node_reach.h"
+#include "node/node_response.h"
 #include "tor/tor_client.h"
 #include "tor/tor_status.h"
 

@@ -1,8 +1,8 @@
-#include "tor/dechunk.h"
+#include "node/dechunk.h"
 
 #include <gtest/gtest.h>
 
-#include "tor/unicode_space.h"
+#include "base/unicode_space.h"
 
 namespace vorl {
 namespace {
