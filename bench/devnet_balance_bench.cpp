@@ -35,7 +35,7 @@
 #include "ledger/record_json.h"
 #include "ledger/scan_file.h"
 #include "net/http_client.h"
-#include "pq/stealth.h"
+#include "ledger/stealth.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tor/tor_client.h"

@@ -5,7 +5,7 @@ list(FILTER devnet_srcs EXCLUDE REGEX "/main\\.cpp$")
 add_library(vorl_devnet STATIC ${devnet_srcs})
 target_include_directories(vorl_devnet PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
 # vorl_fakes is defined with the tests (cmake/tests.cmake); the name resolves at generation.
-target_link_libraries(vorl_devnet PUBLIC vorl_swap vorl_pq vorl_fakes OpenSSL::SSL)
+target_link_libraries(vorl_devnet PUBLIC vorl_swap vorl_ledger vorl_fakes OpenSSL::SSL)
 
 add_executable(vorl-devnet tools/devnet/main.cpp)
 target_link_libraries(vorl-devnet PRIVATE vorl_devnet)

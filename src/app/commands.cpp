@@ -14,7 +14,7 @@
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "lottery/lottery.h"
-#include "pq/send_vorlcoin.h"
+#include "ledger/send_vorlcoin.h"
 #include "swap/btc_htlc.h"
 #include "swap/cancel_order.h"
 #include "swap/claim_vorlcoin_swap.h"

@@ -21,7 +21,7 @@ struct LWECommitment {
   bool operator==(const LWECommitment&) const = default;
 };
 
-// One coin. See the sealing and recognition rules in pq/stealth.h and ledger/owned_output.h.
+// One coin. See the sealing and recognition rules in ledger/stealth.h and ledger/owned_output.h.
 struct TransactionOutput {
   std::string stealth_address;
   std::string kyber_capsule;

@@ -9,8 +9,8 @@
 #include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
 #include "lottery/lottery_error.h"
-#include "pq/commitment.h"
-#include "pq/spend.h"
+#include "ledger/commitment.h"
+#include "ledger/spend.h"
 #include "node/tor_fetch.h"
 
 namespace vorl::lottery {

@@ -2,7 +2,7 @@
 
 #include "crypto/blake3.h"
 #include "crypto/hex.h"
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 #include "swap/swap_error.h"
 #include "swap/vorl_htlc_spend.h"
 

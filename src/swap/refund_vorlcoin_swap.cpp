@@ -1,6 +1,6 @@
 #include "swap/refund_vorlcoin_swap.h"
 
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 #include "swap/vorl_htlc_spend.h"
 
 namespace vorl::swap {

@@ -6,7 +6,7 @@
 #include "base/json_reader.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
-#include "pq/spend.h"
+#include "ledger/spend.h"
 #include "node/tor_fetch.h"
 
 namespace vorl::swap {

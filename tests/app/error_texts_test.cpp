@@ -16,7 +16,7 @@
 #include "ledger/ledger_error.h"
 #include "lottery/lottery_error.h"
 #include "net/net_error.h"
-#include "pq/pq_error.h"
+#include "ledger/pq_error.h"
 #include "swap/swap_error.h"
 #include "vault/vault_error.h"
 #include "support/error_text.h"

@@ -12,11 +12,11 @@
 #include "devnet/chain.h"
 #include "ledger/canonical_text.h"
 #include "ledger/ledger_list.h"
-#include "pq/commitment.h"
-#include "pq/lattice_ring.h"
-#include "pq/spend.h"
-#include "pq/stealth.h"
-#include "pq/transfer_signature.h"
+#include "ledger/commitment.h"
+#include "ledger/lattice_ring.h"
+#include "ledger/spend.h"
+#include "ledger/stealth.h"
+#include "ledger/transfer_signature.h"
 
 namespace vorl::test {
 

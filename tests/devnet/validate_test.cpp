@@ -14,9 +14,9 @@
 #include "devnet/chain.h"
 #include "devnet/spends.h"
 #include "ledger/canonical_text.h"
-#include "pq/commitment.h"
-#include "pq/stealth.h"
-#include "pq/transfer_signature.h"
+#include "ledger/commitment.h"
+#include "ledger/stealth.h"
+#include "ledger/transfer_signature.h"
 #include "support/error_text.h"
 
 namespace {

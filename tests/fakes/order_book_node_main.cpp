@@ -29,9 +29,9 @@
 #include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
+#include "ledger/commitment.h"
 #include "ledger/record_json.h"
-#include "pq/commitment.h"
-#include "pq/stealth.h"
+#include "ledger/stealth.h"
 #include "support/error_text.h"
 
 namespace {

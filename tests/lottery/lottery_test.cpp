@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pq/lattice_ring.h"
-#include "pq/spend.h"
-#include "pq/transfer_fixture.h"
+#include "ledger/lattice_ring.h"
+#include "ledger/spend.h"
+#include "ledger/transfer_fixture.h"
 #include "support/error_text.h"
 
 namespace {

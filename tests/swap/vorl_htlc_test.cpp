@@ -9,7 +9,7 @@
 #include "ledger/balance.h"
 #include "ledger/key_images.h"
 #include "ledger/sealing.h"
-#include "pq/transfer_fixture.h"
+#include "ledger/transfer_fixture.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/refund_vorlcoin_swap.h"
 #include "swap/vorl_htlc_spend.h"

@@ -15,7 +15,7 @@
 #include "devnet/store.h"
 #include "devnet/validate.h"
 #include "ledger/record_json.h"
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 
 namespace vorl::devnet {
 

@@ -10,8 +10,8 @@
 #include "crypto/hex.h"
 #include "ledger/canonical_text.h"
 #include "ledger/owned_output.h"
-#include "pq/commitment.h"
-#include "pq/lattice_ring.h"
+#include "ledger/commitment.h"
+#include "ledger/lattice_ring.h"
 
 namespace vorl::devnet {
 

@@ -1,4 +1,4 @@
-#include "pq/lattice_ring.h"
+#include "ledger/lattice_ring.h"
 
 #include <array>
 
@@ -9,10 +9,10 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "ledger/commitment.h"
 #include "ledger/key_images.h"
+#include "ledger/pq_error.h"
 #include "node/tor_fetch.h"
-#include "pq/commitment.h"
-#include "pq/pq_error.h"
 
 namespace vorl::pq {
 namespace {

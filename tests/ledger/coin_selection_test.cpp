@@ -1,5 +1,5 @@
 // Coin selection over a ledger that holds copies of our outputs.
-#include "pq/coin_selection.h"
+#include "ledger/coin_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pq/spend.h"
+#include "ledger/spend.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,10 +11,10 @@
 #include "ledger/open_vorl_wallet.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
-#include "pq/commitment.h"
-#include "pq/pq_error.h"
-#include "pq/stealth.h"
-#include "pq/transfer_signature.h"
+#include "ledger/commitment.h"
+#include "ledger/pq_error.h"
+#include "ledger/stealth.h"
+#include "ledger/transfer_signature.h"
 #include "node/tor_fetch.h"
 
 namespace vorl::pq {

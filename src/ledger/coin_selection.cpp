@@ -1,4 +1,4 @@
-#include "pq/coin_selection.h"
+#include "ledger/coin_selection.h"
 
 #include "ledger/balance.h"
 

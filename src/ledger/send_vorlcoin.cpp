@@ -1,12 +1,12 @@
-#include "pq/send_vorlcoin.h"
+#include "ledger/send_vorlcoin.h"
 
 #include "crypto/wipe.h"
 #include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
-#include "pq/commitment.h"
-#include "pq/pq_error.h"
-#include "pq/spend.h"
-#include "pq/stealth.h"
+#include "ledger/commitment.h"
+#include "ledger/pq_error.h"
+#include "ledger/spend.h"
+#include "ledger/stealth.h"
 
 namespace vorl::pq {
 

@@ -6,7 +6,7 @@
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "ledger/open_vorl_wallet.h"
-#include "pq/send_vorlcoin.h"
+#include "ledger/send_vorlcoin.h"
 #include "transfer_fixture.h"
 
 namespace {

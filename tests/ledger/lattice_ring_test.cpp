@@ -1,4 +1,4 @@
-#include "pq/lattice_ring.h"
+#include "ledger/lattice_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "crypto/blake3.h"
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 
 namespace {
 

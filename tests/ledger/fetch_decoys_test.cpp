@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fakes/node_over_tor.h"
-#include "pq/lattice_ring.h"
+#include "ledger/lattice_ring.h"
 #include "support/error_text.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The transfer command against the fake node, checked from what the node received.
-#include "pq/send_vorlcoin.h"
+#include "ledger/send_vorlcoin.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "crypto/blake3.h"
 #include "ledger/balance.h"
-#include "pq/lattice_ring.h"
-#include "pq/spend.h"
+#include "ledger/lattice_ring.h"
+#include "ledger/spend.h"
 #include "transfer_fixture.h"
 #include "support/error_text.h"
 

@@ -10,10 +10,10 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "fakes/node_over_tor.h"
 #include "ledger/canonical_text.h"
+#include "ledger/commitment.h"
 #include "ledger/owned_output.h"
 #include "ledger/record_json.h"
-#include "pq/commitment.h"
-#include "pq/stealth.h"
+#include "ledger/stealth.h"
 #include "support/temp_home.h"
 
 namespace vorl::test {

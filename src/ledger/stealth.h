@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "ledger/pq_error.h"
 #include "ledger/records.h"
-#include "pq/pq_error.h"
 
 namespace vorl::pq {
 

@@ -1,4 +1,4 @@
-#include "pq/pq_error.h"
+#include "ledger/pq_error.h"
 
 namespace vorl::pq {
 

@@ -12,10 +12,10 @@
 
 #include "base/result.h"
 #include "crypto/wipe.h"
+#include "ledger/coin_selection.h"
+#include "ledger/lattice_ring.h"
+#include "ledger/pq_error.h"
 #include "ledger/records.h"
-#include "pq/coin_selection.h"
-#include "pq/lattice_ring.h"
-#include "pq/pq_error.h"
 
 namespace vorl::pq {
 

@@ -1,5 +1,5 @@
 // The sender's signature over a transfer, against the reference Dilithium3 vectors.
-#include "pq/transfer_signature.h"
+#include "ledger/transfer_signature.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
-#include "pq/spend.h"
+#include "ledger/spend.h"
 #include "support/vectors.h"
 #include "support/error_text.h"
 

@@ -1,11 +1,11 @@
-#include "pq/stealth.h"
+#include "ledger/stealth.h"
 
 #include <gtest/gtest.h>
 
 #include "crypto/hex.h"
 #include "crypto/mlkem/mlkem768.h"
+#include "ledger/commitment.h"
 #include "ledger/owned_output.h"
-#include "pq/commitment.h"
 #include "support/error_text.h"
 
 namespace {

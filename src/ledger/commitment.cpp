@@ -1,4 +1,4 @@
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 
 #include "crypto/chacha12.h"
 #include "crypto/wipe.h"

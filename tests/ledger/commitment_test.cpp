@@ -1,4 +1,4 @@
-#include "pq/commitment.h"
+#include "ledger/commitment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Ring signatures: what a verifier walking the ring must refuse, and properties of the rings.
-#include "pq/lattice_ring.h"
+#include "ledger/lattice_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include "ledger/commitment.h"  // q, shared with the commitments
 #include "ledger/records.h"
-#include "pq/commitment.h"  // q, shared with the commitments
 
 namespace vorl::pq {
 

@@ -32,7 +32,7 @@ struct SendRequest {
 // "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.".
 // Errors: the node exchange's, LedgerError::UnreadableList, PqError::CorruptKyberKey (the
 // sender's secret key or the recipient's key), PqError::InsufficientFunds, PqError::BadAddress,
-// PqError::CipherFailed, the key errors of pq/spend.h, the JSON writer's. Nothing is recorded unless the node accepted. Two spending commands never select the
+// PqError::CipherFailed, the key errors of ledger/spend.h, the JSON writer's. Nothing is recorded unless the node accepted. Two spending commands never select the
 // same coins (coin_selection_mutex). Secrets are wiped.
 [[nodiscard]] asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest request);
 

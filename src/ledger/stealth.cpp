@@ -1,4 +1,4 @@
-#include "pq/stealth.h"
+#include "ledger/stealth.h"
 
 #include <array>
 #include <string>
@@ -8,7 +8,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
-#include "pq/pq_error.h"
+#include "ledger/pq_error.h"
 
 namespace vorl::pq {
 

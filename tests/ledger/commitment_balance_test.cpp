@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pq/commitment.h"
-#include "pq/spend.h"
+#include "ledger/commitment.h"
+#include "ledger/spend.h"
 
 namespace {
 

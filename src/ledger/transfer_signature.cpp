@@ -1,8 +1,8 @@
-#include "pq/transfer_signature.h"
+#include "ledger/transfer_signature.h"
 
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
-#include "pq/pq_error.h"
+#include "ledger/pq_error.h"
 
 namespace vorl::pq {
 
