@@ -1,4 +1,4 @@
-#include "btc/get_swap_status.h"
+#include "swap/get_swap_status.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include "bitcoin/keys.h"
 #include "btc/esplora_client.h"
 #include "btc/open_wallet.h"
-#include "btc/refund_btc_swap.h"
+#include "swap/refund_btc_swap.h"
 #include "btc/wallet_job.h"
 #include "crypto/wipe.h"
 #include "ledger/balance.h"

@@ -1,4 +1,4 @@
-#include "btc/refund_btc_swap.h"
+#include "swap/refund_btc_swap.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,10 +2,10 @@
 // chain shows of each swap, and the next step for its user.
 #include <gtest/gtest.h>
 
-#include "btc/claim_btc_swap.h"
-#include "btc/get_swap_status.h"
-#include "btc/refund_btc_swap.h"
-#include "btc_fixture.h"
+#include "swap/claim_btc_swap.h"
+#include "swap/get_swap_status.h"
+#include "swap/refund_btc_swap.h"
+#include "btc/btc_fixture.h"
 #include "crypto/blake3.h"
 #include "fakes/fake_node.h"
 #include "ledger/sealing.h"

@@ -2,9 +2,9 @@
 // seller claims it by revealing the secret, and the stand-in checks the witness.
 #include <gtest/gtest.h>
 
-#include "btc/claim_btc_swap.h"
+#include "swap/claim_btc_swap.h"
 #include "btc/send_btc.h"
-#include "btc_fixture.h"
+#include "btc/btc_fixture.h"
 #include "swap/btc_htlc.h"
 #include "support/error_text.h"
 

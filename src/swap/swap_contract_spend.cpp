@@ -1,4 +1,4 @@
-#include "btc/swap_contract_spend.h"
+#include "swap/swap_contract_spend.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "btc/claim_btc_swap.h"
+#include "swap/claim_btc_swap.h"
 
 #include <utility>
 #include <vector>

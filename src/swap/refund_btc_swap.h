@@ -9,7 +9,7 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "btc/swap_contract_spend.h"
+#include "swap/swap_contract_spend.h"
 
 namespace vorl::btc {
 
