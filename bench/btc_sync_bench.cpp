@@ -31,7 +31,7 @@ constexpr auto kAnswerDelay = std::chrono::milliseconds(300);
 
 void BM_FullSync(benchmark::State& state) {
   test::EsploraOverTor net;
-  if (auto tor = test::run_task(get_tor_client()); !tor) {
+  if (auto tor = test::run_task(tor::get_tor_client()); !tor) {
     state.SkipWithError(tor.error().text().c_str());
     return;
   }

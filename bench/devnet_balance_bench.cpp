@@ -54,12 +54,12 @@ constexpr std::size_t kPerBlock = 200;
 constexpr std::uint64_t kAmount = 1'000'000;
 
 // An output sealed to `pk_hex` as a sender's wallet seals it, under a random commitment.
-TransactionOutput seal(const std::string& pk_hex, std::uint64_t amount) {
-  LWECommitment commitment;
+ledger::TransactionOutput seal(const std::string& pk_hex, std::uint64_t amount) {
+  ledger::LWECommitment commitment;
   random_bytes(commitment.a_matrix_seed);
   commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
                          random_u32() % 8380417};
-  return *pq::make_stealth_output(pk_hex, amount, commitment);
+  return *ledger::make_stealth_output(pk_hex, amount, commitment);
 }
 
 // The development network serving the chain, and a wallet whose coins are 1% of its outputs.
@@ -67,7 +67,7 @@ struct World {
   test::TempHome home;  // the wallet's (empty) spent file lives here
   fs::path data = home.root() / "devnet";
   mlkem768::KeyPair ours = mlkem768::keygen();
-  WalletKeys keys;
+  vault::WalletKeys keys;
   std::unique_ptr<devnet::Network> network;
   std::string error;
 
@@ -95,8 +95,8 @@ struct World {
     const auto line = nlohmann::json::parse(network->endpoints());
     config::set_tor_socks(config::parse_host_port(line["socks"].get<std::string>()));
     config::set_node_host(devnet::kNodeHost);
-    testing::set_tor_bootstrap(nullptr);
-    testing::reset_tor_client();
+    tor::testing::set_tor_bootstrap(nullptr);
+    tor::testing::reset_tor_client();
   }
 
   // The network's store: the transactions, kPerBlock to a block, without coinbase.
@@ -116,10 +116,10 @@ struct World {
     const std::string ours_hex = hex_encode(ours.public_key);
     const std::string theirs_hex = hex_encode(theirs.public_key);
     for (std::size_t i = first; i < end; ++i) {
-      Transaction tx;
-      tx.tx_type = tx_type::Standard{};
+      ledger::Transaction tx;
+      tx.tx_type = ledger::tx_type::Standard{};
       if (i % kSpendEvery == 0) {
-        TransactionInput in;
+        ledger::TransactionInput in;
         in.pq_ring_inputs = ring;
         in.pq_ring_signature.key_image = hex_encode(random_vector(32));
         in.pq_ring_signature.c0 = hex_encode(random_vector(32));
@@ -178,12 +178,12 @@ void per_output(benchmark::State& state, std::size_t body_bytes) {
 void BM_GetVorlBalance(benchmark::State& state) {
   const World& w = world(state);
   if (!w.error.empty()) return;
-  const double expected = static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / kFlamesPerVorl;
+  const double expected = static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / ledger::kFlamesPerVorl;
   for (auto _ : state) {
     state.PauseTiming();
-    discard_scan_file();
+    ledger::discard_scan_file();
     state.ResumeTiming();
-    auto b = test::run_task(get_vorl_balance(w.keys));
+    auto b = test::run_task(ledger::get_vorl_balance(w.keys));
     if (!b) {
       state.SkipWithError(b.error().text().c_str());
       return;
@@ -207,7 +207,7 @@ void BM_ScanFileWriteRead(benchmark::State& state) {
   if (!w.error.empty()) return;
   const std::string body = w.body();
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
-  LedgerStreamScan scan(key, w.keys.vorl_address, 0);
+  ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
   if (!scan.feed(body)) {
     state.SkipWithError("unreadable ledger");
     return;
@@ -220,11 +220,11 @@ void BM_ScanFileWriteRead(benchmark::State& state) {
   }
   point->ledger = std::move(*ledger);
   for (auto _ : state) {
-    save_scan_file(*point, "bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
-    auto back = load_scan_file("bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
+    ledger::save_scan_file(*point, "bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
+    auto back = ledger::load_scan_file("bench.onion", w.keys.vorl_address, w.keys.kyber_secret_hex);
     if (!back) state.SkipWithError("the file did not open");
   }
-  discard_scan_file();
+  ledger::discard_scan_file();
   per_output(state, body.size());
 }
 BENCHMARK(BM_ScanFileWriteRead) VORL_CHAIN_SIZES;
@@ -233,7 +233,7 @@ void BM_Download(benchmark::State& state) {
   if (!world(state).error.empty()) return;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto r = test::run_task(tor_fetch("GET", "/all_transactions"));
+    auto r = test::run_task(node::tor_fetch("GET", "/all_transactions"));
     if (!r) {
       state.SkipWithError(r.error().text().c_str());
       return;
@@ -269,7 +269,7 @@ void BM_Parse(benchmark::State& state) {
     state.SkipWithError("no answer from the node");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(body, LedgerDetail::Outputs));
+  for (auto _ : state) benchmark::DoNotOptimize(ledger::parse_ledger(body, ledger::LedgerDetail::Outputs));
   per_output(state, body.size());
 }
 BENCHMARK(BM_Parse) VORL_CHAIN_SIZES;
@@ -285,7 +285,7 @@ void BM_Scan(benchmark::State& state) {
   }
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
   for (auto _ : state) {
-    auto ledger = scan_ledger(body, key, w.keys.vorl_address, 0);
+    auto ledger = ledger::scan_ledger(body, key, w.keys.vorl_address, 0);
     if (!ledger) state.SkipWithError("unreadable ledger");
     benchmark::DoNotOptimize(ledger);
   }
@@ -305,7 +305,7 @@ void BM_StreamScan(benchmark::State& state) {
   }
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
   for (auto _ : state) {
-    LedgerStreamScan scan(key, w.keys.vorl_address, 0);
+    ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
     for (std::size_t at = 0; at < body.size(); at += 256 * 1024)
       if (!scan.feed(std::string_view(body).substr(at, 256 * 1024))) break;
     auto ledger = scan.finish();

@@ -24,7 +24,7 @@ using namespace vorl;
 constexpr std::size_t kOutputs = 20'000;
 constexpr std::size_t kOursEvery = 100;  // 1%
 
-TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
+ledger::TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
   auto e = *mlkem768::encaps(pk);
   std::array<std::uint8_t, 32> blinding;
   random_bytes(blinding);
@@ -36,7 +36,7 @@ TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount
   std::vector<std::uint8_t> vault(nonce.size() + sealed.size());
   std::copy(nonce.begin(), nonce.end(), vault.begin());
   std::copy(sealed.begin(), sealed.end(), vault.begin() + static_cast<std::ptrdiff_t>(nonce.size()));
-  TransactionOutput o;
+  ledger::TransactionOutput o;
   o.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
   o.kyber_capsule = hex_encode(e.ciphertext);
   o.aes_vault = hex_encode(vault);
@@ -56,7 +56,7 @@ struct Chain {
   // Dilithium3 public keys (1952 bytes each, in hex), as a real chain's transfers carry.
   Chain(std::size_t count, std::size_t ring) : outputs(count) {
     const mlkem768::KeyPair theirs = mlkem768::keygen();
-    TransactionInput input;
+    ledger::TransactionInput input;
     for (std::size_t k = 0; k < ring; ++k) input.pq_ring_inputs.push_back(hex_encode(random_vector(1952)));
     input.pq_ring_signature.key_image = std::string(64, 'b');
     input.pq_ring_signature.c0 = std::string(64, 'c');
@@ -65,8 +65,8 @@ struct Chain {
     input.commitment.t_vector = {1, 2, 3, 4};
     std::string text = "[";
     for (std::size_t i = 0; i < count; ++i) {
-      Transaction tx;
-      tx.tx_type = tx_type::Standard{};
+      ledger::Transaction tx;
+      tx.tx_type = ledger::tx_type::Standard{};
       if (ring > 0) tx.inputs = {input};
       tx.outputs = {seal(i % kOursEvery == 0 ? ours.public_key : theirs.public_key, 1'000'000)};
       tx.fee = 1000;
@@ -103,10 +103,10 @@ void per_output(benchmark::State& state, const Chain& c = chain()) {
 // The balance over `c`, on state.range(0) threads.
 void run_balance(benchmark::State& state, const Chain& c) {
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
-  const SpentSet spent;
+  const ledger::SpentSet spent;
   for (auto _ : state) {
-    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
-    const auto flames = balance_flames(*ledger, 1'000'000, spent);
+    const auto ledger = ledger::scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
+    const auto flames = ledger::balance_flames(*ledger, 1'000'000, spent);
     if (flames != 1'000'000ull * (c.outputs / kOursEvery)) state.SkipWithError("wrong balance");
   }
   per_output(state, c);
@@ -118,10 +118,10 @@ BENCHMARK(BM_Balance)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMill
 void BM_History(benchmark::State& state) {
   const auto& c = chain();
   const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
-  const SpentSet spent;
+  const ledger::SpentSet spent;
   for (auto _ : state) {
-    const auto ledger = scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
-    const auto items = history_items(*ledger, 1'000'000, spent);
+    const auto ledger = ledger::scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
+    const auto items = ledger::history_items(*ledger, 1'000'000, spent);
     if (items.size() != kOutputs / kOursEvery) state.SkipWithError("wrong history");
   }
   per_output(state);
@@ -136,7 +136,7 @@ BENCHMARK(BM_BalanceWithInputs)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchm
 // own reading alone (outputs' texts viewed, nothing kept: the scan's serial part), and one
 // expanded-key decapsulation.
 void BM_ParseOnly(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(parse_ledger(chain().body, LedgerDetail::Outputs));
+  for (auto _ : state) benchmark::DoNotOptimize(ledger::parse_ledger(chain().body, ledger::LedgerDetail::Outputs));
   per_output(state);
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
@@ -145,7 +145,7 @@ void scan_read_only(benchmark::State& state, const Chain& c) {
   for (auto _ : state) {
     std::deque<std::string> held;
     std::size_t outputs = 0;
-    const bool read = scan_ledger_outputs(c.body, &held, [&outputs](std::string_view, std::span<const OutputText> outs) {
+    const bool read = ledger::scan_ledger_outputs(c.body, &held, [&outputs](std::string_view, std::span<const ledger::OutputText> outs) {
       outputs += outs.size();
     });
     if (!read || outputs != c.outputs) state.SkipWithError("wrong reading");

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   (void)vorl::settings::load();
   // What the window's page would be told about Tor, as diagnostic lines (scripts and tests
   // follow a bootstrap by them).
-  vorl::set_tor_status_sink([](std::string_view name, const vorl::Json& payload) {
+  vorl::tor::set_tor_status_sink([](std::string_view name, const vorl::Json& payload) {
     vorl::log_line("📡 [EVENT] " + std::string(name) + " " + payload.dump());
   });
   int i = 1;

@@ -48,7 +48,7 @@ Result<Args::Value> read_one(const json& v, ArgType type) {
       return Args::Value(std::optional<std::uint64_t>(std::get<std::uint64_t>(*r)));
     }
     case ArgType::Keys: {
-      auto k = wallet_keys_from_json(v);
+      auto k = vault::wallet_keys_from_json(v);
       if (!k) return fail(k.error());
       return Args::Value(std::move(*k));
     }

@@ -38,7 +38,7 @@ struct ArgSpec {
 class Args {
  public:
   using Value = std::variant<std::string, double, std::uint64_t, std::uint32_t, std::optional<std::string>,
-                             std::optional<std::uint64_t>, WalletKeys, std::vector<swap::SwapContract>>;
+                             std::optional<std::uint64_t>, vault::WalletKeys, std::vector<swap::SwapContract>>;
 
   void set(std::string key, Value v) { values_.insert_or_assign(std::move(key), std::move(v)); }
   [[nodiscard]] const std::string& str(std::string_view key) const { return get<std::string>(key); }
@@ -51,7 +51,7 @@ class Args {
   [[nodiscard]] const std::optional<std::uint64_t>& opt_u64(std::string_view key) const {
     return get<std::optional<std::uint64_t>>(key);
   }
-  [[nodiscard]] const WalletKeys& keys(std::string_view key) const { return get<WalletKeys>(key); }
+  [[nodiscard]] const vault::WalletKeys& keys(std::string_view key) const { return get<vault::WalletKeys>(key); }
   [[nodiscard]] const std::vector<swap::SwapContract>& swaps(std::string_view key) const {
     return get<std::vector<swap::SwapContract>>(key);
   }

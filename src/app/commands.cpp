@@ -42,7 +42,7 @@ Result<Json> answer(Status r) {
   if (!r) return fail(std::move(r.error()));
   return Json(nullptr);
 }
-Result<Json> answer(Result<WalletKeys> r) {
+Result<Json> answer(Result<vault::WalletKeys> r) {
   if (!r) return fail(std::move(r.error()));
   return to_json(*r);
 }
@@ -100,35 +100,35 @@ std::vector<Command> build() {
   std::vector<Command> t;
   // The CMake project's version: the package's version and this answer are the same text.
   t.push_back(inline_cmd("get_version", {}, [](const Args&) -> Result<Json> { return Json(VORL_VERSION); }));
-  t.push_back(inline_cmd("vault_exists", {}, [](const Args&) { return answer(vault_exists()); }));
+  t.push_back(inline_cmd("vault_exists", {}, [](const Args&) { return answer(vault::vault_exists()); }));
   t.push_back(inline_cmd("encrypt_vault", {{"password", String}, {"keysJsonString", String}}, [](const Args& a) {
-    return answer(encrypt_vault(a.str("password"), a.str("keysJsonString")));
+    return answer(vault::encrypt_vault(a.str("password"), a.str("keysJsonString")));
   }));
   t.push_back(task_cmd("unlock_vault", {{"password", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
-    co_return answer(unlock_vault(a.str("password")));
+    co_return answer(vault::unlock_vault(a.str("password")));
   }));
-  t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(destroy_vault()); }));
+  t.push_back(inline_cmd("destroy_vault", {}, [](const Args&) { return answer(vault::destroy_vault()); }));
   t.push_back(task_cmd("generate_pro_wallet", {{"phraseOption", OptString}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     const auto phrase = a.opt_str("phraseOption");
-    auto keys = generate_pro_wallet(phrase);
+    auto keys = vault::generate_pro_wallet(phrase);
     // A new wallet's coins are all to come: its scans start at the node's height of now.
-    if (keys && !phrase) keys->start_height = co_await start_height_for_new_wallet();
+    if (keys && !phrase) keys->start_height = co_await ledger::start_height_for_new_wallet();
     co_return answer(std::move(keys));
   }));
   t.push_back(task_cmd("phrase_restores_keys", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
-    co_return answer(phrase_restores_keys(a.keys("keys")));
+    co_return answer(vault::phrase_restores_keys(a.keys("keys")));
   }));
   t.push_back(task_cmd("get_network_info", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
-    co_return co_await get_network_info();
+    co_return co_await ledger::get_network_info();
   }));
   t.push_back(task_cmd("get_total_supply", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
-    co_return answer(co_await get_total_supply());
+    co_return answer(co_await ledger::get_total_supply());
   }));
   t.push_back(task_cmd("get_vorl_balance", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
-    co_return answer(co_await get_vorl_balance(a.keys("keys")));
+    co_return answer(co_await ledger::get_vorl_balance(a.keys("keys")));
   }));
   t.push_back(task_cmd("get_history", {{"keys", Keys}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
-    co_return co_await get_history(a.keys("keys"));
+    co_return co_await ledger::get_history(a.keys("keys"));
   }));
   t.push_back(task_cmd("get_current_jackpot", {}, [](const Args&) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await lottery::get_current_jackpot());
@@ -138,11 +138,11 @@ std::vector<Command> build() {
                         {"senderDilithiumPublicHex", String}, {"senderKyberSecretHex", String},
                         {"senderKyberPublicHex", String}, {"htlcHashHex", OptString}, {"htlcTimeout", OptU64}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
-                         pq::SendRequest r{a.str("recipientKyberHex"),        a.num("amount"),
+                         ledger::SendRequest r{a.str("recipientKyberHex"),        a.num("amount"),
                                            a.str("senderDilithiumSecretHex"), a.str("senderDilithiumPublicHex"),
                                            a.str("senderKyberSecretHex"),     a.str("senderKyberPublicHex"),
                                            a.opt_str("htlcHashHex"),          a.opt_u64("htlcTimeout")};
-                         co_return answer(co_await pq::send_vorlcoin(std::move(r)));
+                         co_return answer(co_await ledger::send_vorlcoin(std::move(r)));
                        }));
   t.push_back(task_cmd("buy_lottery_ticket",
                        {{"senderDilithiumSecretHex", String}, {"senderDilithiumPublicHex", String},
@@ -196,24 +196,24 @@ std::vector<Command> build() {
                        {{"masterSeedHex", String}, {"htlcAddress", String}, {"secretHex", String},
                         {"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
-                         btc::ClaimRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
+                         swap::ClaimRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
                                              a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
-                         co_return answer(co_await btc::claim_btc_swap(std::move(r)));
+                         co_return answer(co_await swap::claim_btc_swap(std::move(r)));
                        }));
   t.push_back(task_cmd("refund_btc_swap",
                        {{"masterSeedHex", String}, {"htlcAddress", String}, {"secretHex", String},
                         {"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
-                         btc::RefundRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
+                         swap::RefundRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
                                               a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
-                         co_return answer(co_await btc::refund_btc_swap(std::move(r)));
+                         co_return answer(co_await swap::refund_btc_swap(std::move(r)));
                        }));
   t.push_back(task_cmd("get_swap_status",
                        {{"swaps", Swaps}, {"btcPubkeyHex", String}, {"vorlAddress", String}, {"kyberSecretHex", OptString}},
                        [](const Args& a) -> asio::awaitable<Result<Json>> {
-                         btc::SwapStatusRequest r{a.swaps("swaps"), a.str("btcPubkeyHex"), a.str("vorlAddress"),
+                         swap::SwapStatusRequest r{a.swaps("swaps"), a.str("btcPubkeyHex"), a.str("vorlAddress"),
                                                   a.opt_str("kyberSecretHex").value_or("")};
-                         co_return co_await btc::get_swap_status(std::move(r));
+                         co_return co_await swap::get_swap_status(std::move(r));
                        }));
   t.push_back(task_cmd("get_btc_balance", {{"masterSeedHex", String}}, [](const Args& a) -> asio::awaitable<Result<Json>> {
     co_return answer(co_await btc::get_btc_balance(a.str("masterSeedHex")));
@@ -245,8 +245,8 @@ std::vector<Command> build() {
   t.push_back(inline_cmd("save_miner_script", {{"os", String}, {"address", String}}, [](const Args& a) {
     return answer(launcher::save_miner_script(a.str("os"), a.str("address")));
   }));
-  t.push_back(inline_cmd("get_tor_status", {}, [](const Args&) -> Result<Json> { return to_json(last_tor_status()); }));
-  t.push_back(inline_cmd("get_node_status", {}, [](const Args&) -> Result<Json> { return to_json(current_node_status()); }));
+  t.push_back(inline_cmd("get_tor_status", {}, [](const Args&) -> Result<Json> { return to_json(tor::last_tor_status()); }));
+  t.push_back(inline_cmd("get_node_status", {}, [](const Args&) -> Result<Json> { return to_json(node::current_node_status()); }));
   t.push_back(inline_cmd("get_network_settings", {}, [](const Args&) -> Result<Json> { return network_settings_answer(); }));
   t.push_back(task_cmd("set_network_settings",
                        {{"nodeHost", String}, {"esploraPrimary", String}, {"esploraFallback", String},

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   (void)vorl::settings::load();
   // Before the page exists: its first request (the price, at start-up) goes through the bridge,
   // which holds it until Tor is ready, and the web view must know the bridge's port.
-  (void)vorl::open_wallet_bridge();
+  (void)vorl::tor::open_wallet_bridge();
   WebKitWebView* view = vorl::app::create_main_window(ctx);
   vorl::app::start_background_tasks(vorl::app::page_event_sink(view));
   gtk_main();

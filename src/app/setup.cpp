@@ -10,10 +10,10 @@ namespace vorl::app {
 
 void start_background_tasks(EventSink emit) {
   start_runtime();
-  set_scan_progress_sink(emit);
-  set_tor_status_sink(emit);
-  set_node_status_sink(emit);
-  spawn_network_monitor(std::move(emit));
+  ledger::set_scan_progress_sink(emit);
+  tor::set_tor_status_sink(emit);
+  node::set_node_status_sink(emit);
+  node::spawn_network_monitor(std::move(emit));
 }
 
 }  // namespace vorl::app

@@ -28,9 +28,9 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 // through the wallet's bridge, host names resolved at the far end, never by the local resolver.
 void route_through_tor(WebKitWebContext* context) {
   // With the bridge's credentials: the bridge serves no one else.
-  const auto& credentials = wallet_bridge_credentials();
+  const auto& credentials = tor::wallet_bridge_credentials();
   const std::string proxy = "socks5://" + credentials.user + ":" + credentials.password + "@127.0.0.1:" +
-                            std::to_string(wallet_bridge_port());
+                            std::to_string(tor::wallet_bridge_port());
   WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
   webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
                                                          WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);

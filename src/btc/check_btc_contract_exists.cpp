@@ -13,7 +13,7 @@
 namespace vorl::btc {
 
 asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash) {
-  auto tor = co_await get_tor_client();
+  auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   // Under the wallet commands' limit, as a synchronisation: each request's own limit cut to what
   // is left, and no second base once the work was cancelled.

@@ -11,7 +11,7 @@ namespace vorl::btc {
 
 net::HttpOptions esplora_http_options() {
   net::HttpOptions o;
-  o.proxy = wallet_bridge_proxy_url();  // socks5h://127.0.0.1:9150 unless another program holds 9150
+  o.proxy = tor::wallet_bridge_proxy_url();  // socks5h://127.0.0.1:9150 unless another program holds 9150
   o.timeout = std::chrono::seconds(120);
   o.max_in_flight = 4;
   return o;

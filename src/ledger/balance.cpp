@@ -3,7 +3,7 @@
 #include "ledger/ledger_error.h"
 #include "ledger/open_vorl_wallet.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 bool is_immature_coinbase(const TransactionOutput& out, std::uint64_t height, std::uint64_t current_height) {
   if (!out.stealth_address.starts_with("COINBASE_") || height == 0) return false;
@@ -28,7 +28,7 @@ std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_
   return total;
 }
 
-asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
+asio::awaitable<Result<double>> get_vorl_balance(vault::WalletKeys keys) {
   auto wallet = co_await open_vorl_wallet(keys);
   if (!wallet)
     co_return fail(shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForBalance));
@@ -36,4 +36,4 @@ asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys) {
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

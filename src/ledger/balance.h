@@ -11,7 +11,7 @@
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 inline constexpr std::uint64_t kFlamesPerVorl = 1'000'000'000;
 inline constexpr std::uint64_t kCoinbaseMaturity = 3;
@@ -33,6 +33,6 @@ inline constexpr std::uint64_t kCoinbaseMaturity = 3;
 // The command get_vorl_balance: the wallet opened by open_vorl_wallet (open_vorl_wallet.h; a
 // body that is not a JSON array gives LedgerError::UnreadableListForBalance), then balance_flames; returns the
 // balance in VORL.
-[[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(WalletKeys keys);
+[[nodiscard]] asio::awaitable<Result<double>> get_vorl_balance(vault::WalletKeys keys);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

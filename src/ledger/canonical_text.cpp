@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 void quoted(std::string& out, const std::string& s) {
@@ -64,4 +64,4 @@ std::string canonical_outputs_text(std::span<const TransactionOutput> outputs) {
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

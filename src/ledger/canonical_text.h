@@ -6,7 +6,7 @@
 
 #include "ledger/records.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // "[" + outputs joined by ", " + "]", each output written as
 // TransactionOutput { stealth_address: "…", kyber_capsule: "…", aes_vault: "…",
@@ -15,4 +15,4 @@ namespace vorl {
 // backslash); numbers are plain decimal. Cannot fail.
 [[nodiscard]] std::string canonical_outputs_text(std::span<const TransactionOutput> outputs);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -2,7 +2,7 @@
 
 #include "ledger/balance.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, std::uint64_t needed,
                            std::uint64_t current_height) {
@@ -21,4 +21,4 @@ CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, s
   return sel;
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

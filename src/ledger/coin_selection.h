@@ -8,7 +8,7 @@
 #include "ledger/ledger_scan.h"
 #include "ledger/spent_file.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 // One spendable coin found by the scan, kept for one command.
 struct OwnedCoin {
@@ -34,4 +34,4 @@ struct CoinSelection {
 [[nodiscard]] CoinSelection select_coins(const ScannedLedger& ledger, const SpentSet& spent, std::uint64_t needed,
                                          std::uint64_t current_height);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -3,7 +3,7 @@
 #include "crypto/chacha12.h"
 #include "crypto/wipe.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 Matrix4 expand_matrix(std::span<const std::uint8_t, 32> seed) {
   crypto::ChaCha12Words stream(seed);
@@ -42,4 +42,4 @@ LWECommitment commit(std::uint64_t amount, const Vector4& r) {
   return c;
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -11,7 +11,7 @@
 #include "crypto/uniform.h"
 #include "ledger/records.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 inline constexpr std::uint32_t kQ = crypto::kLatticeQ;  // 8380417
 inline constexpr std::uint64_t kDelta = 4190208;        // (q - 1) / 2
@@ -41,4 +41,4 @@ using Vector4 = std::array<std::uint32_t, 4>;
 // Cannot fail; two calls never share a seed.
 [[nodiscard]] LWECommitment commit(std::uint64_t amount, const Vector4& r);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

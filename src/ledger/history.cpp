@@ -6,7 +6,7 @@
 #include "ledger/ledger_error.h"
 #include "ledger/open_vorl_wallet.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 Json to_json(const HistoryItem& item) {
   Json j = Json::object();
@@ -66,7 +66,7 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
   return items;
 }
 
-asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
+asio::awaitable<Result<Json>> get_history(vault::WalletKeys keys) {
   auto wallet = co_await open_vorl_wallet(keys);
   if (!wallet)
     co_return fail(shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForHistory));
@@ -75,4 +75,4 @@ asio::awaitable<Result<Json>> get_history(WalletKeys keys) {
   co_return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

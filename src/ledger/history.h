@@ -12,7 +12,7 @@
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 struct HistoryItem {
   std::string id;        // "#" + block height
@@ -42,6 +42,6 @@ struct HistoryItem {
 
 // The command get_history: the wallet opened by open_vorl_wallet (open_vorl_wallet.h), with
 // LedgerError::UnreadableListForHistory for a body that is not a JSON array; returns the items as a JSON array.
-[[nodiscard]] asio::awaitable<Result<Json>> get_history(WalletKeys keys);
+[[nodiscard]] asio::awaitable<Result<Json>> get_history(vault::WalletKeys keys);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

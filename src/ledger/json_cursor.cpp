@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-namespace vorl::ledger_json {
+namespace vorl::ledger::ledger_json {
 namespace {
 
 int hex_digit(char c) {
@@ -312,4 +312,4 @@ bool Cursor::skip_value(int depth) {
   }
 }
 
-}  // namespace vorl::ledger_json
+}  // namespace vorl::ledger::ledger_json

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorl::ledger_json {
+namespace vorl::ledger::ledger_json {
 
 // A number as read: sign, whether it is a plain integer (no fraction, no exponent), and for a
 // plain integer its magnitude when it fits 64 bits.
@@ -96,4 +96,4 @@ class Cursor {
   const char* begin_;
 };
 
-}  // namespace vorl::ledger_json
+}  // namespace vorl::ledger::ledger_json

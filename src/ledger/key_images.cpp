@@ -4,7 +4,7 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 std::string transfer_key_image(std::span<const std::uint8_t> dilithium_secret_key, std::string_view capsule) {
   std::string key_hex = hex_encode(dilithium_secret_key);
@@ -30,4 +30,4 @@ std::string htlc_spend_key_image(std::string_view prefix, std::string_view middl
   return hex_encode(h.finalize());
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorl {
+namespace vorl::ledger {
 
 // A transfer's key image: the lower-case hex of BLAKE3(hex of the 4032-byte Dilithium3 secret
 // key in lower case || capsule).
@@ -23,4 +23,4 @@ namespace vorl {
 [[nodiscard]] std::string htlc_spend_key_image(std::string_view prefix, std::string_view middle,
                                                std::string_view capsule);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -14,7 +14,7 @@
 #include "ledger/pq_error.h"
 #include "node/tor_fetch.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 namespace {
 
 using Challenge = std::array<std::uint8_t, 32>;
@@ -50,7 +50,7 @@ Vector4 response_point(const Vector4& z, const Vector4& p, std::uint32_t c) {
 }  // namespace
 
 asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
-  const auto body = co_await tor_fetch("GET", "/get_decoys/10");
+  const auto body = co_await node::tor_fetch("GET", "/get_decoys/10");
   if (!body) co_return fail(PqError::DecoysUnavailable, body.error().text());
   const auto parsed = json_reader::parse_ordered(*body);
   if (!parsed || !parsed->is_array()) co_return fail(PqError::DecoysUnreadable);
@@ -150,4 +150,4 @@ bool ring_verify(std::string_view message, std::span<const std::string> ring, co
   return c == c0;
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

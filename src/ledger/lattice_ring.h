@@ -14,7 +14,7 @@
 #include "ledger/commitment.h"  // q, shared with the commitments
 #include "ledger/records.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 inline constexpr std::uint32_t kRingA[4] = {1337, 2674, 4011, 5348};
 inline constexpr std::size_t kMinDecoys = 10;
@@ -57,4 +57,4 @@ struct RingSignature {
 [[nodiscard]] bool ring_verify(std::string_view message, std::span<const std::string> ring,
                                const PQLatticeRingSignature& signature);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -1,6 +1,6 @@
 #include "ledger/ledger_error.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 namespace {
 constexpr ErrorText<LedgerError> kTexts[] = {
@@ -15,4 +15,4 @@ constexpr ErrorText<LedgerError> kTexts[] = {
 
 ErrorTable<LedgerError> error_table(LedgerError) { return {"ledger", kTexts}; }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

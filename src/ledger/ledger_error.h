@@ -3,7 +3,7 @@
 
 #include "base/error.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 enum class LedgerError {
   // The node's /info answer is not JSON (height_for_maturity reads it as height 0).
@@ -21,6 +21,6 @@ enum class LedgerError {
 [[nodiscard]] ErrorTable<LedgerError> error_table(LedgerError);
 inline std::error_code make_error_code(LedgerError e) { return error_code_of(e); }
 
-}  // namespace vorl
+}  // namespace vorl::ledger
 
-VORL_ERROR_ENUM(vorl::LedgerError);
+VORL_ERROR_ENUM(vorl::ledger::LedgerError);

@@ -8,7 +8,7 @@
 #include "ledger/json_cursor.h"
 #include "ledger/record_json.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 using ledger_json::Cursor;
@@ -286,4 +286,4 @@ bool LedgerListCutter::feed(std::string_view t, const ElementSink& sink) {
   return phase_ != Phase::Failed;
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -12,7 +12,7 @@
 
 #include "ledger/records.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // One element of the list. `height` is 0 unless the element's "height" is a non-negative
 // integer; `timestamp` is 0 unless "timestamp" is an integer in the signed 64-bit range;
@@ -108,4 +108,4 @@ class LedgerListCutter {
   bool too_large_ = false;
 };
 
-}  // namespace vorl
+}  // namespace vorl::ledger

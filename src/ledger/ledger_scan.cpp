@@ -31,7 +31,7 @@
 #include "ledger/ledger_error.h"
 #include "ledger/spent_file.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex) {
   std::vector<std::uint8_t> bytes = hex_decode_prefix(secret_hex);
@@ -263,9 +263,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   return scanned;
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger
 
-namespace vorl {
+namespace vorl::ledger {
 
 void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret_hex) {
   std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes);
@@ -291,9 +291,9 @@ bool is_spent(const ScannedLedger& ledger, const ScanHit& hit, const SpentSet& s
          spent.contains(ledger.entries[hit.entry].transaction->outputs[hit.output].kyber_capsule);
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 // One output to open, as the streamed scan publishes it; `done` is set once `result` is final.
@@ -800,4 +800,4 @@ bool LedgerStreamScan::entry_too_large() const { return s_->too_large; }
 std::size_t LedgerStreamScan::elements_read() const { return s_->elements; }
 std::size_t LedgerStreamScan::bytes_fed() const { return s_->fed; }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -20,7 +20,7 @@
 #include "ledger/owned_output.h"
 #include "ledger/spent_file.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // Decodes a Kyber768 secret key the lenient way (hex_decode_prefix: decoding stops at the
 // first pair that is not hex) and expands it. Fails with LedgerError::BadOwnKyberKey when the
@@ -165,4 +165,4 @@ class LedgerStreamScan {
 // How many threads a scan uses when asked for 0 (tests and benchmarks may pin it).
 [[nodiscard]] unsigned default_scan_threads();
 
-}  // namespace vorl
+}  // namespace vorl::ledger

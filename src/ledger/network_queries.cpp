@@ -22,10 +22,10 @@
 #include "node/network_monitor.h"
 #include "node/tor_fetch.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 asio::awaitable<Result<Json>> get_network_info() {
-  auto body = co_await tor_fetch("GET", "/info");
+  auto body = co_await node::tor_fetch("GET", "/info");
   if (!body) co_return fail(body.error());
   auto sorted = json_reader::parse(*body);
   if (!sorted) {
@@ -41,17 +41,17 @@ asio::awaitable<Result<Json>> get_network_info() {
 }
 
 asio::awaitable<Result<std::uint64_t>> get_total_supply() {
-  auto body = co_await tor_fetch("GET", "/supply");
+  auto body = co_await node::tor_fetch("GET", "/supply");
   if (!body) co_return fail(body.error());
   const auto value = json_reader::parse(*body);
   co_return value && value->is_number_unsigned() ? value->get<std::uint64_t>() : 0;
 }
 
 asio::awaitable<Result<std::uint64_t>> get_current_block_height() {
-  auto body = co_await tor_fetch("GET", "/info");
+  auto body = co_await node::tor_fetch("GET", "/info");
   if (!body) co_return fail(body.error());
   if (!json_reader::parse(*body)) co_return fail(LedgerError::UnreadableHeight);
-  co_return blocks_in_info(*body).value_or(0);
+  co_return node::blocks_in_info(*body).value_or(0);
 }
 
 namespace {
@@ -230,7 +230,7 @@ asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key
   const std::uint64_t from = resume != nullptr ? std::max(resume->window_from, start_height) : start_height;
   if (resume != nullptr || from > 0) path += "?from_height=" + std::to_string(from);
   ListVerdict verdict;
-  auto read = co_await tor_fetch_stream(
+  auto read = co_await node::tor_fetch_stream(
       "GET", std::move(path),
       [&](std::string_view text) -> Status {
         return verdict.take(text, [&](std::string_view piece) -> Status {
@@ -311,7 +311,7 @@ asio::awaitable<Status> read_ledger_list(ReadableElementSink readable) {
   std::vector<OutputText> outputs;
   TransactionSpends spends;
   ListVerdict verdict;
-  auto read = co_await tor_fetch_stream(
+  auto read = co_await node::tor_fetch_stream(
       "GET", "/all_transactions",
       [&](std::string_view text) -> Status {
         return verdict.take(text, [&](std::string_view piece) -> Status {
@@ -333,4 +333,4 @@ asio::awaitable<Status> read_ledger_list(ReadableElementSink readable) {
   co_return Status{};
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -16,7 +16,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/ledger_scan.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // The command get_network_info: GET "/info" parsed as any JSON value, with the members of
 // every object in ascending byte order of their names. A body that is not JSON is logged as
@@ -99,4 +99,4 @@ using ReadableElementSink = std::function<void(std::string_view element, const T
 // LedgerError::EntryTooLarge.
 [[nodiscard]] asio::awaitable<Status> read_ledger_list(ReadableElementSink readable);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

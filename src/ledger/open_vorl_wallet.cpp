@@ -8,7 +8,7 @@
 #include "ledger/balance.h"
 #include "ledger/network_queries.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 // kept with it.
 using ScanOwner = std::array<std::uint8_t, 32>;
 
-ScanOwner scan_owner(const std::string& node, const WalletKeys& keys) {
+ScanOwner scan_owner(const std::string& node, const vault::WalletKeys& keys) {
   crypto::Blake3Hasher h;
   for (const std::string* part : {&node, &keys.vorl_address, &keys.kyber_secret_hex, &keys.dilithium_secret_hex}) {
     const std::uint64_t size = part->size();
@@ -79,7 +79,7 @@ namespace testing {
 void set_shared_scan_lifetime(std::chrono::milliseconds lifetime) { lifetime_ms.store(lifetime.count()); }
 }  // namespace testing
 
-asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys) {
+asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys) {
   // The key is expanded first so that the outputs are opened while the list is read; its
   // failure is still reported after the list's and the height's.
   const auto key = expand_kyber_secret(keys.kyber_secret_hex);
@@ -105,4 +105,4 @@ asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys)
   co_return OpenVorlWallet{std::move(shared), *height, load_spent_set()};
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

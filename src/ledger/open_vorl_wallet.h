@@ -16,7 +16,7 @@
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 struct OpenVorlWallet {
   // Every output of ours with the ledger's spends marked (mark_ledger_spends); shared with the
@@ -40,7 +40,7 @@ inline constexpr std::chrono::seconds kSharedScanLifetime{15};
 // Errors in this order, whichever request was made first: the list's (its error unchanged,
 // LedgerError::UnreadableList when the body is not a JSON array, which each command words,
 // LedgerError::EntryTooLarge), the height's exchange, LedgerError::BadOwnKyberKey.
-[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const WalletKeys& keys);
+[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys);
 
 // Forgets every kept scan: after the wallet itself changed the list (a transfer, a ticket, a
 // claim or a refund the node took), the next command reads it again.
@@ -51,4 +51,4 @@ namespace testing {
 void set_shared_scan_lifetime(std::chrono::milliseconds lifetime);
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::ledger

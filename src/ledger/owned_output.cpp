@@ -11,7 +11,7 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 bool has_prefix_then(std::string_view s, std::string_view prefix, std::string_view rest) {
@@ -125,4 +125,4 @@ std::optional<std::uint64_t> open_owned_output(const TransactionOutput& out, std
   return open_owned_output(out, *key, own_public_hex);
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -10,7 +10,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "ledger/records.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // Reads an amount in flames: an optional single leading "+", then one or more ASCII digits and
 // nothing else, without overflow. nullopt otherwise.
@@ -56,4 +56,4 @@ void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::Expa
                                                              std::span<const std::uint8_t> secret_key,
                                                              std::string_view own_public_hex);
 
-}  // namespace vorl
+}  // namespace vorl::ledger

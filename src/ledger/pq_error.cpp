@@ -1,6 +1,6 @@
 #include "ledger/pq_error.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 namespace {
 constexpr ErrorText<PqError> kTexts[] = {
@@ -20,4 +20,4 @@ constexpr ErrorText<PqError> kTexts[] = {
 
 ErrorTable<PqError> error_table(PqError) { return {"pq", kTexts}; }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

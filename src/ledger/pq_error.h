@@ -4,7 +4,7 @@
 
 #include "base/error.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 enum class PqError {
   BadAddress = 1,          // the recipient key is not hex
@@ -21,6 +21,6 @@ enum class PqError {
 [[nodiscard]] ErrorTable<PqError> error_table(PqError);
 inline std::error_code make_error_code(PqError e) { return error_code_of(e); }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger
 
-VORL_ERROR_ENUM(vorl::pq::PqError);
+VORL_ERROR_ENUM(vorl::ledger::PqError);

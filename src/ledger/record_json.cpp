@@ -6,7 +6,7 @@
 
 #include "base/json_reader.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace ledger_json {
 namespace {
 
@@ -460,4 +460,4 @@ std::optional<Transaction> read_transaction(const nlohmann::json& value) {
   }
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

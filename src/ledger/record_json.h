@@ -19,7 +19,7 @@
 #include "ledger/json_cursor.h"
 #include "ledger/records.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // The records as JSON values, members in declaration order.
 [[nodiscard]] Json to_json(const LWECommitment& c);
@@ -59,4 +59,4 @@ namespace ledger_json {
                                             TransactionSpends* spends = nullptr);
 }  // namespace ledger_json
 
-}  // namespace vorl
+}  // namespace vorl::ledger

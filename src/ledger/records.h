@@ -12,7 +12,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 // A commitment to an amount: 4 values mod q when the wallet builds it (any count when read).
 struct LWECommitment {
@@ -131,4 +131,4 @@ struct TransactionSpends {
   return output == 0 && is_htlc_lock(tx);
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -20,7 +20,7 @@
 #include "ledger/ledger_list.h"
 #include "vault/wallet_dir.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 constexpr std::string_view kMagic = "VSCAN3";
@@ -361,10 +361,10 @@ std::optional<ScanResume> open_scan_file(std::span<const std::uint8_t> file, std
 
 std::optional<ScanResume> load_scan_file(std::string_view node, std::string_view own_public_hex,
                                          std::string_view kyber_secret_hex) {
-  const auto dir = get_wallet_dir();
+  const auto dir = vault::get_wallet_dir();
   if (!dir) return std::nullopt;
   std::vector<std::uint8_t> file;
-  if (read_regular_file(*dir / kScanFileName, kMaxScanFileBytes, file)) return std::nullopt;
+  if (read_regular_file(*dir / vault::kScanFileName, kMaxScanFileBytes, file)) return std::nullopt;
   std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
   auto r = open_scan_file(file, node, own_public_hex, secret);
   secure_wipe(secret);
@@ -373,21 +373,21 @@ std::optional<ScanResume> load_scan_file(std::string_view node, std::string_view
 
 void save_scan_file(const ScanResume& resume, std::string_view node, std::string_view own_public_hex,
                     std::string_view kyber_secret_hex) {
-  const auto dir = get_wallet_dir();
+  const auto dir = vault::get_wallet_dir();
   if (!dir) return;
   std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
   const std::vector<std::uint8_t> file = seal_scan_file(resume, node, own_public_hex, secret);
   secure_wipe(secret);
   if (file.empty()) return;
-  (void)replace_file_durably(*dir / kScanFileName, std::span<const std::uint8_t>(file), kPrivateFileMode);
+  (void)replace_file_durably(*dir / vault::kScanFileName, std::span<const std::uint8_t>(file), kPrivateFileMode);
 }
 
 void discard_scan_file() {
-  const auto dir = get_wallet_dir();
+  const auto dir = vault::get_wallet_dir();
   if (!dir) return;
   std::error_code ec;
-  const std::filesystem::path p = *dir / kScanFileName;
+  const std::filesystem::path p = *dir / vault::kScanFileName;
   if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) std::filesystem::remove(p, ec);
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

@@ -13,7 +13,7 @@
 #include "ledger/ledger_scan.h"
 #include "vault/wallet_dir.h"  // kScanFileName
 
-namespace vorl {
+namespace vorl::ledger {
 
 // The largest scan file read: our entries are kept as the scan reads them (a few KB each, their
 // inputs' rings left out) and the key images of the whole chain take 32 bytes each.
@@ -46,4 +46,4 @@ void save_scan_file(const ScanResume& resume, std::string_view node, std::string
 // Removes the wallet folder's scan file (a file that would not open, or an abandoned chain).
 void discard_scan_file();
 
-}  // namespace vorl
+}  // namespace vorl::ledger

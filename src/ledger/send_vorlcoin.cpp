@@ -8,7 +8,7 @@
 #include "ledger/spend.h"
 #include "ledger/stealth.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
   WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
@@ -63,4 +63,4 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
       "\nOutputs : " + std::to_string(tx.outputs.size());
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 struct SendRequest {
   std::string recipient_kyber_hex;
@@ -36,4 +36,4 @@ struct SendRequest {
 // same coins (coin_selection_mutex). Secrets are wiped.
 [[nodiscard]] asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest request);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -17,7 +17,7 @@
 #include "ledger/transfer_signature.h"
 #include "node/tor_fetch.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 std::uint64_t saturating_u64(double value) {
   if (std::isnan(value) || value <= 0) return 0;
@@ -121,7 +121,7 @@ asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> c
 asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent) {
   auto body = write_transaction(tx);
   if (!body) co_return fail(std::move(body.error()));
-  const auto sent = co_await tor_fetch("POST", "/send_tx", std::move(*body));
+  const auto sent = co_await node::tor_fetch("POST", "/send_tx", std::move(*body));
   if (!sent) co_return fail(sent.error());
   // The list now holds this transaction (and, for a transfer, our change): a scan kept for the
   // refresh no longer tells the balance.
@@ -134,4 +134,4 @@ asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<cons
   co_return Status{};
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -17,7 +17,7 @@
 #include "ledger/pq_error.h"
 #include "ledger/records.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 // A floating-point figure as an unsigned 64-bit count: truncated toward zero; negative, zero or
 // NaN gives 0, values at or above 2^64 give 2^64-1.
@@ -83,4 +83,4 @@ namespace vorl::pq {
 // (`tx` and `spent` are read in place, not copied).
 [[nodiscard]] asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<const OwnedCoin> spent);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

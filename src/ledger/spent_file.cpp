@@ -6,7 +6,7 @@
 #include "base/utf8.h"
 #include "vault/wallet_dir.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 SpentSet parse_spent_text(std::string_view text) {
   SpentSet set;
@@ -22,10 +22,10 @@ SpentSet parse_spent_text(std::string_view text) {
 }
 
 SpentSet load_spent_set() {
-  const auto dir = get_wallet_dir();
+  const auto dir = vault::get_wallet_dir();
   if (!dir) return {};
   std::string text;
-  if (read_regular_file(*dir / kSpendsFileName, kMaxSpentFileBytes, text)) return {};
+  if (read_regular_file(*dir / vault::kSpendsFileName, kMaxSpentFileBytes, text)) return {};
   const std::string_view whole = whole_records(text);
   if (!is_valid_utf8(whole)) return {};
   return parse_spent_text(whole);
@@ -38,12 +38,12 @@ bool spent_file_can_hold(std::string_view capsule) {
 
 void append_spent(std::span<const std::string> capsules) {
   if (capsules.empty()) return;
-  const auto dir = get_wallet_dir();
+  const auto dir = vault::get_wallet_dir();
   if (!dir) return;
   std::string lines;
   for (const auto& c : capsules) lines += c + '\n';
   // A failure leaves the coins offered; the node refuses a second spend of them.
-  (void)append_records_durably(*dir / kSpendsFileName, lines);
+  (void)append_records_durably(*dir / vault::kSpendsFileName, lines);
 }
 
 net::AsyncMutex& coin_selection_mutex() {
@@ -51,4 +51,4 @@ net::AsyncMutex& coin_selection_mutex() {
   return m;
 }
 
-}  // namespace vorl
+}  // namespace vorl::ledger

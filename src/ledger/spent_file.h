@@ -10,7 +10,7 @@
 
 #include "net/async_mutex.h"
 
-namespace vorl {
+namespace vorl::ledger {
 
 using SpentSet = std::unordered_set<std::string>;
 
@@ -45,4 +45,4 @@ void append_spent(std::span<const std::string> capsules);
 // one's scan then sees the first one's spent file.
 [[nodiscard]] net::AsyncMutex& coin_selection_mutex();
 
-}  // namespace vorl
+}  // namespace vorl::ledger

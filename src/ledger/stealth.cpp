@@ -10,7 +10,7 @@
 #include "crypto/wipe.h"
 #include "ledger/pq_error.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 namespace {
 
@@ -61,4 +61,4 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   return out;
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -9,7 +9,7 @@
 #include "ledger/pq_error.h"
 #include "ledger/records.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 // The checks of a recipient key that need no encapsulation: PqError::BadAddress when
 // `recipient_hex` is not hex, PqError::CorruptKyberKey when it is not 1184 bytes. Lets a command refuse a bad
@@ -25,4 +25,4 @@ namespace vorl::pq {
 [[nodiscard]] Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, std::uint64_t amount,
                                                             const LWECommitment& commitment);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -4,7 +4,7 @@
 #include "crypto/hex.h"
 #include "ledger/pq_error.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 Result<std::string> sign_transfer(std::string_view message, std::span<const std::uint8_t> secret_key) {
   const auto signed_message = dilithium3::sign_message(
@@ -13,4 +13,4 @@ Result<std::string> sign_transfer(std::string_view message, std::span<const std:
   return hex_encode(*signed_message);
 }
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

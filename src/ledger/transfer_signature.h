@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace vorl::pq {
+namespace vorl::ledger {
 
 // The transfer message M: the canonical text of the final outputs followed by the fee in decimal.
 // (Built by the callers from ledger/canonical_text.h.)
@@ -18,4 +18,4 @@ namespace vorl::pq {
 // "❌ Clé Dilithium invalide" when `secret_key` is not a well-formed 4032-byte secret key.
 [[nodiscard]] Result<std::string> sign_transfer(std::string_view message, std::span<const std::uint8_t> secret_key);
 
-}  // namespace vorl::pq
+}  // namespace vorl::ledger

@@ -2,7 +2,7 @@
 
 #include "base/utf8.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -134,4 +134,4 @@ void Utf8Repair::finish(const std::function<void(std::string_view)>& out) {
   carry_.clear();
 }
 
-}  // namespace vorl
+}  // namespace vorl::node

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorl {
+namespace vorl::node {
 
 // dechunk() fed piece by piece: the bytes out, joined, are dechunk() of the bytes in, joined.
 // Keeps at most a chunk-size line's state, never the body.
@@ -43,4 +43,4 @@ class Utf8Repair {
   std::string carry_;
 };
 
-}  // namespace vorl
+}  // namespace vorl::node

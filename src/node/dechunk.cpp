@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -53,4 +53,4 @@ std::string dechunk(std::string_view body) {
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::node

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorl {
+namespace vorl::node {
 
 // Decodes `body` (raw bytes) chunk by chunk and returns the joined chunk bytes (not yet
 // checked as UTF-8, so a character split across chunks comes back whole). Each size line is
@@ -15,4 +15,4 @@ namespace vorl {
 // the remaining bytes and stops. Trailers are ignored.
 [[nodiscard]] std::string dechunk(std::string_view body);
 
-}  // namespace vorl
+}  // namespace vorl::node

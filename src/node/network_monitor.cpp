@@ -11,7 +11,7 @@
 #include "base/runtime.h"
 #include "node/tor_fetch.h"
 
-namespace vorl {
+namespace vorl::node {
 
 std::optional<std::uint64_t> blocks_in_info(std::string_view body) {
   const auto parsed = json_reader::parse_ordered(body);
@@ -51,4 +51,4 @@ void spawn_network_monitor(EventSink emit) {
   asio::co_spawn(runtime(), run_network_monitor(std::move(emit)), asio::detached);
 }
 
-}  // namespace vorl
+}  // namespace vorl::node

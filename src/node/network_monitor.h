@@ -14,7 +14,7 @@
 
 #include "base/events.h"
 
-namespace vorl {
+namespace vorl::node {
 
 inline constexpr std::chrono::seconds kMonitorPeriod{5};
 
@@ -32,4 +32,4 @@ asio::awaitable<void> run_network_monitor(EventSink emit, std::chrono::steady_cl
 // Spawns run_network_monitor on the shared runtime, detached, with the 5-second period.
 void spawn_network_monitor(EventSink emit);
 
-}  // namespace vorl
+}  // namespace vorl::node

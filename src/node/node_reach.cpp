@@ -5,7 +5,7 @@
 #include "base/mutex.h"
 #include "tor/tor_status.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 struct Shared {
@@ -141,7 +141,7 @@ NodeStatus current_node_status() {
   }
   if (!opening) return st;
   // Read outside our lock: tor_status has a lock of its own.
-  const bool tor_connected = last_tor_status().state == TorState::Connected;
+  const bool tor_connected = tor::last_tor_status().state == tor::TorState::Connected;
   return NodeStatus{NodeState::Trying,
                     tor_connected ? NodeUnreachable::OnionNotAnswering : NodeUnreachable::TorNotConnected};
 }
@@ -159,4 +159,4 @@ void reset_node_status() {
 }
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::node

@@ -27,7 +27,7 @@
 #include "base/result.h"
 #include "net/socks5_client.h"
 
-namespace vorl {
+namespace vorl::node {
 
 inline constexpr std::string_view kNodeStatusEvent = "node-status";
 
@@ -90,4 +90,4 @@ namespace testing {
 void reset_node_status();
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::node

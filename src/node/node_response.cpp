@@ -5,7 +5,7 @@
 #include "base/utf8.h"
 #include "node/dechunk.h"
 
-namespace vorl {
+namespace vorl::node {
 
 bool is_ok_status_line(std::string_view headers) {
   const std::string_view line = headers.substr(0, headers.find("\r\n"));
@@ -64,4 +64,4 @@ Result<std::string> read_node_response(std::string raw) {
   return body;
 }
 
-}  // namespace vorl
+}  // namespace vorl::node

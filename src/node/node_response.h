@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::node {
 
 // True when the header block's first line, the status line, is "HTTP/x 200 OK..." : success
 // is judged by the status code alone, never by "200 OK" appearing in some later header line
@@ -26,4 +26,4 @@ namespace vorl {
 // "Erreur HTTP: " followed by the header block. Logs the chunked and success lines.
 [[nodiscard]] Result<std::string> read_node_response(std::string raw);
 
-}  // namespace vorl
+}  // namespace vorl::node

@@ -28,7 +28,7 @@
 #include "tor/tor_client.h"
 #include "tor/tor_status.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 using asio::ip::tcp;
@@ -97,7 +97,7 @@ std::string build_request(const std::string& method, const std::string& path, co
   return r;
 }
 
-asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor, const std::string& host,
+asio::awaitable<std::optional<tcp::socket>> connect_with_retries(tor::TorHandle& tor, const std::string& host,
                                                                  NodeAttempt& reach) {
   asio::steady_timer pause(co_await asio::this_coro::executor);
   for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
@@ -108,8 +108,8 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
       log_line("✅ [TOR] Tunnel établi !");
       reach.opened();
       // A Tor that was found missing (below) is back.
-      if (last_tor_status().state != TorState::Connected)
-        report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
+      if (tor::last_tor_status().state != tor::TorState::Connected)
+        tor::report_tor_status({tor::TorState::Connected, 100, tor::tor_phase_text("done"), ""});
       co_return std::move(**stream);
     }
     if (stream) {
@@ -119,16 +119,16 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(TorHandle& tor,
       outcome = {};  // what the abandoned exchange had got to says nothing
     }
     // Told at each attempt, not after the last: the page hears within seconds why it waits.
-    reach.failed(classify_stream_failure(outcome, last_tor_status().state == TorState::Connected));
+    reach.failed(classify_stream_failure(outcome, tor::last_tor_status().state == tor::TorState::Connected));
     // A Tor reached by its SOCKS port (one already running, or a stand-in) counts as connected
     // as soon as it is chosen; the port not answering says otherwise, and the page's Tor
     // indicator must not go on saying "connecté".
     if (outcome.failure == net::Socks5Failure::ProxyUnreachable || outcome.failure == net::Socks5Failure::ProxyProtocol)
-      report_tor_status({TorState::Failed, 0, tor_phase_text("starting"), std::string(kTorSocksSilentText)});
+      tor::report_tor_status({tor::TorState::Failed, 0, tor::tor_phase_text("starting"), std::string(tor::kTorSocksSilentText)});
     // A tor that died since the call began would fail every later attempt too: the next
     // attempt goes through a new one (get_tor_client notices the death and starts it).
     if (attempt < kConnectAttempts && !tor->alive()) {
-      auto renewed = co_await get_tor_client();
+      auto renewed = co_await tor::get_tor_client();
       if (!renewed) {
         reach.failed(NodeUnreachable::TorNotConnected);
         co_return std::nullopt;
@@ -221,7 +221,7 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   if (!guard) co_return fail("❌ [TOR] Timeout file d'attente");
 
   NodeAttempt reach;
-  auto tor = co_await get_tor_client();
+  auto tor = co_await tor::get_tor_client();
   if (!tor) {
     reach.failed(NodeUnreachable::TorNotConnected);
     co_return fail(tor.error());
@@ -232,7 +232,7 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   log_line("\n" + std::string(46, '='));
   log_line("🕵️ [TOR] Début de la mission vers " + path);
 
-  TorHandle client = *tor;
+  tor::TorHandle client = *tor;
   auto stream = co_await connect_with_retries(client, host, reach);
   if (!stream) co_return fail("❌ [TOR] Abandon de la mission.");
 
@@ -429,4 +429,4 @@ void reset_read_rules() {
 }
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::node

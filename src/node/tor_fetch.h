@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::node {
 
 // Sends `method` `path` (both verbatim in the request line; `path` begins with "/", else the
 // result is an internal error and nothing is sent) to the
@@ -78,4 +78,4 @@ void set_connect_pause(std::chrono::milliseconds pause);
 void reset_read_rules();
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::node

@@ -26,7 +26,7 @@ std::string percent_encode_segment(std::string_view text) {
 }
 
 asio::awaitable<Result<std::string>> cancel_order(std::string order_id) {
-  const auto sent = co_await tor_fetch("DELETE", "/order/" + percent_encode_segment(order_id));
+  const auto sent = co_await node::tor_fetch("DELETE", "/order/" + percent_encode_segment(order_id));
   if (!sent) co_return fail(sent.error());
   co_return std::string("Ordre annulé avec succès");
 }

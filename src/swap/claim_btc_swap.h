@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "swap/swap_contract_spend.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 
 using ClaimRequest = SwapSpendRequest;
 
@@ -26,4 +26,4 @@ using ClaimRequest = SwapSpendRequest;
 // reçu N sats !" (N the claim's output) on success. The requests run on the blocking pool.
 [[nodiscard]] asio::awaitable<Result<std::string>> claim_btc_swap(ClaimRequest request);
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -16,7 +16,7 @@ bool secret_opens_hash(std::string_view secret_hex, std::string_view hash) {
 asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash,
                                                          std::string vorl_address, double amount) {
   if (!secret_opens_hash(secret, hash)) co_return fail(SwapError::FakeSecret);
-  HtlcSpend spend{tx_type::HTLCClaim{secret},
+  HtlcSpend spend{ledger::tx_type::HTLCClaim{secret},
                   "CLAIM_",
                   secret,
                   std::move(hash),
@@ -28,7 +28,7 @@ asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std
     co_return fail(shown_as(std::move(e), SwapError::LockTooSmall, SwapError::ClaimTooSmall));
   }
   co_return "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : " +
-      std::to_string(pq::kFee) + " Flames).";
+      std::to_string(ledger::kFee) + " Flames).";
 }
 
 }  // namespace vorl::swap

@@ -14,7 +14,7 @@ std::vector<SwapContract> swaps_of(const std::vector<SwapContract>& all, const s
 }
 
 asio::awaitable<Result<Json>> get_active_swaps(std::string btc_address, std::string vorl_address) {
-  const auto body = co_await tor_fetch("GET", "/swaps");
+  const auto body = co_await node::tor_fetch("GET", "/swaps");
   if (!body) co_return fail(body.error());
   const auto all = read_swap_contracts(*body).value_or(std::vector<SwapContract>{});
   Json out = Json::array();

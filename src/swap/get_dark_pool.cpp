@@ -6,7 +6,7 @@
 namespace vorl::swap {
 
 asio::awaitable<Result<Json>> get_dark_pool() {
-  const auto body = co_await tor_fetch("GET", "/pool");
+  const auto body = co_await node::tor_fetch("GET", "/pool");
   if (!body) co_return fail(body.error());
   auto orders = read_orders(*body);
   if (!orders) co_return fail(std::move(orders.error()));

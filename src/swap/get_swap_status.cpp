@@ -22,7 +22,7 @@
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/vorl_htlc_spend.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 constexpr const char* kBtcUnreachable = "❌ Services Bitcoin injoignables.";
@@ -35,7 +35,7 @@ struct Funding {
 };
 
 // The view of one contract from its address's transactions.
-void read_contract(const std::vector<EsploraTx>& txs, std::optional<std::uint32_t> tip, BtcContractView& view) {
+void read_contract(const std::vector<btc::EsploraTx>& txs, std::optional<std::uint32_t> tip, BtcContractView& view) {
   const auto script = bitcoin::script_pubkey_of(view.address);
   if (!script) return;
   std::map<Key, Funding> funding;
@@ -75,8 +75,8 @@ void read_contract(const std::vector<EsploraTx>& txs, std::optional<std::uint32_
 // Asks `base` for the tip (when still unknown) and for the history of each view in `pending`
 // (four requests in flight); what it answers is stored, what it does not stays pending.
 void ask_base(const std::string& base, std::optional<std::uint32_t>& tip, std::vector<BtcContractView>& views,
-              std::vector<std::optional<std::vector<EsploraTx>>>& lists, std::vector<std::size_t>& pending) {
-  auto client = EsploraClient::create(base, esplora_http_options());
+              std::vector<std::optional<std::vector<btc::EsploraTx>>>& lists, std::vector<std::size_t>& pending) {
+  auto client = btc::EsploraClient::create(base, btc::esplora_http_options());
   if (!client) return;
   constexpr std::size_t kTip = SIZE_MAX;
   std::map<std::size_t, std::size_t> tags;  // request tag -> view index (kTip for the tip)
@@ -86,8 +86,8 @@ void ask_base(const std::string& base, std::optional<std::uint32_t>& tip, std::v
     auto it = tags.find(done->first);
     if (it == tags.end() || !done->second) continue;
     if (it->second == kTip) {
-      if (auto t = parse_tip_height(*done->second)) tip = *t;
-    } else if (auto list = parse_tx_list(*done->second)) {
+      if (auto t = btc::parse_tip_height(*done->second)) tip = *t;
+    } else if (auto list = btc::parse_tx_list(*done->second)) {
       lists[it->second] = std::move(*list);
     }
   }
@@ -195,7 +195,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   WipeOnExit wipe_key(request.kyber_secret_hex);
   std::optional<mlkem768::ExpandedSecretKey> key;
   if (!request.kyber_secret_hex.empty()) {
-    auto expanded = expand_kyber_secret(request.kyber_secret_hex);
+    auto expanded = ledger::expand_kyber_secret(request.kyber_secret_hex);
     if (!expanded) co_return fail(std::move(expanded.error()));
     key = std::move(*expanded);
   }
@@ -216,7 +216,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   // The ledger: one download of its swap transactions, then every lock of each hash.
   const auto ledger = co_await swap::fetch_swap_entries();
   if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await get_current_block_height();
+  const auto height = co_await ledger::get_current_block_height();
   std::vector<VorlLockView> vorl(request.swaps.size());
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const std::string& hash = request.swaps[i].htlc_hash;
@@ -247,7 +247,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
           continue;
         }
         for (const auto& out : l.claim->transaction->outputs) {
-          if (recognise_output(out, *key, request.vorl_address, true)) v.claimed = true;
+          if (ledger::recognise_output(out, *key, request.vorl_address, true)) v.claimed = true;
         }
       }
       v.refunded = lock == nullptr && any_refund;
@@ -255,7 +255,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     if (lock != nullptr) {
       v.locked = true;
       v.lock_height = lock->lock->height;
-      const std::uint64_t timeout = std::get<tx_type::HTLCLock>(lock->lock->transaction->tx_type).timeout_block;
+      const std::uint64_t timeout = std::get<ledger::tx_type::HTLCLock>(lock->lock->transaction->tx_type).timeout_block;
       if (height && !lock->spent()) {
         const std::uint64_t until = lock->lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->lock->height + timeout;
         v.refund_in_blocks = until > *height ? until - *height : 0;
@@ -273,9 +273,9 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     if (contract) (*views)[i].address = std::move(contract->address);
     else (*views)[i].error = std::move(contract.error()).text();
   }
-  WalletWork work = [views](JobControl&) -> Result<Json> {
+  btc::WalletWork work = [views](btc::JobControl&) -> Result<Json> {
     std::optional<std::uint32_t> tip;
-    std::vector<std::optional<std::vector<EsploraTx>>> lists(views->size());
+    std::vector<std::optional<std::vector<btc::EsploraTx>>> lists(views->size());
     std::vector<std::size_t> pending;
     for (std::size_t i = 0; i < views->size(); ++i) {
       if (!(*views)[i].error) pending.push_back(i);
@@ -290,7 +290,7 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     }
     return Json(nullptr);
   };
-  auto done = co_await run_wallet_job(std::move(work), wallet_time_limit());
+  auto done = co_await run_wallet_job(std::move(work), btc::wallet_time_limit());
   if (!done) co_return fail(std::move(done.error()));
 
   Json out = Json::array();
@@ -308,4 +308,4 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   co_return out;
 }
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "swap/order_records.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 
 // What the Bitcoin contract's address shows.
 struct BtcContractView {
@@ -82,4 +82,4 @@ struct SwapStatusRequest {
 // invalide" before any request.
 [[nodiscard]] asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request);
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -10,14 +10,14 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 constexpr std::uint32_t kMinutesPerBlock = 10;
 
 Result<Json> refund(const RefundRequest& req) {
   auto seed = hex_decode(req.master_seed_hex);
-  if (!seed) return fail(BtcError::BadSeed);
+  if (!seed) return fail(btc::BtcError::BadSeed);
   SecureBytes seed_bytes(std::move(*seed));
   auto key = bitcoin::wallet_key_from_seed(std::span<const std::uint8_t>(seed_bytes.data(), seed_bytes.size()));
   if (!key) return fail(std::move(key.error()));
@@ -29,7 +29,7 @@ Result<Json> refund(const RefundRequest& req) {
   auto listing = list_contract_outputs(req.htlc_address);
   if (!listing) return fail(std::move(listing.error()));
   const auto& list = listing->utxos;
-  if (!list.is_array() || list.empty()) return fail(BtcError::NothingToRefund);
+  if (!list.is_array() || list.empty()) return fail(btc::BtcError::NothingToRefund);
   auto outputs = distinct_contract_outputs(list);
   if (!outputs) return fail(std::move(outputs.error()));
   std::vector<swap::HtlcCoin> coins;
@@ -41,9 +41,9 @@ Result<Json> refund(const RefundRequest& req) {
 
   // The tip from the same base as the list, asked after it, so that it is at least as recent.
   auto tip_answer = listing->client.http().perform(listing->client.tip_height());
-  if (!tip_answer) return fail(BtcError::ContractUnreachable);
-  auto tip = parse_tip_height(*tip_answer);
-  if (!tip) return fail(BtcError::ContractUnreachable);
+  if (!tip_answer) return fail(btc::BtcError::ContractUnreachable);
+  auto tip = btc::parse_tip_height(*tip_answer);
+  if (!tip) return fail(btc::BtcError::ContractUnreachable);
 
   // A node accepts the spend of an output into the next block once it has as many
   // confirmations as the lock (BIP-68); an unconfirmed output has none. Anyone can pay the
@@ -60,9 +60,9 @@ Result<Json> refund(const RefundRequest& req) {
       waiting_sats = waiting_sats > UINT64_MAX - coins[i].value ? UINT64_MAX : waiting_sats + coins[i].value;
     }
   }
-  if (ready.empty()) return fail(BtcError::RefundNotYet, refund_wait_text(next_wait));
+  if (ready.empty()) return fail(btc::BtcError::RefundNotYet, refund_wait_text(next_wait));
 
-  auto tx = swap::build_htlc_refund(*key, *contract, ready, kFeeRate);
+  auto tx = swap::build_htlc_refund(*key, *contract, ready, btc::kFeeRate);
   if (!tx) return fail(std::move(tx.error()));
   auto id = post_contract_spend(listing->client, *tx);
   if (!id) return fail(std::move(id.error()));
@@ -97,4 +97,4 @@ asio::awaitable<Result<std::string>> refund_btc_swap(RefundRequest request) {
   co_return co_await run_swap_spend(std::move(request), &refund);
 }
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "swap/swap_contract_spend.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 
 using RefundRequest = SwapSpendRequest;
 
@@ -49,4 +49,4 @@ using RefundRequest = SwapSpendRequest;
 // waits). The requests run on the blocking pool, as the claim's do.
 [[nodiscard]] asio::awaitable<Result<std::string>> refund_btc_swap(RefundRequest request);
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

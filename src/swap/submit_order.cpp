@@ -17,8 +17,8 @@ Order make_order(const OrderRequest& request, std::int64_t now) {
   Order o;
   o.id = hex_encode(id);
   o.order_type = request.order_type;
-  o.amount_flames = pq::vorl_to_flames(request.amount);
-  o.price_sats = pq::saturating_u64(request.price * 1e8);
+  o.amount_flames = ledger::vorl_to_flames(request.amount);
+  o.price_sats = ledger::saturating_u64(request.price * 1e8);
   o.btc_address = request.btc_address;
   o.btc_pubkey = request.btc_pubkey;
   o.vorl_address = request.vorl_address;
@@ -40,7 +40,7 @@ asio::awaitable<Result<std::nullptr_t>> submit_order(OrderRequest request) {
                        std::chrono::system_clock::now().time_since_epoch()).count();
   auto body = order_body(make_order(request, now));
   if (!body) co_return fail(std::move(body.error()));
-  const auto sent = co_await tor_fetch("POST", "/order", std::move(*body));
+  const auto sent = co_await node::tor_fetch("POST", "/order", std::move(*body));
   if (!sent) co_return fail(sent.error());
   co_return nullptr;
 }

@@ -19,7 +19,7 @@
 #include "net/net_error.h"
 #include "tor/tor_client.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 // The response text in the charset its content type names (UTF-8 when none; ISO-8859-1 and
@@ -51,44 +51,44 @@ Result<swap::HtlcContract> rebuild_swap_contract(const SwapSpendRequest& req) {
   auto contract =
       swap::htlc_contract_from_hex(req.buyer_pubkey_hex, req.seller_pubkey_hex, req.secret_hex, swap::kSwapLockTime);
   if (!contract) return fail(std::move(contract.error()));
-  if (contract->address != req.htlc_address) return fail(BtcError::ScriptMismatch);
+  if (contract->address != req.htlc_address) return fail(btc::BtcError::ScriptMismatch);
   return contract;
 }
 
 Result<ContractListing> list_contract_outputs(const std::string& address) {
-  net::HttpOptions options = esplora_http_options();
+  net::HttpOptions options = btc::esplora_http_options();
   options.max_in_flight = 1;
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
-    auto client = EsploraClient::create(base, options);
-    if (!client) return fail(client.error().is(net::NetError::BadProxy) ? BtcError::ProxyBindFailed : BtcError::HttpFailed);
+    auto client = btc::EsploraClient::create(base, options);
+    if (!client) return fail(client.error().is(net::NetError::BadProxy) ? btc::BtcError::ProxyBindFailed : btc::BtcError::HttpFailed);
     auto answer = client->http().perform(client->address_utxo(address));
     if (!answer) continue;
     auto j = json_reader::parse(answer->body);  // bounded nesting, like every outside text
     if (!j) continue;
     return ContractListing{std::move(*client), std::move(*j)};
   }
-  return fail(BtcError::ContractUnreachable);
+  return fail(btc::BtcError::ContractUnreachable);
 }
 
-Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
-  std::vector<EsploraUtxo> outputs;
+Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
+  std::vector<btc::EsploraUtxo> outputs;
   std::set<std::pair<Hash256, std::uint32_t>> seen;
   for (const auto& element : utxos) {
-    auto utxo = read_utxo(element);
+    auto utxo = btc::read_utxo(element);
     if (!utxo) return fail(std::move(utxo.error()));
     if (seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) outputs.push_back(std::move(*utxo));
   }
   return outputs;
 }
 
-Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx) {
+Result<std::string> post_contract_spend(btc::EsploraClient& client, const bitcoin::Transaction& tx) {
   const std::string id = bitcoin::txid_hex(bitcoin::txid(tx));
   auto sent = broadcast_checked(client, tx);
-  if (sent.kind == BroadcastOutcome::Kind::Refused) return fail(BtcError::RejectedByBitcoin, response_text(sent.response));
-  if (sent.kind == BroadcastOutcome::Kind::Lost) {
+  if (sent.kind == btc::BroadcastOutcome::Kind::Refused) return fail(btc::BtcError::RejectedByBitcoin, response_text(sent.response));
+  if (sent.kind == btc::BroadcastOutcome::Kind::Lost) {
     // The same transaction sent again pays no one twice: only an unknown one is worth a retry.
-    if (sent.seen == TxSeen::Unknown) return fail(BtcError::BroadcastNetworkError);
-    return fail(BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
+    if (sent.seen == btc::TxSeen::Unknown) return fail(btc::BtcError::BroadcastNetworkError);
+    return fail(btc::BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
   }
   return id;
 }
@@ -96,17 +96,17 @@ Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Tr
 asio::awaitable<Result<std::string>> run_swap_spend(SwapSpendRequest request, SwapSpendWork work_fn) {
   WipeOnExit wipe_seed(request.master_seed_hex);
   WipeOnExit wipe_secret(request.secret_hex);
-  auto tor = co_await get_tor_client();
+  auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   auto shared = std::shared_ptr<SwapSpendRequest>(new SwapSpendRequest(request), [](SwapSpendRequest* p) {
     secure_wipe(p->master_seed_hex);
     secure_wipe(p->secret_hex);
     delete p;
   });
-  WalletWork work = [shared, work_fn](JobControl&) { return work_fn(*shared); };
+  btc::WalletWork work = [shared, work_fn](btc::JobControl&) { return work_fn(*shared); };
   auto r = co_await run_wallet_job(std::move(work), std::nullopt);
   if (!r) co_return fail(std::move(r.error()));
   co_return r->get<std::string>();
 }
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

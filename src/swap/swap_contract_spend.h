@@ -16,7 +16,7 @@
 #include "btc/esplora_client.h"
 #include "swap/btc_htlc.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 
 // The page's arguments of both spends. The seed and the secret are wiped once the command and
 // its worker are done with them.
@@ -39,7 +39,7 @@ struct SwapSpendRequest {
 // then fallback; a transport failure or a body that is not JSON moves on, the status is not
 // looked at), and the client of that base, kept for the rest of the command.
 struct ContractListing {
-  EsploraClient client;
+  btc::EsploraClient client;
   nlohmann::json utxos;  // any JSON value: the caller checks it is a list
 };
 // Fails with BtcError::ProxyBindFailed, BtcError::HttpFailed or BtcError::ContractUnreachable.
@@ -47,7 +47,7 @@ struct ContractListing {
 
 // The distinct outputs of a listing's `utxos` array, in its order (a repeated outpoint is kept
 // once). Fails with read_utxo's text for an element it cannot read.
-[[nodiscard]] Result<std::vector<EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos);
+[[nodiscard]] Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos);
 
 // POSTs `tx` to the listing's base (broadcast_checked). The txid in display order when the
 // server took it, or when its answer was lost and a server knows the transaction; fails with
@@ -55,11 +55,11 @@ struct ContractListing {
 // type names) on a refusal, "Erreur réseau (Broadcast via Tor)" when the answer was lost and
 // the servers do not know the transaction, lost_broadcast_text(Unreachable) when they could
 // not be asked.
-[[nodiscard]] Result<std::string> post_contract_spend(EsploraClient& client, const bitcoin::Transaction& tx);
+[[nodiscard]] Result<std::string> post_contract_spend(btc::EsploraClient& client, const bitcoin::Transaction& tx);
 
 // Gets the shared Tor client (its error unchanged), then runs `work` on the blocking pool with
 // no time limit of its own (each request has its own); the seed and secret are wiped after.
 using SwapSpendWork = Result<Json> (*)(const SwapSpendRequest&);
 [[nodiscard]] asio::awaitable<Result<std::string>> run_swap_spend(SwapSpendRequest request, SwapSpendWork work);
 
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -17,14 +17,14 @@
 
 namespace vorl::swap {
 
-asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries() {
-  std::vector<LedgerEntry> entries;
-  auto read = co_await read_ledger_list([&entries](std::string_view element, const TransactionSpends& spends) {
+asio::awaitable<Result<std::vector<ledger::LedgerEntry>>> fetch_swap_entries() {
+  std::vector<ledger::LedgerEntry> entries;
+  auto read = co_await ledger::read_ledger_list([&entries](std::string_view element, const ledger::TransactionSpends& spends) {
     const auto& type = spends.tx_type;
-    if (std::holds_alternative<tx_type::HTLCLock>(type) || std::holds_alternative<tx_type::HTLCClaim>(type) ||
-        std::holds_alternative<tx_type::HTLCRefund>(type)) {
+    if (std::holds_alternative<ledger::tx_type::HTLCLock>(type) || std::holds_alternative<ledger::tx_type::HTLCClaim>(type) ||
+        std::holds_alternative<ledger::tx_type::HTLCRefund>(type)) {
       // Only these few are read in full, inputs included.
-      LedgerEntry entry = read_ledger_element(element, LedgerDetail::Full);
+      ledger::LedgerEntry entry = ledger::read_ledger_element(element, ledger::LedgerDetail::Full);
       if (entry.transaction) entries.push_back(std::move(entry));
     }
   });
@@ -32,29 +32,29 @@ asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries() {
   co_return entries;
 }
 
-std::vector<LockState> locks_of_hash(const std::vector<LedgerEntry>& entries, std::string_view hash) {
+std::vector<LockState> locks_of_hash(const std::vector<ledger::LedgerEntry>& entries, std::string_view hash) {
   std::vector<LockState> locks;
   for (const auto& e : entries) {
     if (!e.transaction) continue;
-    const auto* lock = std::get_if<tx_type::HTLCLock>(&e.transaction->tx_type);
+    const auto* lock = std::get_if<ledger::tx_type::HTLCLock>(&e.transaction->tx_type);
     if (lock == nullptr || lock->hash != hash || e.transaction->outputs.empty()) continue;
     locks.push_back(LockState{&e});
   }
   if (locks.empty()) return locks;
   for (const auto& e : entries) {
     if (!e.transaction) continue;
-    const auto* claim = std::get_if<tx_type::HTLCClaim>(&e.transaction->tx_type);
-    const auto* refund = std::get_if<tx_type::HTLCRefund>(&e.transaction->tx_type);
+    const auto* claim = std::get_if<ledger::tx_type::HTLCClaim>(&e.transaction->tx_type);
+    const auto* refund = std::get_if<ledger::tx_type::HTLCRefund>(&e.transaction->tx_type);
     if (claim != nullptr && !secret_opens_hash(claim->secret, hash)) continue;
     if (refund != nullptr && refund->hash != hash) continue;
     if (claim == nullptr && refund == nullptr) continue;
     for (auto& l : locks) {
       const auto& out = l.output();
-      const std::string image = claim != nullptr ? htlc_spend_key_image("CLAIM_", claim->secret, out.kyber_capsule)
-                                                 : htlc_spend_key_image("REFUND_", hash, out.kyber_capsule);
+      const std::string image = claim != nullptr ? ledger::htlc_spend_key_image("CLAIM_", claim->secret, out.kyber_capsule)
+                                                 : ledger::htlc_spend_key_image("REFUND_", hash, out.kyber_capsule);
       for (const auto& in : e.transaction->inputs) {
         if (in.commitment != out.lattice_commitment && in.pq_ring_signature.key_image != image) continue;
-        const LedgerEntry*& slot = claim != nullptr ? l.claim : l.refund;
+        const ledger::LedgerEntry*& slot = claim != nullptr ? l.claim : l.refund;
         if (slot == nullptr) slot = &e;
         break;
       }
@@ -74,7 +74,7 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
                           std::string_view own_public_hex, bool unspent_only) {
   for (const auto& l : locks) {
     if (unspent_only && l.spent()) continue;
-    if (recognise_output(l.output(), key, own_public_hex, true)) return &l;
+    if (ledger::recognise_output(l.output(), key, own_public_hex, true)) return &l;
   }
   return nullptr;
 }
@@ -86,35 +86,35 @@ asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   const auto locks = locks_of_hash(*entries, spend.hash);
   const LockState* chosen = nullptr;
   if (!spend.own_kyber_secret_hex.empty()) {
-    auto key = expand_kyber_secret(spend.own_kyber_secret_hex);
+    auto key = ledger::expand_kyber_secret(spend.own_kyber_secret_hex);
     if (!key) co_return fail(std::move(key.error()));
     chosen = own_lock(locks, *key, spend.vorl_address, true);
   } else {
     chosen = first_unspent_lock(locks);
   }
   if (chosen == nullptr) co_return fail(SwapError::NoLock);
-  const TransactionOutput* lock = &chosen->output();
+  const ledger::TransactionOutput* lock = &chosen->output();
 
-  TransactionInput input;
-  input.pq_ring_signature.key_image = htlc_spend_key_image(spend.key_image_prefix, spend.key_image_middle,
+  ledger::TransactionInput input;
+  input.pq_ring_signature.key_image = ledger::htlc_spend_key_image(spend.key_image_prefix, spend.key_image_middle,
                                                      lock->kyber_capsule);
   input.commitment = lock->lattice_commitment;
   input.source_height = 0;
 
-  if (const auto address = pq::check_recipient_key(spend.vorl_address); !address) co_return fail(address.error());
-  const std::uint64_t flames = pq::vorl_to_flames(spend.amount);
-  if (flames <= pq::kFee) co_return fail(SwapError::LockTooSmall);
-  const std::uint64_t value = flames - pq::kFee;
-  auto output = pq::make_stealth_output(spend.vorl_address, value, pq::commit(value, pq::random_blinding()));
+  if (const auto address = ledger::check_recipient_key(spend.vorl_address); !address) co_return fail(address.error());
+  const std::uint64_t flames = ledger::vorl_to_flames(spend.amount);
+  if (flames <= ledger::kFee) co_return fail(SwapError::LockTooSmall);
+  const std::uint64_t value = flames - ledger::kFee;
+  auto output = ledger::make_stealth_output(spend.vorl_address, value, ledger::commit(value, ledger::random_blinding()));
   if (!output) co_return fail(std::move(output.error()));
 
-  Transaction tx;
+  ledger::Transaction tx;
   tx.tx_type = std::move(spend.tx_type);
   tx.inputs.push_back(std::move(input));
   tx.outputs.push_back(std::move(*output));
-  tx.fee = pq::kFee;
+  tx.fee = ledger::kFee;
   tx.dilithium_signature = spend.hash;
-  co_return co_await pq::submit_transaction(tx, {});
+  co_return co_await ledger::submit_transaction(tx, {});
 }
 
 }  // namespace vorl::swap

@@ -30,23 +30,24 @@ namespace vorl::swap {
 // LedgerError::UnreadableList when the body is not a JSON array, LedgerError::EntryTooLarge), keeping, with
 // their inputs, only the entries whose transaction is an `HTLCLock`, `HTLCClaim` or
 // `HTLCRefund`, in the node's order.
-[[nodiscard]] asio::awaitable<Result<std::vector<LedgerEntry>>> fetch_swap_entries();
+[[nodiscard]] asio::awaitable<Result<std::vector<ledger::LedgerEntry>>> fetch_swap_entries();
 
 // One lock of a hash and what spent its output 0. A claim or refund spends it when its input
 // carries the lock output's commitment (what the node names the coin by) or the key image a
 // claim (with that claim's own secret text) or a refund of this lock carries.
 struct LockState {
-  const LedgerEntry* lock = nullptr;
-  const LedgerEntry* claim = nullptr;   // the first claim of it, in the node's order
-  const LedgerEntry* refund = nullptr;  // the first refund of it
+  const ledger::LedgerEntry* lock = nullptr;
+  const ledger::LedgerEntry* claim = nullptr;   // the first claim of it, in the node's order
+  const ledger::LedgerEntry* refund = nullptr;  // the first refund of it
   [[nodiscard]] bool spent() const { return claim != nullptr || refund != nullptr; }
-  [[nodiscard]] const TransactionOutput& output() const { return lock->transaction->outputs[0]; }
+  [[nodiscard]] const ledger::TransactionOutput& output() const { return lock->transaction->outputs[0]; }
 };
 
 // Every lock of `entries` whose `hash` equals `hash` byte for byte and which has an output, in
 // the node's order. A claim counts only when its secret opens the hash, a refund only when it
 // names the hash.
-[[nodiscard]] std::vector<LockState> locks_of_hash(const std::vector<LedgerEntry>& entries, std::string_view hash);
+[[nodiscard]] std::vector<LockState> locks_of_hash(const std::vector<ledger::LedgerEntry>& entries,
+                                                   std::string_view hash);
 
 // The first lock not yet spent; nullptr when every lock is spent or there is none.
 [[nodiscard]] const LockState* first_unspent_lock(const std::vector<LockState>& locks);
@@ -57,7 +58,7 @@ struct LockState {
                                         std::string_view own_public_hex, bool unspent_only);
 
 struct HtlcSpend {
-  TransactionType tx_type;        // HTLCClaim{secret} or HTLCRefund{hash}
+  ledger::TransactionType tx_type;        // HTLCClaim{secret} or HTLCRefund{hash}
   std::string key_image_prefix;   // "CLAIM_" or "REFUND_"
   std::string key_image_middle;   // the secret text or the hash text, unchanged
   std::string hash;               // the hash lock: finds the lock, and is the signature text

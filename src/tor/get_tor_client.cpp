@@ -14,7 +14,7 @@
 #include "tor/tor_process_client.h"
 #include "tor/tor_status.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 constexpr int kAttempts = 3;
@@ -115,4 +115,4 @@ void reset_tor_client() {
 }
 
 }  // namespace testing
-}  // namespace vorl
+}  // namespace vorl::tor

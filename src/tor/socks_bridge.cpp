@@ -28,7 +28,7 @@
 #include "net/tcp.h"
 #include "net/with_timeout.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 using asio::ip::tcp;
@@ -383,4 +383,4 @@ std::string wallet_bridge_proxy_url() {
   return "socks5h://" + c.user + ":" + c.password + "@127.0.0.1:" + std::to_string(wallet_bridge_port());
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -17,7 +17,7 @@
 #include "base/result.h"
 #include "tor/tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // A connection that has not finished its SOCKS5 request within this time is closed without a
 // reply, so that idle or trickling clients cannot pile up connections.
@@ -88,4 +88,4 @@ struct BridgeCredentials {
                                                        std::size_t max_connections = kBridgeMaxConnections,
                                                        std::optional<BridgeCredentials> credentials = std::nullopt);
 
-}  // namespace vorl
+}  // namespace vorl::tor

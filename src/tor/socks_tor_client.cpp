@@ -2,7 +2,7 @@
 
 #include "net/socks5_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 class SocksTorClient final : public TorClient {
@@ -28,4 +28,4 @@ TorHandle make_socks_tor_client(std::string host, std::uint16_t port) {
   return std::make_shared<SocksTorClient>(std::move(host), port);
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

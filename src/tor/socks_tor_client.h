@@ -7,10 +7,10 @@
 
 #include "tor/tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // Returns a client that opens every stream as a SOCKS5 CONNECT through `host`:`port`. Never
 // fails and does not contact the proxy until a stream is opened.
 [[nodiscard]] TorHandle make_socks_tor_client(std::string host, std::uint16_t port);
 
-}  // namespace vorl
+}  // namespace vorl::tor

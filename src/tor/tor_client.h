@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "net/socks5_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // A bootstrapped Tor client. Implementations: the private tor process (tor_process_client.h)
 // and an existing SOCKS5 proxy (socks_tor_client.h). Thread-safe: streams may be opened
@@ -68,4 +68,4 @@ void set_tor_bootstrap(TorBootstrap bootstrap);
 void reset_tor_client();
 }  // namespace testing
 
-}  // namespace vorl
+}  // namespace vorl::tor

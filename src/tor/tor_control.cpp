@@ -17,7 +17,7 @@
 #include "crypto/wipe.h"
 #include "net/tcp.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
@@ -166,4 +166,4 @@ asio::awaitable<Result<BootstrapPhase>> TorControl::bootstrap_phase() {
   co_return *phase;
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // One reading of "status/bootstrap-phase", e.g.
 // NOTICE BOOTSTRAP PROGRESS=14 TAG=handshake SUMMARY="Handshaking with a relay".
@@ -61,4 +61,4 @@ class TorControl {
   std::string pending_;  // bytes read past the last reply
 };
 
-}  // namespace vorl
+}  // namespace vorl::tor

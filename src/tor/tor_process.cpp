@@ -19,7 +19,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-namespace vorl {
+namespace vorl::tor {
 namespace fs = std::filesystem;
 namespace {
 
@@ -236,4 +236,4 @@ asio::awaitable<void> TorProcess::stop() {
   }
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // Where the tor child keeps its state: $XDG_CACHE_HOME/vorlcoin-wallet/tor, else
 // ~/.cache/vorlcoin-wallet/tor (never the wallet directory). The wallet locks it
@@ -66,4 +66,4 @@ class TorProcess {
   std::filesystem::path data_dir_;
 };
 
-}  // namespace vorl
+}  // namespace vorl::tor

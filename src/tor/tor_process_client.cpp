@@ -16,7 +16,7 @@
 #include "tor/tor_control.h"
 #include "tor/tor_status.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 class ProcessTorClient final : public TorClient {
@@ -159,4 +159,4 @@ asio::awaitable<Result<TorHandle>> bootstrap_tor_process(TorProcessBootstrapOpti
   co_return client;
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -6,7 +6,7 @@
 #include "tor/tor_client.h"
 #include "tor/tor_process.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 // How long a bootstrap attempt may go without any progress reported by tor before it counts
 // as failed. Tor reports progress in small steps (connecting, handshaking, loading the
@@ -33,4 +33,4 @@ struct TorProcessBootstrapOptions {
 // the error text. On success the client owns the process, which ends with the wallet.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> bootstrap_tor_process(TorProcessBootstrapOptions options);
 
-}  // namespace vorl
+}  // namespace vorl::tor

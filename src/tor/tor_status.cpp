@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 struct Shared {
@@ -106,4 +106,4 @@ void set_tor_status_sink(EventSink sink) {
   shared().sink = std::move(sink);
 }
 
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -14,7 +14,7 @@
 #include "base/events.h"
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::tor {
 
 inline constexpr std::string_view kTorStatusEvent = "tor-status";
 
@@ -46,4 +46,4 @@ void report_tor_status(TorStatus status);
 // Where "tor-status" goes (the window's page; none until set). May be called from any thread.
 void set_tor_status_sink(EventSink sink);
 
-}  // namespace vorl
+}  // namespace vorl::tor

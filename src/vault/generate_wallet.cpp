@@ -14,7 +14,7 @@
 #include "crypto/wipe.h"
 #include "vault/vault_error.h"
 
-namespace vorl {
+namespace vorl::vault {
 namespace {
 
 std::string hex_of(const SecureBytes& b) { return hex_encode(std::span<const std::uint8_t>(b.data(), b.size())); }
@@ -100,4 +100,4 @@ Result<bool> phrase_restores_keys(const WalletKeys& keys) {
                        std::span<const std::uint8_t>(pq.dilithium.secret_key.data(), pq.dilithium.secret_key.size()));
 }
 
-}  // namespace vorl
+}  // namespace vorl::vault

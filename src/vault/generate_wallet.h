@@ -11,7 +11,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "vault/wallet_keys.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 // HMAC-SHA-512 keys (their ASCII bytes, 22 each) that separate the two post-quantum key pairs
 // drawn from one BIP-39 seed. Other implementations restoring our phrases must use the same.
@@ -49,4 +49,4 @@ struct PqKeyPairs {
 // Fails only if the seed derivation itself fails. Nothing is kept; intermediates are wiped.
 [[nodiscard]] Result<bool> phrase_restores_keys(const WalletKeys& keys);
 
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -17,7 +17,7 @@
 #include "vault/vault_error.h"
 #include "vault/wallet_dir.h"
 
-namespace vorl {
+namespace vorl::vault {
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,4 +106,4 @@ Result<std::string> destroy_vault() {
   return std::string("🗑️ Coffre-fort nucléarisé avec succès. Adieu !");
 }
 
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "vault/wallet_keys.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 inline constexpr unsigned kVaultKdfIterations = 100000;
 // A sealed key record is about 20 KB; a larger file at the vault's path is not a vault and is
@@ -34,4 +34,4 @@ inline constexpr std::size_t kMaxVaultBytes = 1024 * 1024;
 // "Le coffre était déjà vide." / "🗑️ Coffre-fort nucléarisé avec succès. Adieu !"
 [[nodiscard]] Result<std::string> destroy_vault();
 
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -1,6 +1,6 @@
 #include "vault/vault_error.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 namespace {
 constexpr ErrorText<VaultError> kTexts[] = {
@@ -21,4 +21,4 @@ constexpr ErrorText<VaultError> kTexts[] = {
 
 ErrorTable<VaultError> error_table(VaultError) { return {"vault", kTexts}; }
 
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -5,7 +5,7 @@
 
 #include "base/error.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 enum class VaultError {
   SealFailed = 1,         // AES-256-GCM or the key derivation failed while sealing
@@ -25,6 +25,6 @@ enum class VaultError {
 [[nodiscard]] ErrorTable<VaultError> error_table(VaultError);
 inline std::error_code make_error_code(VaultError e) { return error_code_of(e); }
 
-}  // namespace vorl
+}  // namespace vorl::vault
 
-VORL_ERROR_ENUM(vorl::VaultError);
+VORL_ERROR_ENUM(vorl::vault::VaultError);

@@ -13,7 +13,7 @@
 #include "base/durable_file.h"
 #include "vault/vault_error.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 std::optional<std::filesystem::path> home_dir() {
   if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return std::filesystem::path(h);
@@ -65,4 +65,4 @@ Result<std::filesystem::path> get_wallet_dir() {
   return dir;
 }
 
-}  // namespace vorl
+}  // namespace vorl::vault

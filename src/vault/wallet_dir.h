@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 inline constexpr const char* kVaultFileName = ".vorlcoin_vault";
 inline constexpr const char* kSpendsFileName = ".vorlcoin_spends";
@@ -24,4 +24,4 @@ inline constexpr const char* kScanFileName = ".vorlcoin_scan";
 // The user's home directory from HOME, else the password database; nullopt when neither has one.
 [[nodiscard]] std::optional<std::filesystem::path> home_dir();
 
-}  // namespace vorl
+}  // namespace vorl::vault

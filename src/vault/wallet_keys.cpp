@@ -4,7 +4,7 @@
 #include "crypto/wipe.h"
 #include "vault/vault_error.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 WalletKeys::~WalletKeys() {
   secure_wipe(mnemonic);
@@ -70,4 +70,4 @@ Result<WalletKeys> wallet_keys_from_text(const std::string& text) {
   return wallet_keys_from_json(*value);
 }
 
-}  // namespace vorl
+}  // namespace vorl::vault

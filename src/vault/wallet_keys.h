@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace vorl {
+namespace vorl::vault {
 
 // Eight text members, written in this order, and the height the wallet's scans start at.
 // Secrets are wiped when the record is destroyed.
@@ -45,4 +45,4 @@ struct WalletKeys {
 // secrets, so a syntax error gives only its line and column.
 [[nodiscard]] Result<WalletKeys> wallet_keys_from_text(const std::string& text);
 
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -140,7 +140,7 @@ TEST(ErrorTexts, LauncherError) {
 }
 
 TEST(ErrorTexts, LedgerError) {
-  using E = LedgerError;
+  using E = ledger::LedgerError;
   expect_table<E>({
       {E::UnreadableHeight, "err"},
       {E::UnreadableList, "Erreur JSON"},
@@ -178,7 +178,7 @@ TEST(ErrorTexts, NetError) {
 }
 
 TEST(ErrorTexts, PqError) {
-  using E = pq::PqError;
+  using E = ledger::PqError;
   expect_table<E>({
       {E::BadAddress, "Adresse invalide"},
       {E::CorruptKyberKey, "Clé Kyber corrompue"},
@@ -213,7 +213,7 @@ TEST(ErrorTexts, SwapError) {
 }
 
 TEST(ErrorTexts, VaultError) {
-  using E = VaultError;
+  using E = vault::VaultError;
   expect_table<E>({
       {E::SealFailed, "🔒 Erreur Cryptographique : Échec du chiffrement AES-256-GCM"},
       {E::FileError, "💾 Erreur Disque/Fichier : {}"},

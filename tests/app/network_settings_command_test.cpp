@@ -28,7 +28,7 @@ class NetworkSettingsCommands : public ::testing::Test {
   NetworkSettingsCommands() { settings::testing::reset(); }
   ~NetworkSettingsCommands() override {
     settings::testing::reset();
-    vorl::testing::reset_tor_client();
+    vorl::tor::testing::reset_tor_client();
   }
   test::TempHome home;
 };

@@ -96,8 +96,8 @@ bool reads_the_list(const std::string& command) {
 
 class NodeFaults : public ::testing::Test {
  protected:
-  void SetUp() override { testing::set_node_response_limit(kTestAnswerLimit); }
-  void TearDown() override { testing::reset_read_rules(); }
+  void SetUp() override { node::testing::set_node_response_limit(kTestAnswerLimit); }
+  void TearDown() override { node::testing::reset_read_rules(); }
   test::NodeOverTor env;
 };
 
@@ -136,7 +136,7 @@ TEST_F(NodeFaults, TransportFaultsAreErrorsForEveryCommand) {
 // one without a declared length stalled in the middle is read as it came (five seconds of
 // silence), and every reader that needs a whole answer refuses it.
 TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
-  testing::set_read_silences(seconds(5), milliseconds(1500));
+  node::testing::set_read_silences(seconds(5), milliseconds(1500));
   struct Fault {
     const char* name;
     HttpReply reply;
@@ -191,7 +191,7 @@ TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
 // A few bytes announcing a gibibyte commit no gibibyte: the length only sizes the buffer, up to
 // twice what has come (the heap's wipe on free would otherwise write the whole reservation).
 TEST_F(NodeFaults, AHugeDeclaredLengthReservesNothingItDidNotReceive) {
-  testing::set_node_response_limit(kMaxNodeResponseBytes);
+  node::testing::set_node_response_limit(node::kMaxNodeResponseBytes);
   env.node.set("GET", "/supply", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n123456789012"));
   rusage before{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
@@ -212,7 +212,7 @@ TEST_F(NodeFaults, AHugeDeclaredLengthReservesNothingItDidNotReceive) {
 // A node that keeps an answer alive by trickling it ends with an error once the answer has
 // fallen below the minimum average rate, and the exchange lock is free again.
 TEST_F(NodeFaults, ATrickledAnswerEndsWithAnError) {
-  testing::set_slow_answer_rule(milliseconds(400), 16 * 1024);
+  node::testing::set_slow_answer_rule(milliseconds(400), 16 * 1024);
   HttpReply trickle;
   trickle.parts.push_back("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[");
   for (int i = 0; i < 100; ++i) trickle.parts.push_back("0,");

@@ -19,7 +19,7 @@ using nlohmann::json;
 
 class WalletStart : public ::testing::Test {
  protected:
-  void TearDown() override { vorl::testing::set_start_height_wait(kStartHeightWait); }
+  void TearDown() override { vorl::ledger::testing::set_start_height_wait(ledger::kStartHeightWait); }
   test::TempHome home;
   test::NodeOverTor env;
 };
@@ -46,7 +46,7 @@ TEST_F(WalletStart, ANewWalletStartsAtTheNodesHeightARestoreAtZero) {
 }
 
 TEST_F(WalletStart, ANodeThatCannotTellItsHeightNeverFailsTheCreation) {
-  vorl::testing::set_start_height_wait(std::chrono::milliseconds(300));
+  vorl::ledger::testing::set_start_height_wait(std::chrono::milliseconds(300));
   struct Case {
     const char* name;
     HttpReply reply;

@@ -28,7 +28,7 @@ TEST_F(BridgeCrowdTest, ABalanceIsAnsweredBesideElevenHundredIdleConnections) {
   idle.reserve(kIdle);
   for (int i = 0; i < kIdle; ++i) {
     idle.emplace_back(io);
-    idle.back().connect({asio::ip::make_address("127.0.0.1"), wallet_bridge_port()});
+    idle.back().connect({asio::ip::make_address("127.0.0.1"), tor::wallet_bridge_port()});
   }
   const auto start = std::chrono::steady_clock::now();
   auto b = balance(seed);

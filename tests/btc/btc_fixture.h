@@ -25,7 +25,7 @@ class BtcTest : public ::testing::Test {
   BtcTest() {
     testing::set_wallet_time_limit(std::nullopt);
     // Starts the bridge on 127.0.0.1:9150 (once per process) over the stand-in Tor network.
-    auto tor = test::run_task(get_tor_client());
+    auto tor = test::run_task(tor::get_tor_client());
     EXPECT_TRUE(tor) << (tor ? "" : tor.error());
   }
   ~BtcTest() override {

@@ -34,7 +34,7 @@ TEST(DevnetChain, TheDrawAtBlockTenPaysTheWholeReserveToATicket) {
   EXPECT_EQ(outs.back().output.stealth_address, "JACKPOT_" + alice().address);
   EXPECT_EQ(outs.back().output.aes_vault, std::to_string(devnet::kTicketPrice));
   EXPECT_EQ(outs.back().height, 20u);
-  EXPECT_EQ(chain.supply(), devnet::kBlockReward - pq::kFee);  // the fee is burnt
+  EXPECT_EQ(chain.supply(), devnet::kBlockReward - ledger::kFee);  // the fee is burnt
 
   // The reserve itself is nobody's coin.
   Coin reserve = outs[1];
@@ -48,7 +48,7 @@ TEST(DevnetChain, ARestartedChainHasItsBlocksMempoolAndSpentCoins) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vorl-devnet-chain-XXXXXX").string();
   const std::filesystem::path dir = ::mkdtemp(tmpl.data());
   std::string before;
-  Transaction paid, waiting;
+  ledger::Transaction paid, waiting;
   {
     auto chain = devnet::Chain::open(dir);
     ASSERT_TRUE(chain) << chain.error();

@@ -57,8 +57,8 @@ TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
   EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
   EXPECT_TRUE(chunked.ends_with("0\r\n\r\n"));
 
-  auto plain_body = read_node_response(plain);
-  auto chunked_body = read_node_response(chunked);
+  auto plain_body = node::read_node_response(plain);
+  auto chunked_body = node::read_node_response(chunked);
   ASSERT_TRUE(plain_body) << plain_body.error();
   ASSERT_TRUE(chunked_body) << chunked_body.error();
   EXPECT_EQ(*chunked_body, *plain_body);
@@ -80,7 +80,7 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
                 .find("200 OK"),
             std::string::npos);
   const auto list = [&](const std::string& path) {
-    auto body = read_node_response(test::run_task(exchange(port, get(path))));
+    auto body = node::read_node_response(test::run_task(exchange(port, get(path))));
     EXPECT_TRUE(body) << body.error();
     return body ? nlohmann::json::parse(*body) : nlohmann::json();
   };
@@ -113,7 +113,7 @@ TEST(DevnetNetwork, IgnoringFromHeightAnswersTheWholeList) {
                 .find("200 OK"),
             std::string::npos);
   const auto list = [&](const std::string& path) {
-    auto body = read_node_response(test::run_task(exchange(port, get(path))));
+    auto body = node::read_node_response(test::run_task(exchange(port, get(path))));
     EXPECT_TRUE(body) << body.error();
     return body ? nlohmann::json::parse(*body) : nlohmann::json();
   };

@@ -39,55 +39,55 @@ class DevnetValidate : public ::testing::Test {
 };
 
 TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
-  const Transaction good = spend(alice(), {coin}, kReward, bob().address, 7'000'000'000);
+  const ledger::Transaction good = spend(alice(), {coin}, kReward, bob().address, 7'000'000'000);
 
   struct Case {
     const char* name;
-    std::function<void(Transaction&)> spoil;
+    std::function<void(ledger::Transaction&)> spoil;
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"fee", [](Transaction& t) { t.fee = 999; }, "frais"},
-      {"no input", [](Transaction& t) { t.inputs.clear(); }, "ne dépense aucune pièce"},
-      {"no output", [](Transaction& t) { t.outputs.clear(); }, "aucune sortie"},
-      {"outputs changed after signing", [](Transaction& t) { t.outputs[1].aes_vault += "00"; }, "signature Dilithium ne porte pas"},
-      {"signature not hex", [](Transaction& t) { t.dilithium_signature = "zz"; }, "pas de l'hexadécimal"},
+      {"fee", [](ledger::Transaction& t) { t.fee = 999; }, "frais"},
+      {"no input", [](ledger::Transaction& t) { t.inputs.clear(); }, "ne dépense aucune pièce"},
+      {"no output", [](ledger::Transaction& t) { t.outputs.clear(); }, "aucune sortie"},
+      {"outputs changed after signing", [](ledger::Transaction& t) { t.outputs[1].aes_vault += "00"; }, "signature Dilithium ne porte pas"},
+      {"signature not hex", [](ledger::Transaction& t) { t.dilithium_signature = "zz"; }, "pas de l'hexadécimal"},
       {"signature by a key outside the rings",
-       [](Transaction& t) {
-         const std::string m = canonical_outputs_text(t.outputs) + "1000";
-         t.dilithium_signature = *pq::sign_transfer(m, bob().dilithium_secret());
+       [](ledger::Transaction& t) {
+         const std::string m = ledger::canonical_outputs_text(t.outputs) + "1000";
+         t.dilithium_signature = *ledger::sign_transfer(m, bob().dilithium_secret());
        },
        "aucune clé des anneaux"},
-      {"ring does not close", [](Transaction& t) { t.inputs[0].pq_ring_signature.z_responses[0][0] ^= 1; }, "ne revient pas à c0"},
-      {"key image malformed", [](Transaction& t) { t.inputs[0].pq_ring_signature.key_image = "ticket_x"; }, "mal formée"},
-      {"unknown coin", [](Transaction& t) { t.inputs[0].commitment.t_vector[1] ^= 1; }, "aucune sortie de la chaîne"},
-      {"wrong source height", [](Transaction& t) { t.inputs[0].source_height = 2; }, "annonce la hauteur 2"},
+      {"ring does not close", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.z_responses[0][0] ^= 1; }, "ne revient pas à c0"},
+      {"key image malformed", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.key_image = "ticket_x"; }, "mal formée"},
+      {"unknown coin", [](ledger::Transaction& t) { t.inputs[0].commitment.t_vector[1] ^= 1; }, "aucune sortie de la chaîne"},
+      {"wrong source height", [](ledger::Transaction& t) { t.inputs[0].source_height = 2; }, "annonce la hauteur 2"},
       {"minting a coinbase output",
-       [](Transaction& t) {
+       [](ledger::Transaction& t) {
          t.outputs[1].stealth_address = "COINBASE_" + alice().address;
          t.outputs[1].aes_vault = "99000000000";
          resign(t, alice());
        },
        "pas une sortie scellée"},
       {"unbalanced",
-       [](Transaction& t) {
-         t.outputs[1].lattice_commitment.t_vector[0] = (t.outputs[1].lattice_commitment.t_vector[0] + 1) % pq::kQ;
+       [](ledger::Transaction& t) {
+         t.outputs[1].lattice_commitment.t_vector[0] = (t.outputs[1].lattice_commitment.t_vector[0] + 1) % ledger::kQ;
          resign(t, alice());
        },
        "ne s'équilibrent pas"},
-      {"commitment above q", [](Transaction& t) { t.outputs[0].lattice_commitment.t_vector[2] = pq::kQ; }, "4 valeurs"},
+      {"commitment above q", [](ledger::Transaction& t) { t.outputs[0].lattice_commitment.t_vector[2] = ledger::kQ; }, "4 valeurs"},
       {"same coin twice",
-       [](Transaction& t) {
+       [](ledger::Transaction& t) {
          t.inputs.push_back(t.inputs[0]);
          t.inputs[1].pq_ring_signature.key_image = std::string(64, 'a');
        },
        "déjà dépensée"},
-      {"node-only type", [](Transaction& t) { t.tx_type = tx_type::Coinbase{}; }, "réservé au nœud"},
-      {"lock with a short hash", [](Transaction& t) { t.tx_type = tx_type::HTLCLock{"abcd", 144}; }, "64 chiffres"},
-      {"ticket for a past draw", [](Transaction& t) { t.tx_type = tx_type::HTLCLottery{0, alice().address}; }, "multiple de 10"},
+      {"node-only type", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::Coinbase{}; }, "réservé au nœud"},
+      {"lock with a short hash", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLock{"abcd", 144}; }, "64 chiffres"},
+      {"ticket for a past draw", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLottery{0, alice().address}; }, "multiple de 10"},
   };
   for (const auto& c : cases) {
-    Transaction tx = good;
+    ledger::Transaction tx = good;
     c.spoil(tx);
     auto verdict = chain.submit(tx);
     ASSERT_FALSE(verdict) << c.name;
@@ -100,14 +100,14 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
 }
 
 TEST_F(DevnetValidate, ACoinIsSpentOnceWhateverItsKeyImage) {
-  const Transaction first = spend(alice(), {coin}, kReward, bob().address, 1'000'000'000);
+  const ledger::Transaction first = spend(alice(), {coin}, kReward, bob().address, 1'000'000'000);
   ASSERT_TRUE(chain.submit(first));
   auto again = chain.submit(first);
   ASSERT_FALSE(again);
   EXPECT_NE(again.error().text().find("déjà été utilisée"), std::string::npos) << again.error().text();
 
   // The same coin under another key image (as a ticket's would differ from a transfer's).
-  Transaction other = spend(alice(), {coin}, kReward, bob().address, 2'000'000'000);
+  ledger::Transaction other = spend(alice(), {coin}, kReward, bob().address, 2'000'000'000);
   other.inputs[0].pq_ring_signature.key_image = std::string(64, 'b');
   auto twice = chain.submit(other);
   ASSERT_FALSE(twice);
@@ -123,7 +123,7 @@ TEST_F(DevnetValidate, YoungCoinbaseWaitsThreeBlocks) {
   ASSERT_TRUE(young.mine(1, alice().address));
   ASSERT_TRUE(young.mine(2, ""));
   const Coin c = outputs_of(young).front();
-  const Transaction tx = spend(alice(), {c}, kReward, bob().address, 1'000'000'000);
+  const ledger::Transaction tx = spend(alice(), {c}, kReward, bob().address, 1'000'000'000);
   auto early = young.submit(tx);
   ASSERT_FALSE(early);
   EXPECT_NE(early.error().text().find("pas encore mûre"), std::string::npos) << early.error().text();
@@ -137,26 +137,26 @@ TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
   const std::string secret_hex = hex_encode(secret);
   const std::string hash = hex_encode(crypto::blake3(secret));
   const std::uint64_t locked = 3'000'000'000;
-  ASSERT_TRUE(chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, tx_type::HTLCLock{hash, 5})));
+  ASSERT_TRUE(chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, ledger::tx_type::HTLCLock{hash, 5})));
   ASSERT_TRUE(chain.mine(1, ""));  // the lock is in block 5
   const auto all = outputs_of(chain);
   const Coin lock_out = all[all.size() - 2];
 
-  const auto take = [&](TransactionType type, std::string image_text) {
-    Transaction tx;
+  const auto take = [&](ledger::TransactionType type, std::string image_text) {
+    ledger::Transaction tx;
     tx.tx_type = std::move(type);
-    tx.fee = pq::kFee;
-    tx.outputs.push_back(*pq::make_stealth_output(bob().address, locked - pq::kFee,
-                                                  pq::commit(locked - pq::kFee, pq::random_blinding())));
-    PQLatticeRingSignature sig;
+    tx.fee = ledger::kFee;
+    tx.outputs.push_back(*ledger::make_stealth_output(bob().address, locked - ledger::kFee,
+                                                  ledger::commit(locked - ledger::kFee, ledger::random_blinding())));
+    ledger::PQLatticeRingSignature sig;
     sig.key_image = hex_encode(crypto::blake3(image_text + "_" + lock_out.output.kyber_capsule));
-    tx.inputs.push_back(TransactionInput{{}, sig, lock_out.output.lattice_commitment, 0});
+    tx.inputs.push_back(ledger::TransactionInput{{}, sig, lock_out.output.lattice_commitment, 0});
     tx.dilithium_signature = hash;
     return tx;
   };
-  const Transaction claim = take(tx_type::HTLCClaim{secret_hex}, "CLAIM_" + secret_hex);
-  const Transaction refund = take(tx_type::HTLCRefund{hash}, "REFUND_" + hash);
-  Transaction forged = take(tx_type::HTLCClaim{std::string(64, '1')}, "CLAIM_1");
+  const ledger::Transaction claim = take(ledger::tx_type::HTLCClaim{secret_hex}, "CLAIM_" + secret_hex);
+  const ledger::Transaction refund = take(ledger::tx_type::HTLCRefund{hash}, "REFUND_" + hash);
+  ledger::Transaction forged = take(ledger::tx_type::HTLCClaim{std::string(64, '1')}, "CLAIM_1");
 
   auto wrong = chain.submit(forged);
   ASSERT_FALSE(wrong);

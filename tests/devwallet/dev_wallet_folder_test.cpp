@@ -21,18 +21,18 @@ TEST(DevelopmentWallet, WritesItsOwnFolderAndLeavesTheRealVaultAlone) {
   test::TempHome home;
   const fs::path real = home.wallet_dir();  // where the production wallet keeps its vault
   fs::create_directories(real);
-  test::write_all(real / kVaultFileName, "the user's real vault");
+  test::write_all(real / vault::kVaultFileName, "the user's real vault");
 
-  ASSERT_FALSE(*vault_exists());  // the real vault is not the development wallet's
-  ASSERT_TRUE(encrypt_vault("pw", R"({"mnemonic":"development"})"));
+  ASSERT_FALSE(*vault::vault_exists());  // the real vault is not the development wallet's
+  ASSERT_TRUE(vault::encrypt_vault("pw", R"({"mnemonic":"development"})"));
 
   const fs::path mine = home.root() / ".local/share/VorlcoinWalletDevnet";
-  EXPECT_EQ(*get_wallet_dir(), mine);
-  EXPECT_TRUE(fs::is_regular_file(mine / kVaultFileName));
-  EXPECT_EQ(test::read_all(real / kVaultFileName), "the user's real vault");
-  EXPECT_TRUE(*vault_exists());
-  EXPECT_EQ(*destroy_vault(), "🗑️ Coffre-fort nucléarisé avec succès. Adieu !");
-  EXPECT_EQ(test::read_all(real / kVaultFileName), "the user's real vault");
+  EXPECT_EQ(*vault::get_wallet_dir(), mine);
+  EXPECT_TRUE(fs::is_regular_file(mine / vault::kVaultFileName));
+  EXPECT_EQ(test::read_all(real / vault::kVaultFileName), "the user's real vault");
+  EXPECT_TRUE(*vault::vault_exists());
+  EXPECT_EQ(*vault::destroy_vault(), "🗑️ Coffre-fort nucléarisé avec succès. Adieu !");
+  EXPECT_EQ(test::read_all(real / vault::kVaultFileName), "the user's real vault");
 }
 
 TEST(DevelopmentWallet, ReachesTheDevelopmentNetwork) {

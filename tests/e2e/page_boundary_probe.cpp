@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page_boundary_probe: no display\n");
     return 1;
   }
-  (void)vorl::open_wallet_bridge();
+  (void)vorl::tor::open_wallet_bridge();
   Probe probe;
   probe.view = vorl::app::create_main_window(*ctx);
   g_signal_connect(probe.view, "load-changed", G_CALLBACK(on_load_changed), &probe);

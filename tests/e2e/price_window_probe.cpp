@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   tor.map(host, 443, static_cast<std::uint16_t>(tls_port));
   vorl::config::set_tor_socks(vorl::config::SocksEndpoint{"127.0.0.1", tor.port()});
   vorl::start_runtime();
-  (void)vorl::open_wallet_bridge();
+  (void)vorl::tor::open_wallet_bridge();
 
   Probe probe;
   probe.tor = &tor;

@@ -29,7 +29,7 @@ class EsploraOverTor {
     s.map(kEsploraFallbackHost, 80, esplora.port());
     config::set_tor_socks(config::SocksEndpoint{"127.0.0.1", s.port()});
     config::set_esplora(primary_base(), fallback_base());
-    testing::set_tor_bootstrap(nullptr);
+    tor::testing::set_tor_bootstrap(nullptr);
   }
   ~EsploraOverTor() {
     socks().clear(kEsploraPrimaryHost, 80);

@@ -29,13 +29,13 @@ class NodeOverTor {
     socks.map(kTestNodeHost, 8100, node.port());
     config::set_tor_socks(config::SocksEndpoint{"127.0.0.1", socks.port()});
     config::set_node_host(kTestNodeHost);
-    testing::set_tor_bootstrap(nullptr);
-    testing::reset_tor_client();
-    testing::set_tor_lock_wait(std::chrono::seconds(60));
+    tor::testing::set_tor_bootstrap(nullptr);
+    tor::testing::reset_tor_client();
+    node::testing::set_tor_lock_wait(std::chrono::seconds(60));
   }
   ~NodeOverTor() {
-    testing::reset_tor_client();
-    testing::set_tor_lock_wait(std::chrono::seconds(60));
+    tor::testing::reset_tor_client();
+    node::testing::set_tor_lock_wait(std::chrono::seconds(60));
   }
   NodeOverTor(const NodeOverTor&) = delete;
   NodeOverTor& operator=(const NodeOverTor&) = delete;

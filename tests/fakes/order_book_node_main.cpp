@@ -73,12 +73,13 @@ std::string percent_decode(const std::string& s) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--sealed-output") {
     const std::uint64_t flames = std::stoull(argv[3]);
-    auto out = vorl::pq::make_stealth_output(argv[2], flames, vorl::pq::commit(flames, vorl::pq::random_blinding()));
+    auto out = vorl::ledger::make_stealth_output(argv[2], flames,
+                                                 vorl::ledger::commit(flames, vorl::ledger::random_blinding()));
     if (!out) {
       std::cerr << "order_book_node: " << out.error() << "\n";
       return 2;
     }
-    std::cout << vorl::to_json(*out).dump() << "\n";
+    std::cout << vorl::ledger::to_json(*out).dump() << "\n";
     return 0;
   }
   std::string swaps_file, ledger_file;

@@ -6,6 +6,6 @@
 #include "vault/wallet_keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  (void)vorl::wallet_keys_from_text(std::string(fuzz_text(data, size)));
+  (void)vorl::vault::wallet_keys_from_text(std::string(fuzz_text(data, size)));
   return 0;
 }

@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = fuzz_text(data, size);
-  (void)vorl::is_ok_status_line(text);
-  const std::string body = vorl::dechunk(text);
+  (void)vorl::node::is_ok_status_line(text);
+  const std::string body = vorl::node::dechunk(text);
   FUZZ_CHECK(body.size() <= text.size());
-  (void)vorl::read_node_response(std::string(text));
+  (void)vorl::node::read_node_response(std::string(text));
   return 0;
 }

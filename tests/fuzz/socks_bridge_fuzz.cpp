@@ -19,7 +19,7 @@
 namespace {
 
 // Refuses every stream: the bridge then answers the failure and closes.
-class RefusingTor : public vorl::TorClient {
+class RefusingTor : public vorl::tor::TorClient {
  public:
   asio::awaitable<vorl::Result<asio::ip::tcp::socket>> open_stream(std::string host, std::uint16_t) override {
     FUZZ_CHECK(host.size() <= 255);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::uint16_t port = [] {
     vorl::start_runtime(2);
     keep_fuzz_alarm_off_this_thread();
-    auto p = vorl::start_socks_bridge("127.0.0.1", 0, std::make_shared<RefusingTor>(), kHandshakeLimit);
+    auto p = vorl::tor::start_socks_bridge("127.0.0.1", 0, std::make_shared<RefusingTor>(), kHandshakeLimit);
     FUZZ_CHECK(p.has_value());
     return *p;
   }();

@@ -30,9 +30,9 @@ class BalanceHistory : public ::testing::Test {
 
     spent_capsule_ = "";
     Json list = Json::array();
-    list.push_back(test::entry_json(0, 0, test::tx_of({test::plain_output("COINBASE_" + a, "1000")}, tx_type::Coinbase{})));
-    list.push_back(test::entry_json(100, 1700000000, test::tx_of({test::plain_output("COINBASE_" + a, "2000")}, tx_type::Coinbase{})));
-    list.push_back(test::entry_json(101, 1700000060, test::tx_of({test::plain_output("JACKPOT_" + a, "3000")}, tx_type::LotteryPayout{100, a})));
+    list.push_back(test::entry_json(0, 0, test::tx_of({test::plain_output("COINBASE_" + a, "1000")}, ledger::tx_type::Coinbase{})));
+    list.push_back(test::entry_json(100, 1700000000, test::tx_of({test::plain_output("COINBASE_" + a, "2000")}, ledger::tx_type::Coinbase{})));
+    list.push_back(test::entry_json(101, 1700000060, test::tx_of({test::plain_output("JACKPOT_" + a, "3000")}, ledger::tx_type::LotteryPayout{100, a})));
     auto spent = test::sealed_output(kp.public_key, test::amount_plaintext(6000));
     spent_capsule_ = spent.kyber_capsule;
     list.push_back(test::entry_json(101, 1700000120, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(4000)),
@@ -40,7 +40,7 @@ class BalanceHistory : public ::testing::Test {
                                                                     spent})));
     list.push_back(test::entry_json(102, 1700000180, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(7000)),
                                                                     test::sealed_output(kp.public_key, test::amount_plaintext(8000))},
-                                                                   tx_type::HTLCLock{"ab", 144})));
+                                                                   ledger::tx_type::HTLCLock{"ab", 144})));
     Json zero = test::entry_json(0, -1, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(0))}));
     zero["height"] = "102";
     list.push_back(zero);
@@ -57,12 +57,12 @@ class BalanceHistory : public ::testing::Test {
     std::filesystem::create_directories(home.wallet_dir());
     std::ofstream(home.wallet_dir() / ".vorlcoin_spends", std::ios::binary) << text;
   }
-  Result<double> balance() { return test::run_task(get_vorl_balance(keys)); }
-  Result<Json> history() { return test::run_task(get_history(keys)); }
+  Result<double> balance() { return test::run_task(ledger::get_vorl_balance(keys)); }
+  Result<Json> history() { return test::run_task(ledger::get_history(keys)); }
 
   test::TempHome home;
   test::NodeOverTor env;
-  WalletKeys keys;
+  vault::WalletKeys keys;
   std::string spent_capsule_;
 };
 
@@ -141,25 +141,25 @@ TEST_F(BalanceHistory, ErrorTexts) {
 TEST(HistoryDate, Formats) {
   setenv("TZ", "UTC", 1);
   tzset();
-  EXPECT_EQ(history_date(0), "En attente");
-  EXPECT_EQ(history_date(-5), "En attente");
-  EXPECT_EQ(history_date(1700000000), "14/11/2023 22:13");
-  EXPECT_EQ(history_date(INT64_MAX), "01/01/1970 00:00");
+  EXPECT_EQ(ledger::history_date(0), "En attente");
+  EXPECT_EQ(ledger::history_date(-5), "En attente");
+  EXPECT_EQ(ledger::history_date(1700000000), "14/11/2023 22:13");
+  EXPECT_EQ(ledger::history_date(INT64_MAX), "01/01/1970 00:00");
   setenv("TZ", "Europe/Paris", 1);
   tzset();
-  EXPECT_EQ(history_date(1700000000), "14/11/2023 23:13");
+  EXPECT_EQ(ledger::history_date(1700000000), "14/11/2023 23:13");
   setenv("TZ", "UTC", 1);
   tzset();
 }
 
 TEST(SpentText, LinesTrimmedWithWindowsEnds) {
-  const auto set = parse_spent_text("abc \r\n\r\n  def\t\nghi");
+  const auto set = ledger::parse_spent_text("abc \r\n\r\n  def\t\nghi");
   EXPECT_TRUE(set.contains("abc"));
   EXPECT_TRUE(set.contains("def"));
   EXPECT_TRUE(set.contains("ghi"));
   EXPECT_TRUE(set.contains(""));
   EXPECT_EQ(set.size(), 4u);
-  EXPECT_TRUE(parse_spent_text("").empty());
+  EXPECT_TRUE(ledger::parse_spent_text("").empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace vorl::pq;
+using namespace vorl::ledger;
 
 TEST(CommitmentBalance, EncodingTable) {
   struct Case {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace vorl::pq;
+using namespace vorl::ledger;
 
 TEST(Commitment, AmountEncoding) {
   EXPECT_EQ(enc(0), 0u);
@@ -36,7 +36,7 @@ TEST(Commitment, MatrixFromSeedMatchesVectors) {
 }
 
 // t - A·r - m, component by component, must be the noise: 0..4.
-void expect_noise_only(const vorl::LWECommitment& c, std::uint64_t amount, const Vector4& r) {
+void expect_noise_only(const vorl::ledger::LWECommitment& c, std::uint64_t amount, const Vector4& r) {
   ASSERT_EQ(c.t_vector.size(), 4u);
   const Matrix4 a = expand_matrix(c.a_matrix_seed);
   for (int i = 0; i < 4; ++i) {

@@ -14,7 +14,7 @@ using vorl::fake::HttpReply;
 
 class FetchDecoys : public ::testing::Test {
  protected:
-  vorl::Result<std::vector<std::string>> fetch() { return vorl::test::run_task(vorl::pq::fetch_decoys()); }
+  vorl::Result<std::vector<std::string>> fetch() { return vorl::test::run_task(vorl::ledger::fetch_decoys()); }
   vorl::test::NodeOverTor env;
 };
 

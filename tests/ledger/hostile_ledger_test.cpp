@@ -37,25 +37,25 @@ std::string upper(std::string s) {
 // (or with its hexadecimal in the other case): only the first occurrence is a coin.
 TEST(HostileLedger, CopiedOutputCountsOnceAtItsFirstOccurrence) {
   const Keys k;
-  const TransactionOutput coin = test::sealed_output(k.ours.public_key, test::amount_plaintext(5000));
-  TransactionOutput shouted = coin;
+  const ledger::TransactionOutput coin = test::sealed_output(k.ours.public_key, test::amount_plaintext(5000));
+  ledger::TransactionOutput shouted = coin;
   shouted.kyber_capsule = upper(coin.kyber_capsule);
-  const TransactionOutput reward = test::plain_output("JACKPOT_" + k.address, "700");
+  const ledger::TransactionOutput reward = test::plain_output("JACKPOT_" + k.address, "700");
   Json list = Json::array();
   list.push_back(test::entry_json(10, 1700000000, test::tx_of({coin})));
   list.push_back(test::entry_json(11, 1700000060, test::tx_of({reward, coin})));            // exact copy
   list.push_back(test::entry_json(12, 1700000120, test::tx_of({shouted})));                 // other case
-  list.push_back(test::entry_json(13, 1700000180, test::tx_of({reward}, tx_type::Standard{})));  // reward copy
-  const auto scanned = scan_ledger(list.dump(), k.key, k.address, 1);
+  list.push_back(test::entry_json(13, 1700000180, test::tx_of({reward}, ledger::tx_type::Standard{})));  // reward copy
+  const auto scanned = ledger::scan_ledger(list.dump(), k.key, k.address, 1);
   ASSERT_TRUE(scanned.has_value());
   ASSERT_EQ(scanned->hits.size(), 2u);
   EXPECT_EQ(scanned->hits[0].entry, 0u);
   EXPECT_EQ(scanned->hits[1].entry, 1u);
   EXPECT_EQ(scanned->hits[1].output, 0u);
-  EXPECT_EQ(balance_flames(*scanned, 100, {}), 5700u);
-  EXPECT_EQ(history_items(*scanned, 100, {}).size(), 2u);
+  EXPECT_EQ(ledger::balance_flames(*scanned, 100, {}), 5700u);
+  EXPECT_EQ(ledger::history_items(*scanned, 100, {}).size(), 2u);
   // Once the coin is spent, no copy of it brings it back.
-  EXPECT_EQ(balance_flames(*scanned, 100, {coin.kyber_capsule}), 700u);
+  EXPECT_EQ(ledger::balance_flames(*scanned, 100, {coin.kyber_capsule}), 700u);
 }
 
 // A capsule that a line of the spent file would not give back exactly (trimmed, split) could
@@ -70,20 +70,20 @@ TEST(HostileLedger, CapsulesTheSpentFileCannotHoldAreNotCoins) {
       {"abc\t", false},     {"\xC2\xA0" "abc", false}, {"ab\xFF", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(spent_file_can_hold(c.capsule), c.holdable) << c.capsule;
+    EXPECT_EQ(ledger::spent_file_can_hold(c.capsule), c.holdable) << c.capsule;
     if (c.holdable) {
-      const auto back = parse_spent_text(std::string(c.capsule) + "\n");
+      const auto back = ledger::parse_spent_text(std::string(c.capsule) + "\n");
       EXPECT_TRUE(back.contains(c.capsule)) << c.capsule;
     }
   }
   const Keys k;
   Json list = Json::array();
   for (const char* capsule : {" edge", "edge ", "line\nbreak", "fine"}) {
-    TransactionOutput reward = test::plain_output("COINBASE_" + k.address, "100");
+    ledger::TransactionOutput reward = test::plain_output("COINBASE_" + k.address, "100");
     reward.kyber_capsule = capsule;
-    list.push_back(test::entry_json(0, 0, test::tx_of({reward}, tx_type::Coinbase{})));
+    list.push_back(test::entry_json(0, 0, test::tx_of({reward}, ledger::tx_type::Coinbase{})));
   }
-  const auto scanned = scan_ledger(list.dump(), k.key, k.address, 1);
+  const auto scanned = ledger::scan_ledger(list.dump(), k.key, k.address, 1);
   ASSERT_TRUE(scanned.has_value());
   ASSERT_EQ(scanned->hits.size(), 1u);
   EXPECT_EQ(scanned->entries[scanned->hits[0].entry].transaction->outputs[0].kyber_capsule, "fine");
@@ -95,10 +95,10 @@ TEST(HostileLedger, ElementsWithoutATransactionAreNotKept) {
   const Keys k;
   std::string body = "[";
   for (int i = 0; i < 200000; ++i) body += i ? ",0" : "0";
-  const TransactionOutput reward = test::plain_output("COINBASE_" + k.address, "100");
+  const ledger::TransactionOutput reward = test::plain_output("COINBASE_" + k.address, "100");
   body += ",{\"height\":3},{\"transaction\":7}," + test::entry_json(4, 0, test::tx_of({})).dump() + "," +
-          test::entry_json(5, 0, test::tx_of({reward}, tx_type::Coinbase{})).dump() + "]";
-  const auto scanned = scan_ledger(body, k.key, k.address, 2);
+          test::entry_json(5, 0, test::tx_of({reward}, ledger::tx_type::Coinbase{})).dump() + "]";
+  const auto scanned = ledger::scan_ledger(body, k.key, k.address, 2);
   ASSERT_TRUE(scanned.has_value());
   // Only the transaction holding a coin of ours is kept.
   ASSERT_EQ(scanned->entries.size(), 1u);
@@ -110,41 +110,41 @@ TEST(HostileLedger, ElementsWithoutATransactionAreNotKept) {
 class SpentFilePath : public ::testing::Test {
  protected:
   SpentFilePath() { std::filesystem::create_directories(home.wallet_dir()); }
-  std::filesystem::path path() const { return home.wallet_dir() / kSpendsFileName; }
+  std::filesystem::path path() const { return home.wallet_dir() / vault::kSpendsFileName; }
   test::TempHome home;
 };
 
 TEST_F(SpentFilePath, CapsulesComeBackExactly) {
   const std::vector<std::string> capsules = {"abc", "DEF0", "a\rb", "é"};
-  append_spent(capsules);
-  append_spent(std::vector<std::string>{"last"});
-  const SpentSet set = load_spent_set();
-  EXPECT_EQ(set, (SpentSet{"abc", "DEF0", "a\rb", "é", "last"}));
+  ledger::append_spent(capsules);
+  ledger::append_spent(std::vector<std::string>{"last"});
+  const ledger::SpentSet set = ledger::load_spent_set();
+  EXPECT_EQ(set, (ledger::SpentSet{"abc", "DEF0", "a\rb", "é", "last"}));
 }
 
 // Whatever sits at the path, the set is read as empty at once (as for a missing file), and
 // appending neither hangs nor writes anywhere but into a regular file.
 TEST_F(SpentFilePath, AnythingButARegularFileIsAnEmptySet) {
   std::filesystem::create_directory(path());
-  EXPECT_TRUE(load_spent_set().empty());
-  append_spent(std::vector<std::string>{"abc"});
+  EXPECT_TRUE(ledger::load_spent_set().empty());
+  ledger::append_spent(std::vector<std::string>{"abc"});
   EXPECT_TRUE(std::filesystem::is_directory(path()));
   std::filesystem::remove(path());
 
   ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);  // no writer ever comes
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(load_spent_set().empty());
-  append_spent(std::vector<std::string>{"abc"});  // no reader ever comes
+  EXPECT_TRUE(ledger::load_spent_set().empty());
+  ledger::append_spent(std::vector<std::string>{"abc"});  // no reader ever comes
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   std::filesystem::remove(path());
 
   std::filesystem::create_symlink("/dev/zero", path());  // endless
-  EXPECT_TRUE(load_spent_set().empty());
+  EXPECT_TRUE(ledger::load_spent_set().empty());
   std::filesystem::remove(path());
 
   std::filesystem::create_symlink("/dev/null", path());
-  append_spent(std::vector<std::string>{"abc"});
-  EXPECT_TRUE(load_spent_set().empty());
+  ledger::append_spent(std::vector<std::string>{"abc"});
+  EXPECT_TRUE(ledger::load_spent_set().empty());
   std::filesystem::remove(path());
 
   // Beyond the bound: not read into memory.
@@ -152,10 +152,10 @@ TEST_F(SpentFilePath, AnythingButARegularFileIsAnEmptySet) {
     std::ofstream big(path(), std::ios::binary);
     big << "abc\n";
   }
-  std::filesystem::resize_file(path(), kMaxSpentFileBytes + 1);  // sparse: costs no disk
-  EXPECT_TRUE(load_spent_set().empty());
+  std::filesystem::resize_file(path(), ledger::kMaxSpentFileBytes + 1);  // sparse: costs no disk
+  EXPECT_TRUE(ledger::load_spent_set().empty());
   std::filesystem::resize_file(path(), 4);
-  EXPECT_EQ(load_spent_set(), (SpentSet{"abc"}));
+  EXPECT_EQ(ledger::load_spent_set(), (ledger::SpentSet{"abc"}));
 }
 
 }  // namespace

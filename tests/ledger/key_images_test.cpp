@@ -15,8 +15,8 @@ namespace {
 
 using namespace vorl;
 
-TransactionInput input_with_image(std::string image) {
-  TransactionInput in;
+ledger::TransactionInput input_with_image(std::string image) {
+  ledger::TransactionInput in;
   in.pq_ring_inputs = {"00"};
   in.pq_ring_signature.key_image = std::move(image);
   in.pq_ring_signature.c0 = "00";
@@ -32,9 +32,9 @@ TEST(KeyImages, TheWalletsOwnForms) {
   const std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes, 0xAB);
   std::string key_hex;
   for (std::size_t i = 0; i < key.size(); ++i) key_hex += "ab";
-  EXPECT_EQ(transfer_key_image(key, "c0ffee"), hex_encode(crypto::blake3(key_hex + "c0ffee")));
-  EXPECT_EQ(ticket_key_image("c0ffee"), "ticket_c0ffee");
-  EXPECT_EQ(htlc_spend_key_image("CLAIM_", "s3cret", "c0ffee"), hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
+  EXPECT_EQ(ledger::transfer_key_image(key, "c0ffee"), hex_encode(crypto::blake3(key_hex + "c0ffee")));
+  EXPECT_EQ(ledger::ticket_key_image("c0ffee"), "ticket_c0ffee");
+  EXPECT_EQ(ledger::htlc_spend_key_image("CLAIM_", "s3cret", "c0ffee"), hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
 }
 
 class SpentOnTheLedger : public ::testing::Test {
@@ -50,16 +50,16 @@ class SpentOnTheLedger : public ::testing::Test {
     locked_ = test::sealed_output(kp.public_key, test::amount_plaintext(32000));
   }
 
-  std::optional<ScannedLedger> scan(const std::vector<TransactionInput>& spends, TransactionType spend_type) {
+  std::optional<ledger::ScannedLedger> scan(const std::vector<ledger::TransactionInput>& spends, ledger::TransactionType spend_type) {
     Json list = Json::array();
     list.push_back(test::entry_json(10, 1700000000, test::tx_of(coins_)));
-    list.push_back(test::entry_json(11, 1700000060, test::tx_of({locked_}, tx_type::HTLCLock{"ab", 5})));
-    Transaction spend = test::tx_of({});
+    list.push_back(test::entry_json(11, 1700000060, test::tx_of({locked_}, ledger::tx_type::HTLCLock{"ab", 5})));
+    ledger::Transaction spend = test::tx_of({});
     spend.tx_type = std::move(spend_type);
     spend.inputs = spends;
     list.push_back(test::entry_json(12, 1700000120, spend));
-    auto scanned = scan_ledger(list.dump(), *key_, address_, 1);
-    if (scanned) mark_ledger_spends(*scanned, dilithium_hex_);
+    auto scanned = ledger::scan_ledger(list.dump(), *key_, address_, 1);
+    if (scanned) ledger::mark_ledger_spends(*scanned, dilithium_hex_);
     return scanned;
   }
 
@@ -67,8 +67,8 @@ class SpentOnTheLedger : public ::testing::Test {
   std::string address_;
   dilithium3::KeyPair dilithium_;
   std::string dilithium_hex_;
-  std::vector<TransactionOutput> coins_;
-  TransactionOutput locked_;
+  std::vector<ledger::TransactionOutput> coins_;
+  ledger::TransactionOutput locked_;
 };
 
 TEST_F(SpentOnTheLedger, TransferAndTicketImagesSpendOurCoins) {
@@ -76,16 +76,16 @@ TEST_F(SpentOnTheLedger, TransferAndTicketImagesSpendOurCoins) {
   // A transfer of coin 0, a ticket of coin 1; coin 2 only in the spent file; another key's
   // transfer image of coin 3 (not ours to recognise: another wallet's coin image).
   const auto other = dilithium3::keygen();
-  const auto scanned = scan({input_with_image(transfer_key_image(sk, coins_[0].kyber_capsule)),
-                             input_with_image(ticket_key_image(coins_[1].kyber_capsule)),
-                             input_with_image(transfer_key_image(std::span(other.secret_key.data(), other.secret_key.size()),
+  const auto scanned = scan({input_with_image(ledger::transfer_key_image(sk, coins_[0].kyber_capsule)),
+                             input_with_image(ledger::ticket_key_image(coins_[1].kyber_capsule)),
+                             input_with_image(ledger::transfer_key_image(std::span(other.secret_key.data(), other.secret_key.size()),
                                                                  coins_[3].kyber_capsule))},
-                            tx_type::Standard{});
+                            ledger::tx_type::Standard{});
   ASSERT_TRUE(scanned.has_value());
   ASSERT_EQ(scanned->hits.size(), 6u);
-  const SpentSet file{coins_[2].kyber_capsule};
-  EXPECT_EQ(balance_flames(*scanned, 100, file), 8000u + 16000u);
-  const auto items = history_items(*scanned, 100, file);
+  const ledger::SpentSet file{coins_[2].kyber_capsule};
+  EXPECT_EQ(ledger::balance_flames(*scanned, 100, file), 8000u + 16000u);
+  const auto items = ledger::history_items(*scanned, 100, file);
   ASSERT_EQ(items.size(), 5u);  // newest first: coins 4, 3, 2, 1, 0 (the lock output is not shown)
   EXPECT_EQ(items[0].status, "Transfert (Disponible)");
   EXPECT_EQ(items[1].status, "Transfert (Disponible)");
@@ -94,7 +94,7 @@ TEST_F(SpentOnTheLedger, TransferAndTicketImagesSpendOurCoins) {
   EXPECT_EQ(items[4].status, "Transfert (Dépensé)");
   // Without a usable Dilithium key the transfer form is not looked for; the ticket's still is.
   auto without = *scanned;
-  mark_ledger_spends(without, "zz");
+  ledger::mark_ledger_spends(without, "zz");
   EXPECT_FALSE(without.hits[0].spent_on_ledger);
   EXPECT_TRUE(without.hits[1].spent_on_ledger);
 }
@@ -103,15 +103,15 @@ TEST_F(SpentOnTheLedger, ClaimAndRefundImagesSpendTheLockOutput) {
   for (const bool claim : {true, false}) {
     SCOPED_TRACE(claim ? "claim" : "refund");
     const std::string middle = claim ? "s3cret" : "ab";
-    const auto image = htlc_spend_key_image(claim ? "CLAIM_" : "REFUND_", middle, locked_.kyber_capsule);
-    const TransactionType type = claim ? TransactionType(tx_type::HTLCClaim{middle}) : tx_type::HTLCRefund{middle};
+    const auto image = ledger::htlc_spend_key_image(claim ? "CLAIM_" : "REFUND_", middle, locked_.kyber_capsule);
+    const ledger::TransactionType type = claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{middle}) : ledger::tx_type::HTLCRefund{middle};
     const auto scanned = scan({input_with_image(image)}, type);
     ASSERT_TRUE(scanned.has_value());
     ASSERT_EQ(scanned->hits.size(), 6u);
     EXPECT_TRUE(scanned->hits[5].spent_on_ledger);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(scanned->hits[i].spent_on_ledger);
     // The same image under another secret or hash spends nothing of ours.
-    const TransactionType other = claim ? TransactionType(tx_type::HTLCClaim{"x"}) : tx_type::HTLCRefund{"x"};
+    const ledger::TransactionType other = claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"x"}) : ledger::tx_type::HTLCRefund{"x"};
     EXPECT_FALSE(scan({input_with_image(image)}, other)->hits[5].spent_on_ledger);
   }
 }

@@ -31,7 +31,7 @@ TEST(LatticeRing, RingSizesAndWalk) {
   for (std::size_t decoys : {0u, 3u, 10u, 15u}) {
     SCOPED_TRACE(decoys);
     const auto d = fresh_keys(decoys);
-    const auto rs = pq::ring_sign(m, d, s.pub, s.sk(), "cafe");
+    const auto rs = ledger::ring_sign(m, d, s.pub, s.sk(), "cafe");
     const std::size_t n = std::max<std::size_t>(decoys, 10) + 1;
     ASSERT_EQ(rs.ring.size(), n);
     EXPECT_EQ(std::count(rs.ring.begin(), rs.ring.end(), s.pub), 1);
@@ -42,18 +42,18 @@ TEST(LatticeRing, RingSizesAndWalk) {
       ASSERT_EQ(rs.signature.z_responses[i].size(), 4u);
       ASSERT_EQ(rs.signature.p_keys[i].size(), 4u);
       for (int j = 0; j < 4; ++j) {
-        EXPECT_LT(rs.signature.z_responses[i][j], pq::kQ);
-        EXPECT_LT(rs.signature.p_keys[i][j], pq::kQ);
+        EXPECT_LT(rs.signature.z_responses[i][j], ledger::kQ);
+        EXPECT_LT(rs.signature.p_keys[i][j], ledger::kQ);
       }
     }
     EXPECT_EQ(rs.signature.c0.size(), 64u);
-    EXPECT_TRUE(pq::ring_verify(m, rs.ring, rs.signature));
+    EXPECT_TRUE(ledger::ring_verify(m, rs.ring, rs.signature));
     std::string changed = m;
     changed[3] = 'X';
-    EXPECT_FALSE(pq::ring_verify(changed, rs.ring, rs.signature));
+    EXPECT_FALSE(ledger::ring_verify(changed, rs.ring, rs.signature));
     auto swapped = rs.ring;
     std::swap(swapped[0], swapped[1]);
-    EXPECT_FALSE(pq::ring_verify(m, swapped, rs.signature));
+    EXPECT_FALSE(ledger::ring_verify(m, swapped, rs.signature));
   }
 }
 
@@ -64,44 +64,44 @@ TEST(LatticeRingDeathTest, TheSecretKeyIsDilithium3Sized) {
   const Signer s;
   const auto short_key = s.sk().first(dilithium3::kSecretKeyBytes - 1);
 #ifdef NDEBUG
-  const auto rs = pq::ring_sign("m", {}, s.pub, short_key, "c");
-  EXPECT_TRUE(pq::ring_verify("m", rs.ring, rs.signature));
+  const auto rs = ledger::ring_sign("m", {}, s.pub, short_key, "c");
+  EXPECT_TRUE(ledger::ring_verify("m", rs.ring, rs.signature));
 #else
-  EXPECT_DEATH((void)pq::ring_sign("m", {}, s.pub, short_key, "c"),
+  EXPECT_DEATH((void)ledger::ring_sign("m", {}, s.pub, short_key, "c"),
                "check `secret_key.size\\(\\) == dilithium3::kSecretKeyBytes' failed");
-  EXPECT_DEATH((void)pq::ring_sign("m", {}, s.pub, {}, "c"), "kSecretKeyBytes' failed");
+  EXPECT_DEATH((void)ledger::ring_sign("m", {}, s.pub, {}, "c"), "kSecretKeyBytes' failed");
 #endif
 }
 
 TEST(LatticeRing, SignerKeysFollowTheSecret) {
   const Signer s;
-  const auto rs = pq::ring_sign("m", {}, s.pub, s.sk(), "c");
+  const auto rs = ledger::ring_sign("m", {}, s.pub, s.sk(), "c");
   const auto pi = static_cast<std::size_t>(std::find(rs.ring.begin(), rs.ring.end(), s.pub) - rs.ring.begin());
   for (int j = 0; j < 4; ++j) {
     const auto b = s.sk().subspan(4 * j, 4);
     const std::uint64_t word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint64_t>(b[3]) << 24;
-    EXPECT_EQ(rs.signature.p_keys[pi][j], pq::kRingA[j] * (word % pq::kQ) % pq::kQ);
+    EXPECT_EQ(rs.signature.p_keys[pi][j], ledger::kRingA[j] * (word % ledger::kQ) % ledger::kQ);
   }
 }
 
 TEST(LatticeRing, KeyImages) {
   const Signer s;
-  const auto a1 = pq::ring_sign("m1", {}, s.pub, s.sk(), "capsule-a");
-  const auto a2 = pq::ring_sign("m2", {}, s.pub, s.sk(), "capsule-a");
-  const auto b = pq::ring_sign("m1", {}, s.pub, s.sk(), "capsule-b");
+  const auto a1 = ledger::ring_sign("m1", {}, s.pub, s.sk(), "capsule-a");
+  const auto a2 = ledger::ring_sign("m2", {}, s.pub, s.sk(), "capsule-a");
+  const auto b = ledger::ring_sign("m1", {}, s.pub, s.sk(), "capsule-b");
   EXPECT_EQ(a1.signature.key_image, a2.signature.key_image);
   EXPECT_NE(a1.signature.key_image, b.signature.key_image);
   EXPECT_EQ(a1.signature.key_image, hex_encode(crypto::blake3(hex_encode(s.sk()) + "capsule-a")));
   EXPECT_NE(a1.ring, a2.ring);  // independent fillers and shuffles
-  const auto t = pq::ring_sign("m1", {}, s.pub, s.sk(), "capsule-a", pq::KeyImageKind::Ticket);
+  const auto t = ledger::ring_sign("m1", {}, s.pub, s.sk(), "capsule-a", ledger::KeyImageKind::Ticket);
   EXPECT_EQ(t.signature.key_image, "ticket_capsule-a");
 }
 
 TEST(LatticeRing, DecoyEqualToOwnKey) {
   const Signer s;
-  const auto rs = pq::ring_sign("m", std::vector<std::string>{s.pub}, s.pub, s.sk(), "c");
+  const auto rs = ledger::ring_sign("m", std::vector<std::string>{s.pub}, s.pub, s.sk(), "c");
   EXPECT_EQ(rs.ring.size(), 11u);
-  EXPECT_TRUE(pq::ring_verify("m", rs.ring, rs.signature));
+  EXPECT_TRUE(ledger::ring_verify("m", rs.ring, rs.signature));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Fixture {
     const auto theirs = mlkem768::keygen();
     Json list = Json::array();
     for (std::uint64_t i = 0; i < 400; ++i) {
-      std::vector<TransactionOutput> outs;
+      std::vector<ledger::TransactionOutput> outs;
       for (std::uint64_t k = 0; k <= i % 3; ++k) {
         const bool mine = (i + k) % 5 == 0;
         outs.push_back(test::sealed_output(mine ? ours.public_key : theirs.public_key,
@@ -47,9 +47,9 @@ const Fixture& fixture() {
 }
 
 // The elements of the list that hold a readable transaction.
-std::vector<LedgerEntry> transaction_entries(std::string_view body) {
-  std::vector<LedgerEntry> kept;
-  auto all = parse_ledger(body, LedgerDetail::Outputs);
+std::vector<ledger::LedgerEntry> transaction_entries(std::string_view body) {
+  std::vector<ledger::LedgerEntry> kept;
+  auto all = ledger::parse_ledger(body, ledger::LedgerDetail::Outputs);
   for (auto& e : *all)
     if (e.transaction) kept.push_back(std::move(e));
   return kept;
@@ -57,12 +57,13 @@ std::vector<LedgerEntry> transaction_entries(std::string_view body) {
 
 // What the scan must find: the whole list read first, then every output opened in order. A hit
 // is named by its transaction's position among those above.
-std::vector<ScanHit> sequential_hits(const std::vector<LedgerEntry>& entries, const Fixture& f) {
-  std::vector<ScanHit> hits;
+std::vector<ledger::ScanHit> sequential_hits(const std::vector<ledger::LedgerEntry>& entries, const Fixture& f) {
+  std::vector<ledger::ScanHit> hits;
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const auto& tx = entries[e].transaction;
     for (std::size_t i = 0; i < tx->outputs.size(); ++i) {
-      if (auto m = recognise_output(tx->outputs[i], f.key, f.address, true)) hits.push_back(ScanHit{e, i, *m});
+      if (auto m = ledger::recognise_output(tx->outputs[i], f.key, f.address, true))
+        hits.push_back(ledger::ScanHit{e, i, *m});
     }
   }
   return hits;
@@ -73,22 +74,22 @@ TEST(LedgerScan, SameHitsInLedgerOrderOnAnyThreadCount) {
   const auto entries = transaction_entries(f.body);
   const auto expected = sequential_hits(entries, f);
   ASSERT_GT(expected.size(), 150u);
-  ASSERT_LT(entries.size(), parse_ledger(f.body, LedgerDetail::Outputs)->size());  // some are left out
+  ASSERT_LT(entries.size(), ledger::parse_ledger(f.body, ledger::LedgerDetail::Outputs)->size());  // some are left out
   for (unsigned threads : {1u, 2u, 4u, 0u}) {
-    const auto scanned = scan_ledger(f.body, f.key, f.address, threads);
+    const auto scanned = ledger::scan_ledger(f.body, f.key, f.address, threads);
     ASSERT_TRUE(scanned.has_value()) << threads;
     ASSERT_EQ(scanned->hits.size(), expected.size()) << threads;
     // The scan keeps the transactions holding a hit, each once, read in full as the list reads.
     std::size_t kept = 0;
     for (std::size_t j = 0; j < expected.size(); ++j) {
-      const ScanHit &got = scanned->hits[j], &want = expected[j];
+      const ledger::ScanHit &got = scanned->hits[j], &want = expected[j];
       const bool new_entry = j == 0 || want.entry != expected[j - 1].entry;
       if (new_entry) ++kept;
       ASSERT_EQ(got.entry, kept - 1) << "threads " << threads << ", hit " << j;
       ASSERT_EQ(std::tie(got.output, got.match.amount, got.match.kind),
                 std::tie(want.output, want.match.amount, want.match.kind))
           << "threads " << threads << ", hit " << j;
-      const LedgerEntry &got_entry = scanned->entries[got.entry], &want_entry = entries[want.entry];
+      const ledger::LedgerEntry &got_entry = scanned->entries[got.entry], &want_entry = entries[want.entry];
       ASSERT_EQ(std::tie(got_entry.height, got_entry.timestamp, got_entry.transaction),
                 std::tie(want_entry.height, want_entry.timestamp, want_entry.transaction))
           << "threads " << threads << ", hit " << j;
@@ -100,15 +101,15 @@ TEST(LedgerScan, SameHitsInLedgerOrderOnAnyThreadCount) {
 TEST(LedgerScan, BrokenListFailsWithoutWaitingForItsWorkers) {
   const Fixture& f = fixture();
   const std::string broken[] = {
-      f.body.substr(0, f.body.size() - 1),                  // unterminated: found at the very end
-      f.body.substr(0, f.body.size() / 2) + "}",            // broken midway, helpers busy
-      "{" + f.body.substr(1),                               // not an array
-      f.body + " x",                                        // trailing text
+      f.body.substr(0, f.body.size() - 1),  // unterminated: found at the very end
+      f.body.substr(0, f.body.size() / 2) + "}",  // broken midway, helpers busy
+      "{" + f.body.substr(1),  // not an array
+      f.body + " x",  // trailing text
   };
   for (const auto& body : broken) {
-    for (unsigned threads : {1u, 4u}) EXPECT_FALSE(scan_ledger(body, f.key, f.address, threads).has_value());
+    for (unsigned threads : {1u, 4u}) EXPECT_FALSE(ledger::scan_ledger(body, f.key, f.address, threads).has_value());
   }
-  const auto empty = scan_ledger(" [ ] ", f.key, f.address, 4);
+  const auto empty = ledger::scan_ledger(" [ ] ", f.key, f.address, 4);
   ASSERT_TRUE(empty.has_value());
   EXPECT_TRUE(empty->entries.empty() && empty->hits.empty());
 }

@@ -11,7 +11,7 @@ namespace {
 
 using namespace vorl;
 
-void expect_same(const std::optional<ScannedLedger>& a, const std::optional<ScannedLedger>& b) {
+void expect_same(const std::optional<ledger::ScannedLedger>& a, const std::optional<ledger::ScannedLedger>& b) {
   ASSERT_EQ(a.has_value(), b.has_value());
   if (!a) return;
   ASSERT_EQ(a->entries.size(), b->entries.size());
@@ -30,9 +30,9 @@ void expect_same(const std::optional<ScannedLedger>& a, const std::optional<Scan
   EXPECT_EQ(a->htlc_inputs.size(), b->htlc_inputs.size());
 }
 
-std::optional<ScannedLedger> streamed(std::string_view body, const mlkem768::ExpandedSecretKey& key,
+std::optional<ledger::ScannedLedger> streamed(std::string_view body, const mlkem768::ExpandedSecretKey& key,
                                       const std::string& address, std::mt19937& rng, unsigned threads) {
-  LedgerStreamScan scan(key, address, threads);
+  ledger::LedgerStreamScan scan(key, address, threads);
   std::size_t at = 0;
   while (at < body.size()) {
     std::size_t n = std::uniform_int_distribution<std::size_t>(1, 3000)(rng);
@@ -58,9 +58,9 @@ class LedgerStream : public ::testing::Test {
   std::string list(std::mt19937& rng) {
     Json list = Json::array();
     const int n = std::uniform_int_distribution<int>(0, 30)(rng);
-    TransactionOutput copied = test::sealed_output(public_key_, test::amount_plaintext(77));
+    ledger::TransactionOutput copied = test::sealed_output(public_key_, test::amount_plaintext(77));
     for (int i = 0; i < n; ++i) {
-      std::vector<TransactionOutput> outs;
+      std::vector<ledger::TransactionOutput> outs;
       const int k = std::uniform_int_distribution<int>(0, 3)(rng);
       for (int j = 0; j < k; ++j) {
         const int kind = std::uniform_int_distribution<int>(0, 4)(rng);
@@ -69,9 +69,9 @@ class LedgerStream : public ::testing::Test {
         else if (kind == 2) outs.push_back(test::plain_output("COINBASE_" + address_, "5"));
         else outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
       }
-      Transaction tx = test::tx_of(outs, i % 5 == 0 ? TransactionType(tx_type::HTLCClaim{"s"}) : tx_type::Standard{});
+      ledger::Transaction tx = test::tx_of(outs, i % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s"}) : ledger::tx_type::Standard{});
       if (i % 3 == 0) {
-        TransactionInput in;
+        ledger::TransactionInput in;
         in.pq_ring_inputs = {"00"};
         in.pq_ring_signature.key_image = "ki" + std::to_string(i);
         in.commitment.t_vector = {1};
@@ -101,7 +101,7 @@ TEST_F(LedgerStream, AgreesWithTheWholeScanOnRandomListsAndSplits) {
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const std::string body = list(rng);
-    const auto whole = scan_ledger(body, *key_, address_, 1);
+    const auto whole = ledger::scan_ledger(body, *key_, address_, 1);
     ASSERT_TRUE(whole.has_value());
     expect_same(streamed(body, *key_, address_, rng, 1 + round % 3), whole);
   }
@@ -119,18 +119,18 @@ TEST_F(LedgerStream, BrokenListsAndWhiteSpaceAsTheWholeScanReadsThem) {
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));
     // The exchange trims the whole answer's white space before the whole scan reads it.
-    const auto whole = scan_ledger(trim_unicode_space(body), *key_, address_, 1);
+    const auto whole = ledger::scan_ledger(trim_unicode_space(body), *key_, address_, 1);
     for (int round = 0; round < 8; ++round) expect_same(streamed(body, *key_, address_, rng, 2), whole);
   }
 }
 
 // One element longer than the bound ends the scan at once, however the rest would read.
 TEST_F(LedgerStream, AnEndlessElementEndsTheScan) {
-  LedgerStreamScan scan(*key_, address_, 1);
+  ledger::LedgerStreamScan scan(*key_, address_, 1);
   ASSERT_TRUE(scan.feed("[{\"height\":1,\"x\":\""));
   const std::string filler(1024 * 1024, 'a');
   bool fed = true;
-  for (std::size_t i = 0; fed && i <= kMaxLedgerEntryBytes / filler.size(); ++i) fed = scan.feed(filler);
+  for (std::size_t i = 0; fed && i <= ledger::kMaxLedgerEntryBytes / filler.size(); ++i) fed = scan.feed(filler);
   EXPECT_FALSE(fed);
   EXPECT_TRUE(scan.entry_too_large());
   EXPECT_FALSE(scan.finish().has_value());

@@ -10,7 +10,7 @@
 #include "fakes/node_over_tor.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 using fake::HttpReply;
@@ -106,9 +106,9 @@ TEST_F(NetworkQueriesTest, A503FailsAllThree) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::ledger
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 // The ledger list is read while it arrives: what is certain to be unreadable stops the reading
@@ -203,4 +203,4 @@ TEST_F(StreamedLedgerTest, AChunkedListReadsAsThePlainOne) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::ledger

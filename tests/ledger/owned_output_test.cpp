@@ -24,7 +24,7 @@ class OwnedOutput : public ::testing::Test {
     delete expanded_;
     delete address_;
   }
-  static std::optional<std::uint64_t> open(const TransactionOutput& o) { return open_owned_output(o, *expanded_, *address_); }
+  static std::optional<std::uint64_t> open(const ledger::TransactionOutput& o) { return ledger::open_owned_output(o, *expanded_, *address_); }
 
   static mlkem768::KeyPair* keys_;
   static mlkem768::KeyPair* other_;
@@ -37,12 +37,12 @@ mlkem768::ExpandedSecretKey* OwnedOutput::expanded_ = nullptr;
 std::string* OwnedOutput::address_ = nullptr;
 
 TEST(ParseFlames, DecimalRule) {
-  EXPECT_EQ(parse_flames("1500"), 1500u);
-  EXPECT_EQ(parse_flames("+7"), 7u);
-  EXPECT_EQ(parse_flames("0"), 0u);
-  EXPECT_EQ(parse_flames("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(ledger::parse_flames("1500"), 1500u);
+  EXPECT_EQ(ledger::parse_flames("+7"), 7u);
+  EXPECT_EQ(ledger::parse_flames("0"), 0u);
+  EXPECT_EQ(ledger::parse_flames("18446744073709551615"), UINT64_MAX);
   for (const char* bad : {"", "+", "++7", "-3", "1.5", " 1", "1 ", "18446744073709551616", "0x10", "١"}) {
-    EXPECT_FALSE(parse_flames(bad).has_value()) << bad;
+    EXPECT_FALSE(ledger::parse_flames(bad).has_value()) << bad;
   }
 }
 
@@ -67,10 +67,10 @@ TEST_F(OwnedOutput, SealedPlaintextRules) {
   }
   // Amount 0 is accepted only when asked for (the history).
   const auto zero = sealed_output(keys_->public_key, "0|x");
-  const auto m = recognise_output(zero, *expanded_, *address_, true);
+  const auto m = ledger::recognise_output(zero, *expanded_, *address_, true);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->amount, 0u);
-  EXPECT_EQ(m->kind, OwnedKind::Sealed);
+  EXPECT_EQ(m->kind, ledger::OwnedKind::Sealed);
 }
 
 TEST_F(OwnedOutput, SealedShapeDefects) {
@@ -127,9 +127,9 @@ TEST_F(OwnedOutput, RewardOutputs) {
   for (const auto& c : cases) {
     EXPECT_EQ(open(test::plain_output(c.address, c.vault)), c.amount) << c.address.substr(0, 12) << " " << c.vault;
   }
-  const auto m = recognise_output(test::plain_output("JACKPOT_" + *address_, "0"), *expanded_, *address_, true);
+  const auto m = ledger::recognise_output(test::plain_output("JACKPOT_" + *address_, "0"), *expanded_, *address_, true);
   ASSERT_TRUE(m.has_value());
-  EXPECT_EQ(m->kind, OwnedKind::Reward);
+  EXPECT_EQ(m->kind, ledger::OwnedKind::Reward);
 }
 
 // The batched form decapsulates four at a time and opens only the vaults of capsules made for
@@ -141,7 +141,7 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
   short_capsule.kyber_capsule.resize(2 * 1087);
   odd_vault.aes_vault += "0";
   tampered.aes_vault.back() = tampered.aes_vault.back() == '0' ? '1' : '0';
-  const std::vector<TransactionOutput> outputs = {
+  const std::vector<ledger::TransactionOutput> outputs = {
       good,
       sealed_output(keys_->public_key, "0|x"),
       sealed_output(other_->public_key, "6|x"),
@@ -155,21 +155,21 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
       good,
       sealed_output(keys_->public_key, "9|x|y"),
   };
-  using Expected = std::optional<std::pair<std::uint64_t, OwnedKind>>;
-  const auto sealed = [](std::uint64_t a) { return Expected({a, OwnedKind::Sealed}); };
+  using Expected = std::optional<std::pair<std::uint64_t, ledger::OwnedKind>>;
+  const auto sealed = [](std::uint64_t a) { return Expected({a, ledger::OwnedKind::Sealed}); };
   for (const bool accept_zero : {false, true}) {
     const Expected zero_sealed = accept_zero ? sealed(0) : std::nullopt;
-    const Expected zero_reward = accept_zero ? Expected({0, OwnedKind::Reward}) : std::nullopt;
+    const Expected zero_reward = accept_zero ? Expected({0, ledger::OwnedKind::Reward}) : std::nullopt;
     const std::vector<Expected> expected = {sealed(5), zero_sealed, std::nullopt, std::nullopt,
-                                            sealed(7), Expected({1500, OwnedKind::Reward}), std::nullopt, std::nullopt,
+                                            sealed(7), Expected({1500, ledger::OwnedKind::Reward}), std::nullopt, std::nullopt,
                                             sealed(8), zero_reward, sealed(5), std::nullopt};
     ASSERT_EQ(expected.size(), outputs.size());
     for (std::size_t begin = 0; begin < outputs.size(); ++begin) {
       for (std::size_t end = begin + 1; end <= outputs.size(); ++end) {
-        std::vector<OutputText> batch;
-        for (std::size_t i = begin; i < end; ++i) batch.push_back(text_of(outputs[i]));
-        std::vector<std::optional<OwnedMatch>> results(batch.size(), OwnedMatch{99, OwnedKind::Reward});
-        recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
+        std::vector<ledger::OutputText> batch;
+        for (std::size_t i = begin; i < end; ++i) batch.push_back(ledger::text_of(outputs[i]));
+        std::vector<std::optional<ledger::OwnedMatch>> results(batch.size(), ledger::OwnedMatch{99, ledger::OwnedKind::Reward});
+        ledger::recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
         for (std::size_t i = begin; i < end; ++i) {
           const auto& got = results[i - begin];
           ASSERT_EQ(got.has_value(), expected[i].has_value()) << begin << ".." << end << " at " << i;
@@ -187,24 +187,24 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
 using OwnedOutputDeathTest = OwnedOutput;
 TEST_F(OwnedOutputDeathTest, OneResultPerOutput) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const TransactionOutput reward = test::plain_output("COINBASE_" + *address_, "1");
-  const std::vector<OutputText> batch(3, text_of(reward));
+  const ledger::TransactionOutput reward = test::plain_output("COINBASE_" + *address_, "1");
+  const std::vector<ledger::OutputText> batch(3, ledger::text_of(reward));
   for (const std::size_t length : {0u, 2u, 4u}) {
     SCOPED_TRACE(length);
-    std::vector<std::optional<OwnedMatch>> results(length);
-    EXPECT_DEATH(recognise_outputs(batch, *expanded_, *address_, true, results),
+    std::vector<std::optional<ledger::OwnedMatch>> results(length);
+    EXPECT_DEATH(ledger::recognise_outputs(batch, *expanded_, *address_, true, results),
                  "check `results.size\\(\\) == outputs.size\\(\\)' failed");
   }
-  std::vector<std::optional<OwnedMatch>> results(3);
-  recognise_outputs(batch, *expanded_, *address_, true, results);
+  std::vector<std::optional<ledger::OwnedMatch>> results(3);
+  ledger::recognise_outputs(batch, *expanded_, *address_, true, results);
   ASSERT_TRUE(results[2].has_value());
   EXPECT_EQ(results[2]->amount, 1u);
 }
 
 TEST_F(OwnedOutput, RawSecretKeyOverload) {
   const auto o = sealed_output(keys_->public_key, "9|x");
-  EXPECT_EQ(open_owned_output(o, std::span(keys_->secret_key.data(), keys_->secret_key.size()), *address_), 9u);
-  EXPECT_FALSE(open_owned_output(o, std::span(keys_->secret_key.data(), 2399), *address_).has_value());
+  EXPECT_EQ(ledger::open_owned_output(o, std::span(keys_->secret_key.data(), keys_->secret_key.size()), *address_), 9u);
+  EXPECT_FALSE(ledger::open_owned_output(o, std::span(keys_->secret_key.data(), 2399), *address_).has_value());
 }
 
 }  // namespace

@@ -84,27 +84,27 @@ TEST(Records, ReadingEdgeCases) {
       {"capsule that is not text", tx_text(R"("Standard")", R"([{"stealth_address":"pq_vorl_","kyber_capsule":7,"aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
+    EXPECT_EQ(ledger::read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
     // The scan's reading keeps less but refuses exactly the same transactions.
-    const auto scanned = parse_ledger("[{\"transaction\":" + c.text + "}]", LedgerDetail::Outputs);
+    const auto scanned = ledger::parse_ledger("[{\"transaction\":" + c.text + "}]", ledger::LedgerDetail::Outputs);
     ASSERT_TRUE(scanned.has_value()) << c.name;
     EXPECT_EQ((*scanned)[0].transaction.has_value(), c.readable) << c.name;
     if ((*scanned)[0].transaction) {
       EXPECT_TRUE((*scanned)[0].transaction->inputs.empty()) << c.name;
       EXPECT_TRUE((*scanned)[0].transaction->dilithium_signature.empty()) << c.name;
-      EXPECT_EQ((*scanned)[0].transaction->outputs, read_transaction(std::string_view(c.text))->outputs) << c.name;
+      EXPECT_EQ((*scanned)[0].transaction->outputs, ledger::read_transaction(std::string_view(c.text))->outputs) << c.name;
     }
     // So does the scan's first reading, which only views the outputs' texts.
-    ledger_json::Cursor cursor(c.text);
-    std::vector<OutputText> texts;
+    ledger::ledger_json::Cursor cursor(c.text);
+    std::vector<ledger::OutputText> texts;
     std::deque<std::string> held;
-    const bool viewed = ledger_json::read_transaction_outputs(cursor, &texts, &held) && cursor.at_end();
+    const bool viewed = ledger::ledger_json::read_transaction_outputs(cursor, &texts, &held) && cursor.at_end();
     EXPECT_EQ(viewed, c.readable) << c.name;
     if (viewed && c.readable) {
-      const auto full = read_transaction(std::string_view(c.text));
+      const auto full = ledger::read_transaction(std::string_view(c.text));
       ASSERT_EQ(texts.size(), full->outputs.size()) << c.name;
       for (std::size_t i = 0; i < texts.size(); ++i) {
-        const OutputText want = text_of(full->outputs[i]);
+        const ledger::OutputText want = text_of(full->outputs[i]);
         EXPECT_EQ(std::tie(texts[i].stealth_address, texts[i].kyber_capsule, texts[i].aes_vault),
                   std::tie(want.stealth_address, want.kyber_capsule, want.aes_vault))
             << c.name;
@@ -114,7 +114,7 @@ TEST(Records, ReadingEdgeCases) {
 }
 
 TEST(Records, RoundTripOfEveryVariant) {
-  using namespace tx_type;
+  using namespace ledger::tx_type;
   Json swap = Json::object();
   swap["buyer_btc_address"] = "tb1q";
   swap["buyer_btc_pubkey"] = "02ab";
@@ -124,41 +124,41 @@ TEST(Records, RoundTripOfEveryVariant) {
   swap["btc_amount_sats"] = 6;
   swap["htlc_secret"] = "s";
   swap["htlc_hash"] = "h";
-  const std::vector<TransactionType> types = {
-      Coinbase{}, Standard{}, HTLCLock{"hh", 144}, HTLCClaim{"sec"}, HTLCRefund{"hr"},
-      DexSettlement{10, 20, Json::array({swap})}, HTLCLottery{1240, "pk"}, LotteryPayout{1250, "wk"}};
-  Transaction base = *read_transaction(std::string_view(tx_text()));
+  const std::vector<ledger::TransactionType> types = {
+      ledger::tx_type::Coinbase{}, ledger::tx_type::Standard{}, ledger::tx_type::HTLCLock{"hh", 144}, ledger::tx_type::HTLCClaim{"sec"}, ledger::tx_type::HTLCRefund{"hr"},
+      ledger::tx_type::DexSettlement{10, 20, Json::array({swap})}, ledger::tx_type::HTLCLottery{1240, "pk"}, ledger::tx_type::LotteryPayout{1250, "wk"}};
+  ledger::Transaction base = *ledger::read_transaction(std::string_view(tx_text()));
   for (const auto& t : types) {
-    Transaction tx = base;
+    ledger::Transaction tx = base;
     tx.tx_type = t;
-    const auto text = write_transaction(tx);
+    const auto text = ledger::write_transaction(tx);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->find(' '), std::string::npos);
-    const auto back = read_transaction(std::string_view(*text));
+    const auto back = ledger::read_transaction(std::string_view(*text));
     ASSERT_TRUE(back.has_value()) << *text;
     EXPECT_EQ(*back, tx) << *text;
     // Reading from a parsed JSON value gives the same record.
-    EXPECT_EQ(read_transaction(Json::parse(*text)), tx);
+    EXPECT_EQ(ledger::read_transaction(Json::parse(*text)), tx);
   }
 }
 
 TEST(Records, WrittenFormIsCompactAndOrdered) {
-  Transaction tx;
-  tx.tx_type = tx_type::HTLCLock{"ab", 144};
+  ledger::Transaction tx;
+  tx.tx_type = ledger::tx_type::HTLCLock{"ab", 144};
   tx.fee = 1000;
   tx.dilithium_signature = "00";
-  EXPECT_EQ(*write_transaction(tx),
+  EXPECT_EQ(*ledger::write_transaction(tx),
             R"({"tx_type":{"HTLCLock":{"hash":"ab","timeout_block":144}},"inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
-  tx.tx_type = tx_type::Standard{};
-  EXPECT_EQ(*write_transaction(tx), R"({"tx_type":"Standard","inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
+  tx.tx_type = ledger::tx_type::Standard{};
+  EXPECT_EQ(*ledger::write_transaction(tx), R"({"tx_type":"Standard","inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
   tx.dilithium_signature = std::string("\xff", 1);
-  const auto bad = write_transaction(tx);
+  const auto bad = ledger::write_transaction(tx);
   ASSERT_FALSE(bad.has_value());
   EXPECT_NE(bad.error().text().find("UTF-8"), std::string::npos) << bad.error().text();
 }
 
 TEST(Records, CanonicalTextByteForByte) {
-  TransactionOutput o;
+  ledger::TransactionOutput o;
   o.stealth_address = "pq_vorl_0011223344556677";
   o.kyber_capsule = "abcd";
   o.aes_vault = "0102";
@@ -167,20 +167,20 @@ TEST(Records, CanonicalTextByteForByte) {
   const std::string one =
       "TransactionOutput { stealth_address: \"pq_vorl_0011223344556677\", kyber_capsule: \"abcd\", aes_vault: \"0102\", "
       "lattice_commitment: LWECommitment { a_matrix_seed: [" + zeros + "], t_vector: [1, 8380416, 0, 42] } }";
-  std::vector<TransactionOutput> outs = {o};
-  EXPECT_EQ(canonical_outputs_text(outs), "[" + one + "]");
-  TransactionOutput ticket;
+  std::vector<ledger::TransactionOutput> outs = {o};
+  EXPECT_EQ(ledger::canonical_outputs_text(outs), "[" + one + "]");
+  ledger::TransactionOutput ticket;
   ticket.stealth_address = "LOTTERY_RESERVE";
   ticket.kyber_capsule = "ff";
   ticket.aes_vault = "10000000000";
   ticket.lattice_commitment.a_matrix_seed[0] = 255;
   ticket.lattice_commitment.a_matrix_seed[31] = 1;
   outs.push_back(ticket);
-  const std::string text = canonical_outputs_text(outs);
+  const std::string text = ledger::canonical_outputs_text(outs);
   EXPECT_TRUE(text.starts_with("[" + one + ", TransactionOutput { stealth_address: \"LOTTERY_RESERVE\""));
   EXPECT_NE(text.find("a_matrix_seed: [255, 0,"), std::string::npos);
   EXPECT_TRUE(text.ends_with(", 0, 1], t_vector: [] } }]"));
-  EXPECT_EQ(canonical_outputs_text({}), "[]");
+  EXPECT_EQ(ledger::canonical_outputs_text({}), "[]");
 }
 
 TEST(LedgerList, EntriesHeightsAndUnreadableTransactions) {
@@ -189,7 +189,7 @@ TEST(LedgerList, EntriesHeightsAndUnreadableTransactions) {
                            "}, {\"height\":\"7\",\"transaction\":" + tx_text(R"("HTLCLock")") +
                            "}, 3, {\"height\":-2,\"timestamp\":1.5,\"transaction\":" + good +
                            "}, {\"height\":18446744073709551615,\"timestamp\":-9,\"transaction\":" + good + "} ]\n";
-  const auto entries = parse_ledger(body);
+  const auto entries = ledger::parse_ledger(body);
   ASSERT_TRUE(entries.has_value());
   ASSERT_EQ(entries->size(), 5u);
   EXPECT_EQ((*entries)[0].height, 5u);
@@ -210,10 +210,10 @@ TEST(LedgerList, BrokenJsonAnywhereFailsTheWholeList) {
                                  "[\"a\x01\"]", std::string("[\"\xff\"]"), "[\"\\ud800\"]",
                                  std::string(200, '[') + std::string(200, ']')};
   for (const auto& body : bodies) {
-    EXPECT_FALSE(parse_ledger(body).has_value()) << body.substr(0, 60);
+    EXPECT_FALSE(ledger::parse_ledger(body).has_value()) << body.substr(0, 60);
   }
-  EXPECT_TRUE(parse_ledger(" [ ] ").has_value());
-  EXPECT_TRUE(parse_ledger("[\"\\ud83d\\ude00 é\"]").has_value());
+  EXPECT_TRUE(ledger::parse_ledger(" [ ] ").has_value());
+  EXPECT_TRUE(ledger::parse_ledger("[\"\\ud83d\\ude00 é\"]").has_value());
 }
 
 // Strings are scanned in blocks of 64 and 16 bytes: a character that ends or breaks the string
@@ -234,7 +234,7 @@ TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
       const std::string before(at, 'a'), after(length - at, 'f');
       for (const auto& c : cases) {
         const std::string text = "\"" + before + c.inserted + after + "\"";  // the cursor only views it
-        ledger_json::Cursor cursor(text);
+        ledger::ledger_json::Cursor cursor(text);
         std::string out;
         const bool ok = cursor.string(&out) && cursor.at_end();
         ASSERT_EQ(ok, c.readable) << length << " " << at << " " << c.decoded;
@@ -242,7 +242,7 @@ TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
           ASSERT_EQ(out, before + c.decoded + after) << length << " " << at;
         }
         // Read without a copy: the same verdict and text, held apart only when it had an escape.
-        ledger_json::Cursor viewing(text);
+        ledger::ledger_json::Cursor viewing(text);
         std::string_view view;
         std::string held;
         ASSERT_EQ(viewing.string_text(&view, &held) && viewing.at_end(), c.readable) << length << " " << at;
@@ -253,7 +253,7 @@ TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
       }
       // A quote ends the string there.
       const std::string text = "\"" + before + "\"" + after;
-      ledger_json::Cursor cursor(text);
+      ledger::ledger_json::Cursor cursor(text);
       std::string out;
       ASSERT_TRUE(cursor.string(&out));
       EXPECT_EQ(out, before);

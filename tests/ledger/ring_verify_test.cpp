@@ -45,11 +45,11 @@ std::vector<std::string> named_decoys(std::size_t count) {
   return out;
 }
 
-pq::RingSignature sign(const std::vector<std::string>& decoys) {
-  return pq::ring_sign(kMessage, decoys, signer().pub, signer().sk(), std::string(2176, 'c'));
+ledger::RingSignature sign(const std::vector<std::string>& decoys) {
+  return ledger::ring_sign(kMessage, decoys, signer().pub, signer().sk(), std::string(2176, 'c'));
 }
 
-std::set<std::string> generated_members(const pq::RingSignature& s) {
+std::set<std::string> generated_members(const ledger::RingSignature& s) {
   std::set<std::string> out;
   for (const auto& m : s.ring) {
     if (m != signer().pub && !m.starts_with("decoy-")) out.insert(m);
@@ -59,47 +59,47 @@ std::set<std::string> generated_members(const pq::RingSignature& s) {
 
 TEST(RingVerify, MalformedSignaturesAreRefused) {
   const auto s = sign({});
-  ASSERT_TRUE(pq::ring_verify(kMessage, s.ring, s.signature));
-  std::vector<PQLatticeRingSignature> bad(9, s.signature);
+  ASSERT_TRUE(ledger::ring_verify(kMessage, s.ring, s.signature));
+  std::vector<ledger::PQLatticeRingSignature> bad(9, s.signature);
   bad[0].c0 = "";
   bad[1].c0 = s.signature.c0.substr(2);
   bad[2].c0 = "zz" + s.signature.c0.substr(2);
   bad[3].z_responses.pop_back();
   bad[4].p_keys[3].pop_back();
   bad[5].z_responses[7].push_back(0);
-  bad[6].p_keys[0][0] = pq::kQ;
+  bad[6].p_keys[0][0] = ledger::kQ;
   bad[7].z_responses.clear();
   bad[8].c0 = s.signature.c0 + "00";
-  for (std::size_t k = 0; k < bad.size(); ++k) EXPECT_FALSE(pq::ring_verify(kMessage, s.ring, bad[k])) << k;
-  EXPECT_FALSE(pq::ring_verify(kMessage, {}, PQLatticeRingSignature{}));
+  for (std::size_t k = 0; k < bad.size(); ++k) EXPECT_FALSE(ledger::ring_verify(kMessage, s.ring, bad[k])) << k;
+  EXPECT_FALSE(ledger::ring_verify(kMessage, {}, ledger::PQLatticeRingSignature{}));
   auto shorter = s.ring;
   shorter.pop_back();
-  EXPECT_FALSE(pq::ring_verify(kMessage, shorter, s.signature));
+  EXPECT_FALSE(ledger::ring_verify(kMessage, shorter, s.signature));
 
-  PQLatticeRingSignature upper = s.signature;
+  ledger::PQLatticeRingSignature upper = s.signature;
   std::transform(upper.c0.begin(), upper.c0.end(), upper.c0.begin(), [](unsigned char ch) { return std::toupper(ch); });
-  EXPECT_TRUE(pq::ring_verify(kMessage, s.ring, upper));
+  EXPECT_TRUE(ledger::ring_verify(kMessage, s.ring, upper));
 }
 
 TEST(RingVerify, EveryPublishedValueIsBound) {
   const auto s = sign(named_decoys(3));
-  ASSERT_TRUE(pq::ring_verify(kMessage, s.ring, s.signature));
+  ASSERT_TRUE(ledger::ring_verify(kMessage, s.ring, s.signature));
   for (const std::size_t at : {std::size_t{0}, kMessage.find("pq_vorl_") + 9, kMessage.size() - 1}) {
     std::string m = kMessage;
     m[at] = m[at] == 'x' ? 'y' : 'x';
-    EXPECT_FALSE(pq::ring_verify(m, s.ring, s.signature)) << "at " << at;
+    EXPECT_FALSE(ledger::ring_verify(m, s.ring, s.signature)) << "at " << at;
   }
-  EXPECT_FALSE(pq::ring_verify(kMessage + " ", s.ring, s.signature));
+  EXPECT_FALSE(ledger::ring_verify(kMessage + " ", s.ring, s.signature));
   for (std::size_t i : {std::size_t{0}, s.ring.size() - 1}) {
     auto ring = s.ring;
     ring[i][0] = ring[i][0] == 'x' ? 'y' : 'x';
-    EXPECT_FALSE(pq::ring_verify(kMessage, ring, s.signature));
-    PQLatticeRingSignature z = s.signature;
-    z.z_responses[i][2] = (z.z_responses[i][2] + 1) % pq::kQ;
-    EXPECT_FALSE(pq::ring_verify(kMessage, s.ring, z));
-    PQLatticeRingSignature p = s.signature;
-    p.p_keys[i][3] = (p.p_keys[i][3] + 1) % pq::kQ;
-    EXPECT_FALSE(pq::ring_verify(kMessage, s.ring, p));
+    EXPECT_FALSE(ledger::ring_verify(kMessage, ring, s.signature));
+    ledger::PQLatticeRingSignature z = s.signature;
+    z.z_responses[i][2] = (z.z_responses[i][2] + 1) % ledger::kQ;
+    EXPECT_FALSE(ledger::ring_verify(kMessage, s.ring, z));
+    ledger::PQLatticeRingSignature p = s.signature;
+    p.p_keys[i][3] = (p.p_keys[i][3] + 1) % ledger::kQ;
+    EXPECT_FALSE(ledger::ring_verify(kMessage, s.ring, p));
   }
 }
 
@@ -133,15 +133,15 @@ TEST(RingSign, ShufflePlacesTheSignerAnywhere) {
 
 TEST(RingSign, UnvalidatedTextsStillMakeAClosedRing) {
   // Neither the own public key text, the message nor the capsule is checked by the signer.
-  const auto s = pq::ring_sign("", {}, "", signer().sk(), "");
+  const auto s = ledger::ring_sign("", {}, "", signer().sk(), "");
   EXPECT_EQ(s.ring.size(), 11u);
-  EXPECT_TRUE(pq::ring_verify("", s.ring, s.signature));
+  EXPECT_TRUE(ledger::ring_verify("", s.ring, s.signature));
   auto many_equal = named_decoys(12);
   many_equal[4] = signer().pub;
   many_equal[9] = signer().pub;
-  const auto d = pq::ring_sign(kMessage, many_equal, signer().pub, signer().sk(), "c");
+  const auto d = ledger::ring_sign(kMessage, many_equal, signer().pub, signer().sk(), "c");
   EXPECT_EQ(d.ring.size(), 13u);
-  EXPECT_TRUE(pq::ring_verify(kMessage, d.ring, d.signature));
+  EXPECT_TRUE(ledger::ring_verify(kMessage, d.ring, d.signature));
 }
 
 }  // namespace

@@ -41,10 +41,10 @@ class ScanFile : public ::testing::Test {
   }
 
   // A resume point of a small list: coins of ours at heights 1 and 3, others' between.
-  ScanResume resume_of(const std::vector<Json>& elements) {
+  ledger::ScanResume resume_of(const std::vector<Json>& elements) {
     Json list = Json::array();
     for (const Json& e : elements) list.push_back(e);
-    LedgerStreamScan scan(*key_, keys_.vorl_address, 1);
+    ledger::LedgerStreamScan scan(*key_, keys_.vorl_address, 1);
     EXPECT_TRUE(scan.feed(list.dump()));
     auto ledger = scan.finish();
     auto r = scan.take_resume();
@@ -55,16 +55,16 @@ class ScanFile : public ::testing::Test {
   std::vector<Json> small() { return {coin_entry(1, 10), coin_entry(2, 20, false), coin_entry(3, 30)}; }
 
   std::vector<std::uint8_t> secret_;
-  WalletKeys keys_;
+  vault::WalletKeys keys_;
   std::vector<std::uint8_t> public_key_, other_;
   std::optional<mlkem768::ExpandedSecretKey> key_;
 };
 
 TEST_F(ScanFile, OpensOnlyUnderItsKeyForItsNodeAndAddress) {
-  const ScanResume r = resume_of(small());
-  const auto file = seal_scan_file(r, "node.onion", keys_.vorl_address, secret_);
+  const ledger::ScanResume r = resume_of(small());
+  const auto file = ledger::seal_scan_file(r, "node.onion", keys_.vorl_address, secret_);
   ASSERT_FALSE(file.empty());
-  const auto opened = open_scan_file(file, "node.onion", keys_.vorl_address, secret_);
+  const auto opened = ledger::open_scan_file(file, "node.onion", keys_.vorl_address, secret_);
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(opened->last_height, 3u);
   EXPECT_EQ(opened->window_from, 1u);
@@ -81,44 +81,44 @@ TEST_F(ScanFile, OpensOnlyUnderItsKeyForItsNodeAndAddress) {
 
   auto other_secret = secret_;
   other_secret[5] ^= 1;
-  EXPECT_FALSE(open_scan_file(file, "node.onion", keys_.vorl_address, other_secret));
-  EXPECT_FALSE(open_scan_file(file, "other.onion", keys_.vorl_address, secret_));
-  EXPECT_FALSE(open_scan_file(file, "node.onion", "ab" + keys_.vorl_address, secret_));
-  EXPECT_FALSE(open_scan_file(file, "node.onion", keys_.vorl_address, std::span(secret_).first(100)));
+  EXPECT_FALSE(ledger::open_scan_file(file, "node.onion", keys_.vorl_address, other_secret));
+  EXPECT_FALSE(ledger::open_scan_file(file, "other.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(ledger::open_scan_file(file, "node.onion", "ab" + keys_.vorl_address, secret_));
+  EXPECT_FALSE(ledger::open_scan_file(file, "node.onion", keys_.vorl_address, std::span(secret_).first(100)));
   for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{20}, file.size() / 2, file.size() - 1}) {
     auto bent = file;
     bent[at] ^= 0x40;
-    EXPECT_FALSE(open_scan_file(bent, "node.onion", keys_.vorl_address, secret_)) << at;
+    EXPECT_FALSE(ledger::open_scan_file(bent, "node.onion", keys_.vorl_address, secret_)) << at;
   }
-  EXPECT_FALSE(open_scan_file(std::span(file).first(file.size() - 1), "node.onion", keys_.vorl_address, secret_));
-  EXPECT_FALSE(open_scan_file({}, "node.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(ledger::open_scan_file(std::span(file).first(file.size() - 1), "node.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(ledger::open_scan_file({}, "node.onion", keys_.vorl_address, secret_));
 }
 
 // A record sealed under the right key whose content does not hold together is refused too.
 TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
-  const ScanResume good = resume_of(small());
-  const std::vector<std::function<void(ScanResume&)>> bends = {
-      [](ScanResume& r) { r.ledger.hits[1].entry = 2; },
-      [](ScanResume& r) { r.ledger.hits[1].output = 1; },
-      [](ScanResume& r) { r.ledger.hits[1].entry = 0; },  // the same capsule twice
-      [](ScanResume& r) { r.ledger.hits.pop_back(); },     // an entry without a hit
-      [](ScanResume& r) { r.ledger.entries[0].transaction->outputs.clear(); },
-      [](ScanResume& r) { r.ledger.entries[1].height = 4; },
-      [](ScanResume& r) { r.seen.pop_back(); },
-      [](ScanResume& r) { r.seen.push_back(r.seen[0]); },
-      [](ScanResume& r) { std::swap(r.seen[0], r.seen[1]); },
-      [](ScanResume& r) { r.ledger.key_image_digests.assign(2, ScanDigest{}); },
-      [](ScanResume& r) { r.window_from = 4; },
-      [](ScanResume& r) { r.last_height = 2; },  // an entry above the last height read
-      [](ScanResume& r) { r.window_elements = 0; },
-      [](ScanResume& r) { r.window_elements = 4; },
+  const ledger::ScanResume good = resume_of(small());
+  const std::vector<std::function<void(ledger::ScanResume&)>> bends = {
+      [](ledger::ScanResume& r) { r.ledger.hits[1].entry = 2; },
+      [](ledger::ScanResume& r) { r.ledger.hits[1].output = 1; },
+      [](ledger::ScanResume& r) { r.ledger.hits[1].entry = 0; },  // the same capsule twice
+      [](ledger::ScanResume& r) { r.ledger.hits.pop_back(); },     // an entry without a hit
+      [](ledger::ScanResume& r) { r.ledger.entries[0].transaction->outputs.clear(); },
+      [](ledger::ScanResume& r) { r.ledger.entries[1].height = 4; },
+      [](ledger::ScanResume& r) { r.seen.pop_back(); },
+      [](ledger::ScanResume& r) { r.seen.push_back(r.seen[0]); },
+      [](ledger::ScanResume& r) { std::swap(r.seen[0], r.seen[1]); },
+      [](ledger::ScanResume& r) { r.ledger.key_image_digests.assign(2, ledger::ScanDigest{}); },
+      [](ledger::ScanResume& r) { r.window_from = 4; },
+      [](ledger::ScanResume& r) { r.last_height = 2; },  // an entry above the last height read
+      [](ledger::ScanResume& r) { r.window_elements = 0; },
+      [](ledger::ScanResume& r) { r.window_elements = 4; },
   };
   for (std::size_t i = 0; i < bends.size(); ++i) {
-    ScanResume r = good;
+    ledger::ScanResume r = good;
     bends[i](r);
-    EXPECT_FALSE(open_scan_file(seal_scan_file(r, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_)) << i;
+    EXPECT_FALSE(ledger::open_scan_file(ledger::seal_scan_file(r, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_)) << i;
   }
-  EXPECT_TRUE(open_scan_file(seal_scan_file(good, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_));
+  EXPECT_TRUE(ledger::open_scan_file(ledger::seal_scan_file(good, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_));
 }
 
 class ScanFileOverTor : public ScanFile {
@@ -126,7 +126,7 @@ class ScanFileOverTor : public ScanFile {
   void SetUp() override {
     ScanFile::SetUp();
     // Each call here stands for another refresh: none reuses the scan of the one before.
-    vorl::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
+    vorl::ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
     env_.node.set("GET", "/info", HttpReply::ok("{\"blocks\":100}"));
     env_.node.set_handler("GET", "/all_transactions", [this](const fake::ReceivedRequest&) { return HttpReply::ok(list(0)); });
   }
@@ -160,12 +160,12 @@ class ScanFileOverTor : public ScanFile {
     return out;
   }
   void TearDown() override {
-    vorl::testing::set_shared_scan_lifetime(kSharedScanLifetime);
+    vorl::ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime);
     ScanFile::TearDown();
   }
-  std::filesystem::path file() const { return home_.wallet_dir() / kScanFileName; }
-  Result<double> balance() { return test::run_task(get_vorl_balance(keys_)); }
-  Result<Json> history() { return test::run_task(get_history(keys_)); }
+  std::filesystem::path file() const { return home_.wallet_dir() / vault::kScanFileName; }
+  Result<double> balance() { return test::run_task(ledger::get_vorl_balance(keys_)); }
+  Result<Json> history() { return test::run_task(ledger::get_history(keys_)); }
   // What a wallet without the file answers.
   Result<double> fresh_balance() {
     std::filesystem::remove(file());
@@ -200,7 +200,7 @@ TEST_F(ScanFileOverTor, ARefreshAsksOnlyFromTheWindowAndAnswersAsAWholeReading) 
 
   // The spent file still applies at every call.
   const std::string capsule = chain_[6]["transaction"]["outputs"][0]["kyber_capsule"].get<std::string>();
-  std::ofstream(home_.wallet_dir() / kSpendsFileName) << capsule << "\n";
+  std::ofstream(home_.wallet_dir() / vault::kSpendsFileName) << capsule << "\n";
   EXPECT_EQ(balance(), 12000 / 1e9);
   EXPECT_EQ(fresh_balance(), 12000 / 1e9);
 }
@@ -256,13 +256,13 @@ TEST_F(ScanFileOverTor, AFileThatDoesNotOpenIsDiscarded) {
   EXPECT_EQ(balance(), 10000 / 1e9);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
   // Replaced by one that opens.
-  EXPECT_TRUE(load_scan_file(config::node_host(), keys_.vorl_address, keys_.kyber_secret_hex).has_value());
+  EXPECT_TRUE(ledger::load_scan_file(config::node_host(), keys_.vorl_address, keys_.kyber_secret_hex).has_value());
   // Another wallet's file is as none.
   const auto kp = mlkem768::keygen();
-  WalletKeys other;
+  vault::WalletKeys other;
   other.kyber_secret_hex = hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
   other.vorl_address = hex_encode(kp.public_key);
-  EXPECT_EQ(test::run_task(get_vorl_balance(other)), 0.0);
+  EXPECT_EQ(test::run_task(ledger::get_vorl_balance(other)), 0.0);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
 }
 

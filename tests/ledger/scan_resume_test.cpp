@@ -13,14 +13,14 @@ namespace {
 using namespace vorl;
 
 // Which hits the ledger's own inputs spend (the ticket form needs no Dilithium key).
-std::vector<bool> spent_on_ledger(ScannedLedger ledger) {
+std::vector<bool> spent_on_ledger(ledger::ScannedLedger ledger) {
   mark_ledger_spends(ledger, "");
   std::vector<bool> out;
-  for (const ScanHit& h : ledger.hits) out.push_back(h.spent_on_ledger);
+  for (const ledger::ScanHit& h : ledger.hits) out.push_back(h.spent_on_ledger);
   return out;
 }
 
-void expect_same(const ScannedLedger& a, const ScannedLedger& b) {
+void expect_same(const ledger::ScannedLedger& a, const ledger::ScannedLedger& b) {
   ASSERT_EQ(a.entries.size(), b.entries.size());
   for (std::size_t i = 0; i < a.entries.size(); ++i) {
     EXPECT_EQ(a.entries[i].height, b.entries[i].height);
@@ -45,14 +45,14 @@ void expect_same(const ScannedLedger& a, const ScannedLedger& b) {
 }
 
 struct Streamed {
-  std::optional<ScannedLedger> ledger;
-  std::optional<ScanResume> resume;
+  std::optional<ledger::ScannedLedger> ledger;
+  std::optional<ledger::ScanResume> resume;
   bool mismatch = false;
 };
 
 Streamed stream(const std::string& body, const mlkem768::ExpandedSecretKey& key, const std::string& address,
-                ScanResume* resume, std::mt19937& rng) {
-  LedgerStreamScan scan(key, address, 1 + rng() % 2, resume);
+                ledger::ScanResume* resume, std::mt19937& rng) {
+  ledger::LedgerStreamScan scan(key, address, 1 + rng() % 2, resume);
   std::size_t at = 0;
   while (at < body.size()) {
     const std::size_t n = std::min<std::size_t>(1 + rng() % 4000, body.size() - at);
@@ -81,7 +81,7 @@ class ScanResumeTest : public ::testing::Test {
   // One element of block `height`: coins of ours and of others, a coin republished, spends and
   // HTLC claims, elements without a readable transaction.
   Json element(std::uint64_t height, std::mt19937& rng) {
-    std::vector<TransactionOutput> outs;
+    std::vector<ledger::TransactionOutput> outs;
     const int k = static_cast<int>(rng() % 4);
     for (int j = 0; j < k; ++j) {
       const int kind = static_cast<int>(rng() % 6);
@@ -90,15 +90,15 @@ class ScanResumeTest : public ::testing::Test {
       else if (kind == 2) outs.push_back(test::plain_output("COINBASE_" + address_, "5"));
       else outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
     }
-    Transaction tx = test::tx_of(outs, rng() % 5 == 0 ? TransactionType(tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)})
-                                                      : TransactionType(tx_type::Standard{}));
+    ledger::Transaction tx = test::tx_of(outs, rng() % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)})
+                                                      : ledger::TransactionType(ledger::tx_type::Standard{}));
     if (rng() % 3 == 0) {
-      TransactionInput in;
+      ledger::TransactionInput in;
       in.pq_ring_inputs = {"00"};
       // Sometimes the key image by which our republished coin is spent as a ticket: anywhere in
       // the list, before the coin as well as after it.
       in.pq_ring_signature.key_image =
-          rng() % 4 == 0 ? ticket_key_image(copied_.kyber_capsule) : "ki" + std::to_string(rng() % 1000);
+          rng() % 4 == 0 ? ledger::ticket_key_image(copied_.kyber_capsule) : "ki" + std::to_string(rng() % 1000);
       in.commitment.t_vector = {1};
       tx.inputs.push_back(in);
     }
@@ -125,7 +125,7 @@ class ScanResumeTest : public ::testing::Test {
   std::optional<mlkem768::ExpandedSecretKey> key_;
   std::string address_;
   std::vector<std::uint8_t> public_key_, other_;
-  TransactionOutput copied_;
+  ledger::TransactionOutput copied_;
 };
 
 // Random chains cut at a random height, the last blocks sometimes replaced, then grown: the scan
@@ -149,7 +149,7 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
     std::vector<Json> now = before;
     bool changed = false;
     if (rng() % 3 == 0) {
-      const std::uint64_t replaced = 1 + rng() % kResumeWindowBlocks;
+      const std::uint64_t replaced = 1 + rng() % ledger::kResumeWindowBlocks;
       const std::uint64_t from = cut + 1 >= replaced ? cut + 1 - replaced : 0;
       std::erase_if(now, [&](const Json& e) { return e["height"].get<std::uint64_t>() >= from; });
       for (Json& e : blocks(from, cut, rng)) now.push_back(std::move(e));

@@ -16,7 +16,7 @@ namespace vorl::test {
 
 // An output sealed to `public_key` whose vault holds `plaintext` verbatim. Not inlined: GCC 12
 // mistakes the vault's two-part assembly for an out-of-bounds copy once it is inlined.
-[[gnu::noinline]] inline TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
+[[gnu::noinline]] inline ledger::TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
   auto enc = mlkem768::encaps(public_key);
   std::array<std::uint8_t, 12> nonce;
   random_bytes(nonce);
@@ -24,7 +24,7 @@ namespace vorl::test {
                                std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
   std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());
   vault.insert(vault.end(), sealed->begin(), sealed->end());
-  TransactionOutput o;
+  ledger::TransactionOutput o;
   std::array<std::uint8_t, 8> tag;
   random_bytes(tag);
   o.stealth_address = "pq_vorl_" + hex_encode(tag);
@@ -38,8 +38,8 @@ inline std::string amount_plaintext(std::uint64_t flames) {
   return std::to_string(flames) + "|" + std::string(64, 'a');
 }
 
-inline TransactionOutput plain_output(const std::string& address, const std::string& vault) {
-  TransactionOutput o;
+inline ledger::TransactionOutput plain_output(const std::string& address, const std::string& vault) {
+  ledger::TransactionOutput o;
   o.stealth_address = address;
   o.kyber_capsule = hex_encode(random_vector(16));
   o.aes_vault = vault;
@@ -47,8 +47,8 @@ inline TransactionOutput plain_output(const std::string& address, const std::str
   return o;
 }
 
-inline Transaction tx_of(std::vector<TransactionOutput> outputs, TransactionType type = tx_type::Standard{}) {
-  Transaction tx;
+inline ledger::Transaction tx_of(std::vector<ledger::TransactionOutput> outputs, ledger::TransactionType type = ledger::tx_type::Standard{}) {
+  ledger::Transaction tx;
   tx.tx_type = std::move(type);
   tx.outputs = std::move(outputs);
   tx.fee = 1000;
@@ -57,7 +57,7 @@ inline Transaction tx_of(std::vector<TransactionOutput> outputs, TransactionType
 }
 
 // One ledger entry as the node writes it; a negative timestamp leaves the member out.
-inline Json entry_json(std::uint64_t height, std::int64_t timestamp, const Transaction& tx) {
+inline Json entry_json(std::uint64_t height, std::int64_t timestamp, const ledger::Transaction& tx) {
   Json e = Json::object();
   e["height"] = height;
   if (timestamp >= 0) e["timestamp"] = timestamp;

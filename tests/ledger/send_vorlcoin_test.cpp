@@ -19,8 +19,8 @@ using fake::HttpReply;
 
 class SendVorlcoin : public ::testing::Test {
  protected:
-  pq::SendRequest request(double amount) const {
-    pq::SendRequest r;
+  ledger::SendRequest request(double amount) const {
+    ledger::SendRequest r;
     r.recipient_kyber_hex = recipient.kyber_public;
     r.amount = amount;
     r.sender_dilithium_secret_hex = sender.dilithium_secret;
@@ -29,13 +29,13 @@ class SendVorlcoin : public ::testing::Test {
     r.sender_kyber_public_hex = sender.kyber_public;
     return r;
   }
-  Result<std::string> send(pq::SendRequest r) { return test::run_task(pq::send_vorlcoin(std::move(r))); }
+  Result<std::string> send(ledger::SendRequest r) { return test::run_task(ledger::send_vorlcoin(std::move(r))); }
   std::string spends() const { return test::read_file(home.wallet_dir() / ".vorlcoin_spends"); }
 
   // Every check that holds for any accepted transfer.
-  void check_transaction(const Transaction& tx, const std::vector<TransactionOutput>& spent_coins,
+  void check_transaction(const ledger::Transaction& tx, const std::vector<ledger::TransactionOutput>& spent_coins,
                          std::size_t ring_size) {
-    const std::string m = canonical_outputs_text(tx.outputs) + "1000";
+    const std::string m = ledger::canonical_outputs_text(tx.outputs) + "1000";
     EXPECT_EQ(tx.fee, 1000u);
     // The signed message: 3309 bytes of signature, then M; it verifies with the sender's key.
     const auto sm = hex_decode(tx.dilithium_signature);
@@ -50,10 +50,10 @@ class SendVorlcoin : public ::testing::Test {
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
       const auto& in = tx.inputs[i];
       EXPECT_EQ(in.pq_ring_inputs.size(), ring_size);
-      EXPECT_TRUE(pq::ring_verify(m, in.pq_ring_inputs, in.pq_ring_signature));
+      EXPECT_TRUE(ledger::ring_verify(m, in.pq_ring_inputs, in.pq_ring_signature));
       std::string changed = m;
       changed[changed.size() / 2] ^= 1;
-      EXPECT_FALSE(pq::ring_verify(changed, in.pq_ring_inputs, in.pq_ring_signature));
+      EXPECT_FALSE(ledger::ring_verify(changed, in.pq_ring_inputs, in.pq_ring_signature));
       EXPECT_EQ(in.commitment, spent_coins[i].lattice_commitment);
       EXPECT_EQ(in.source_height, 5u);
       EXPECT_EQ(in.pq_ring_signature.key_image,
@@ -63,7 +63,7 @@ class SendVorlcoin : public ::testing::Test {
     // Component 0 balances modulo q.
     std::uint64_t out_t0 = 0;
     for (const auto& o : tx.outputs) out_t0 += o.lattice_commitment.t_vector[0];
-    EXPECT_EQ(spent_t0 % pq::kQ, (out_t0 + pq::enc(1000)) % pq::kQ);
+    EXPECT_EQ(spent_t0 % ledger::kQ, (out_t0 + ledger::enc(1000)) % ledger::kQ);
   }
 
   test::TempHome home;
@@ -80,11 +80,11 @@ TEST_F(SendVorlcoin, ExactAmountNoChange) {
   const auto txs = test::submitted(env.node);
   ASSERT_EQ(txs.size(), 1u);
   const auto& tx = txs[0];
-  EXPECT_TRUE(std::holds_alternative<tx_type::Standard>(tx.tx_type));
+  EXPECT_TRUE(std::holds_alternative<ledger::tx_type::Standard>(tx.tx_type));
   ASSERT_EQ(tx.outputs.size(), 1u);
   EXPECT_EQ(recipient.open(tx.outputs[0]), 1'500'000'000u);
   EXPECT_EQ(tx.outputs[0].lattice_commitment.t_vector[0],
-            (coin.lattice_commitment.t_vector[0] + pq::kQ - 8379917u) % pq::kQ);
+            (coin.lattice_commitment.t_vector[0] + ledger::kQ - 8379917u) % ledger::kQ);
   check_transaction(tx, {coin}, 11);  // the fake node serves ten decoys
   EXPECT_EQ(spends(), coin.kyber_capsule + "\n");
 }
@@ -133,7 +133,7 @@ TEST_F(SendVorlcoin, HtlcLock) {
   r.htlc_timeout = 144;
   ASSERT_EQ(send(r), Result<std::string>("🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin."));
   const auto tx = test::submitted(env.node).at(0);
-  EXPECT_EQ(tx.tx_type, TransactionType(tx_type::HTLCLock{"ABCDEF", 144}));
+  EXPECT_EQ(tx.tx_type, ledger::TransactionType(ledger::tx_type::HTLCLock{"ABCDEF", 144}));
   check_transaction(tx, {coin}, 11);
 }
 
@@ -143,7 +143,7 @@ TEST_F(SendVorlcoin, HashWithoutTimeoutIsAPlainTransfer) {
   auto r = request(1);
   r.htlc_hash_hex = "ab";
   ASSERT_EQ(send(r), Result<std::string>("☢️ TX ZKP ENVOYÉE !\nInputs : 1\nOutputs : 2"));
-  EXPECT_TRUE(std::holds_alternative<tx_type::Standard>(test::submitted(env.node).at(0).tx_type));
+  EXPECT_TRUE(std::holds_alternative<ledger::tx_type::Standard>(test::submitted(env.node).at(0).tx_type));
 }
 
 TEST_F(SendVorlcoin, SpentFileOnlyAfterAcceptance) {
@@ -189,12 +189,12 @@ TEST_F(SendVorlcoin, ALostAnswerStillLeavesTheCoinSpent) {
   ledger.serve(env.node);
   env.node.set("POST", "/send_tx", HttpReply::ok(""));
 
-  WalletKeys keys;
+  vault::WalletKeys keys;
   keys.vorl_address = sender.kyber_public;
   keys.kyber_secret_hex = sender.kyber_secret;
   keys.dilithium_secret_hex = sender.dilithium_secret;
   // The second coin and the lost transfer's change (2 - 1 - 0.000001).
-  EXPECT_EQ(test::run_task(get_vorl_balance(keys)), Result<double>(3.999999));
+  EXPECT_EQ(test::run_task(ledger::get_vorl_balance(keys)), Result<double>(3.999999));
 
   ASSERT_TRUE(send(request(1)).has_value());
   const auto txs = test::submitted(env.node);
@@ -221,7 +221,7 @@ TEST_F(SendVorlcoin, InvalidKeysEndWithATextNeverACrash) {
   ledger.serve(env.node);
   struct Case {
     const char* name;
-    std::function<void(pq::SendRequest&)> spoil;
+    std::function<void(ledger::SendRequest&)> spoil;
     std::string error;
   };
   const std::vector<Case> cases = {
@@ -245,9 +245,9 @@ TEST_F(SendVorlcoin, InvalidKeysEndWithATextNeverACrash) {
 }
 
 TEST_F(SendVorlcoin, CoinWithoutCommitmentVector) {
-  auto out = *pq::make_stealth_output(sender.kyber_public, 3'000'000'000, pq::commit(1, pq::random_blinding()));
+  auto out = *ledger::make_stealth_output(sender.kyber_public, 3'000'000'000, ledger::commit(1, ledger::random_blinding()));
   out.lattice_commitment.t_vector.clear();
-  Transaction tx;
+  ledger::Transaction tx;
   tx.outputs = {out};
   tx.dilithium_signature = "00";
   Json list = Json::array({Json{{"height", 1}, {"transaction", to_json(tx)}}});
@@ -261,8 +261,8 @@ TEST_F(SendVorlcoin, ConcurrentTransfersNeverShareCoins) {
   ledger.serve(env.node);
   start_runtime();
   std::promise<Result<std::string>> p1, p2;
-  asio::co_spawn(runtime(), pq::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p1.set_value(r); });
-  asio::co_spawn(runtime(), pq::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p2.set_value(r); });
+  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p1.set_value(r); });
+  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p2.set_value(r); });
   EXPECT_TRUE(p1.get_future().get().has_value());
   EXPECT_TRUE(p2.get_future().get().has_value());
   const auto txs = test::submitted(env.node);
@@ -273,18 +273,18 @@ TEST_F(SendVorlcoin, ConcurrentTransfersNeverShareCoins) {
 }
 
 TEST(Spend, AmountConversionAndDecimals) {
-  EXPECT_EQ(pq::vorl_to_flames(1.5), 1'500'000'000u);
-  EXPECT_EQ(pq::vorl_to_flames(2), 2'000'000'000u);
-  EXPECT_EQ(pq::vorl_to_flames(-1), 0u);
-  EXPECT_EQ(pq::vorl_to_flames(std::nan("")), 0u);
-  EXPECT_EQ(pq::vorl_to_flames(1e11), UINT64_MAX);
-  EXPECT_EQ(pq::vorl_to_flames(1e-10), 0u);
-  EXPECT_EQ(pq::saturating_add(UINT64_MAX, 1000), UINT64_MAX);
-  EXPECT_EQ(pq::shortest_decimal(1.500001), "1.500001");
-  EXPECT_EQ(pq::shortest_decimal(20), "20");
-  EXPECT_EQ(pq::shortest_decimal(0.000001), "0.000001");
-  EXPECT_EQ(pq::shortest_decimal(1500000999 / 1e9), "1.500000999");
-  EXPECT_EQ(pq::shortest_decimal(0), "0");
+  EXPECT_EQ(ledger::vorl_to_flames(1.5), 1'500'000'000u);
+  EXPECT_EQ(ledger::vorl_to_flames(2), 2'000'000'000u);
+  EXPECT_EQ(ledger::vorl_to_flames(-1), 0u);
+  EXPECT_EQ(ledger::vorl_to_flames(std::nan("")), 0u);
+  EXPECT_EQ(ledger::vorl_to_flames(1e11), UINT64_MAX);
+  EXPECT_EQ(ledger::vorl_to_flames(1e-10), 0u);
+  EXPECT_EQ(ledger::saturating_add(UINT64_MAX, 1000), UINT64_MAX);
+  EXPECT_EQ(ledger::shortest_decimal(1.500001), "1.500001");
+  EXPECT_EQ(ledger::shortest_decimal(20), "20");
+  EXPECT_EQ(ledger::shortest_decimal(0.000001), "0.000001");
+  EXPECT_EQ(ledger::shortest_decimal(1500000999 / 1e9), "1.500000999");
+  EXPECT_EQ(ledger::shortest_decimal(0), "0");
 }
 
 }  // namespace

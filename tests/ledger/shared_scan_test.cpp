@@ -31,9 +31,9 @@ class SharedScan : public ::testing::Test {
     env.node.clear_requests();
     return n;
   }
-  Result<double> balance() { return test::run_task(get_vorl_balance(keys)); }
+  Result<double> balance() { return test::run_task(ledger::get_vorl_balance(keys)); }
   std::size_t history_size() {
-    const auto h = test::run_task(get_history(keys));
+    const auto h = test::run_task(ledger::get_history(keys));
     EXPECT_TRUE(h.has_value()) << h.error();
     return h ? h->size() : 0;
   }
@@ -42,7 +42,7 @@ class SharedScan : public ::testing::Test {
   test::NodeOverTor env;
   test::Wallet wallet, recipient;
   test::LedgerWithCoins ledger;
-  WalletKeys keys;
+  vault::WalletKeys keys;
 };
 
 TEST_F(SharedScan, OneRefreshReadsTheListOnce) {
@@ -70,14 +70,14 @@ TEST_F(SharedScan, AnOwnTransferIsReadAgainAtTheSameHeight) {
   ledger.serve(env.node);
   at_height(10);
   EXPECT_EQ(balance(), Result<double>(3.0));
-  pq::SendRequest r;
+  ledger::SendRequest r;
   r.recipient_kyber_hex = recipient.kyber_public;
   r.amount = 0.5;
   r.sender_dilithium_secret_hex = wallet.dilithium_secret;
   r.sender_dilithium_public_hex = wallet.dilithium_public;
   r.sender_kyber_secret_hex = wallet.kyber_secret;
   r.sender_kyber_public_hex = wallet.kyber_public;
-  ASSERT_TRUE(test::run_task(pq::send_vorlcoin(std::move(r))).has_value());
+  ASSERT_TRUE(test::run_task(ledger::send_vorlcoin(std::move(r))).has_value());
   const auto sent = test::submitted(env.node);
   ASSERT_EQ(sent.size(), 1u);
   ledger.add_transaction(sent[0], 10);
@@ -94,10 +94,10 @@ TEST_F(SharedScan, AnOldScanIsNotReused) {
   ledger.add_coin(wallet, 2'000'000'000, 5);
   ledger.serve(env.node);
   at_height(10);
-  vorl::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
+  vorl::ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
   EXPECT_EQ(balance(), Result<double>(2.0));
   EXPECT_EQ(history_size(), 1u);
-  vorl::testing::set_shared_scan_lifetime(kSharedScanLifetime);
+  vorl::ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime);
   EXPECT_EQ(list_requests(), 2u);
 }
 

@@ -18,7 +18,7 @@
 #include "support/temp_home.h"
 #include "vault/wallet_dir.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ TEST(SpentFileModes, PrivateWhateverTheUmask) {
       test::TempHome home;
       append_spent(std::vector<std::string>{"abc"});
       EXPECT_EQ(mode_of(home.wallet_dir()), kPrivateFolderMode);
-      EXPECT_EQ(mode_of(home.wallet_dir() / kSpendsFileName), kPrivateFileMode);
+      EXPECT_EQ(mode_of(home.wallet_dir() / vault::kSpendsFileName), kPrivateFileMode);
       EXPECT_EQ(load_spent_set(), (SpentSet{"abc"}));
     }
     ::umask(old);
@@ -48,7 +48,7 @@ TEST(SpentFileModes, PrivateWhateverTheUmask) {
   // A list written 0644 by an earlier version is tightened by the next append.
   test::TempHome home;
   fs::create_directories(home.wallet_dir());
-  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  const fs::path spends = home.wallet_dir() / vault::kSpendsFileName;
   std::ofstream(spends) << "old\n";
   fs::permissions(spends, fs::perms(0644));
   append_spent(std::vector<std::string>{"new"});
@@ -61,7 +61,7 @@ TEST(SpentFileModes, PrivateWhateverTheUmask) {
 TEST(SpentFileModes, HalfALineIsNeitherReadNorGluedOnto) {
   test::TempHome home;
   fs::create_directories(home.wallet_dir());
-  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  const fs::path spends = home.wallet_dir() / vault::kSpendsFileName;
   std::ofstream(spends, std::ios::binary) << "whole\nhal";
   EXPECT_EQ(load_spent_set(), (SpentSet{"whole"}));
   append_spent(std::vector<std::string>{"next"});
@@ -75,7 +75,7 @@ TEST(SpentFileModes, HalfALineIsNeitherReadNorGluedOnto) {
 // glue onto what a kill left.
 TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
   test::TempHome home;
-  const fs::path spends = home.wallet_dir() / kSpendsFileName;
+  const fs::path spends = home.wallet_dir() / vault::kSpendsFileName;
   std::vector<std::string> lines = {"start-0", "start-1"};
   append_spent(std::vector<std::string>{lines[0]});
   const auto t0 = std::chrono::steady_clock::now();
@@ -125,4 +125,4 @@ TEST(SpentFileModes, AppendKilledAtRandomPointsLeavesWholeRecords) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::ledger

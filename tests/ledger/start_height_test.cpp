@@ -11,7 +11,7 @@
 #include "sealing.h"
 #include "support/temp_home.h"
 
-namespace vorl {
+namespace vorl::ledger {
 namespace {
 
 using fake::HttpReply;
@@ -24,9 +24,9 @@ class StartHeight : public ::testing::Test {
     keys_.vorl_address = hex_encode(kp.public_key);
     public_key_ = kp.public_key;
     // Each call stands for another refresh.
-    vorl::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
+    vorl::ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
   }
-  void TearDown() override { vorl::testing::set_shared_scan_lifetime(kSharedScanLifetime); }
+  void TearDown() override { vorl::ledger::testing::set_shared_scan_lifetime(kSharedScanLifetime); }
 
   void add_coin(std::uint64_t height, std::uint64_t flames) {
     chain_.push_back(test::entry_json(height, 1700000000 + static_cast<std::int64_t>(height),
@@ -49,7 +49,7 @@ class StartHeight : public ::testing::Test {
 
   test::TempHome home_;
   test::NodeOverTor env_;
-  WalletKeys keys_;
+  vault::WalletKeys keys_;
   std::vector<std::uint8_t> public_key_;
   Json chain_ = Json::array();
 };
@@ -82,4 +82,4 @@ TEST_F(StartHeight, WithoutAStartEverythingIsRead) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::ledger

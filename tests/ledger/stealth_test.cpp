@@ -16,8 +16,8 @@ TEST(Stealth, SealsForTheRecipientOnly) {
   const auto kp = mlkem768::keygen();
   const auto other = mlkem768::keygen();
   const std::string addr = hex_encode(kp.public_key);
-  const auto c = pq::commit(1, pq::random_blinding());
-  const auto out = pq::make_stealth_output(addr, 1, c);
+  const auto c = ledger::commit(1, ledger::random_blinding());
+  const auto out = ledger::make_stealth_output(addr, 1, c);
   ASSERT_TRUE(out.has_value()) << out.error();
   EXPECT_EQ(out->stealth_address.size(), 24u);
   EXPECT_TRUE(out->stealth_address.starts_with("pq_vorl_"));
@@ -29,11 +29,11 @@ TEST(Stealth, SealsForTheRecipientOnly) {
   EXPECT_EQ(open_owned_output(*out, sk, addr), 1u);
   EXPECT_FALSE(open_owned_output(*out, std::span(other.secret_key.data(), other.secret_key.size()), addr).has_value());
 
-  const auto again = pq::make_stealth_output(addr, 1, c);
+  const auto again = ledger::make_stealth_output(addr, 1, c);
   EXPECT_NE(again->kyber_capsule, out->kyber_capsule);
   EXPECT_NE(again->aes_vault.substr(0, 24), out->aes_vault.substr(0, 24));
   EXPECT_NE(again->stealth_address, out->stealth_address);
-  const auto big = pq::make_stealth_output(addr, 1'000'000'000, c);
+  const auto big = ledger::make_stealth_output(addr, 1'000'000'000, c);
   EXPECT_EQ(big->aes_vault.size(), 2u * (12 + 75 + 16));
   EXPECT_EQ(open_owned_output(*big, sk, addr), 1'000'000'000u);
 }
@@ -41,7 +41,7 @@ TEST(Stealth, SealsForTheRecipientOnly) {
 TEST(Stealth, RecipientKeyErrors) {
   const auto kp = mlkem768::keygen();
   const std::string addr = hex_encode(kp.public_key);
-  const auto c = pq::commit(1, pq::random_blinding());
+  const auto c = ledger::commit(1, ledger::random_blinding());
   struct Case {
     std::string hex;
     const char* error;
@@ -56,13 +56,13 @@ TEST(Stealth, RecipientKeyErrors) {
       {bad_modulus, "Clé Kyber corrompue"},
   };
   for (const auto& k : cases) {
-    const auto out = pq::make_stealth_output(k.hex, 1, c);
+    const auto out = ledger::make_stealth_output(k.hex, 1, c);
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(out.error(), k.error);
   }
   std::string upper = addr;
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_TRUE(pq::make_stealth_output(upper, 1, c).has_value());
+  EXPECT_TRUE(ledger::make_stealth_output(upper, 1, c).has_value());
 }
 
 }  // namespace

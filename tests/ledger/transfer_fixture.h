@@ -26,18 +26,18 @@ struct Wallet {
   std::string dilithium_public = hex_encode(dilithium.public_key);
   std::string dilithium_secret = hex_encode(std::span(dilithium.secret_key.data(), dilithium.secret_key.size()));
 
-  [[nodiscard]] std::optional<std::uint64_t> open(const TransactionOutput& o) const {
-    return open_owned_output(o, std::span(kyber.secret_key.data(), kyber.secret_key.size()), kyber_public);
+  [[nodiscard]] std::optional<std::uint64_t> open(const ledger::TransactionOutput& o) const {
+    return ledger::open_owned_output(o, std::span(kyber.secret_key.data(), kyber.secret_key.size()), kyber_public);
   }
 };
 
 class LedgerWithCoins {
  public:
   // Adds a coin of `flames` sealed to `w`, in its own transaction at `height`.
-  TransactionOutput add_coin(const Wallet& w, std::uint64_t flames, std::uint64_t height = 5) {
-    auto out = *pq::make_stealth_output(w.kyber_public, flames, pq::commit(flames, pq::random_blinding()));
-    Transaction tx;
-    tx.tx_type = tx_type::Standard{};
+  ledger::TransactionOutput add_coin(const Wallet& w, std::uint64_t flames, std::uint64_t height = 5) {
+    auto out = *ledger::make_stealth_output(w.kyber_public, flames, ledger::commit(flames, ledger::random_blinding()));
+    ledger::Transaction tx;
+    tx.tx_type = ledger::tx_type::Standard{};
     tx.outputs = {out};
     tx.fee = 1000;
     tx.dilithium_signature = "00";
@@ -49,7 +49,7 @@ class LedgerWithCoins {
     return out;
   }
   // Adds `tx` as the node publishes a transaction it took, at `height`.
-  void add_transaction(const Transaction& tx, std::uint64_t height = 6) {
+  void add_transaction(const ledger::Transaction& tx, std::uint64_t height = 6) {
     Json e = Json::object();
     e["height"] = height;
     e["timestamp"] = 1700000100;
@@ -68,10 +68,10 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 // The transactions the node received on POST "/send_tx", read back.
-inline std::vector<Transaction> submitted(const fake::FakeNode& node) {
-  std::vector<Transaction> txs;
+inline std::vector<ledger::Transaction> submitted(const fake::FakeNode& node) {
+  std::vector<ledger::Transaction> txs;
   for (const auto& r : node.requests_for("/send_tx")) {
-    auto tx = read_transaction(std::string_view(r.body));
+    auto tx = ledger::read_transaction(std::string_view(r.body));
     EXPECT_TRUE(tx.has_value()) << r.body.substr(0, 200);
     if (tx) txs.push_back(std::move(*tx));
   }

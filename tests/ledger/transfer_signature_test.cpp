@@ -29,9 +29,9 @@ TEST(TransferSignature, MatchesTheReferenceSignedMessage) {
     ASSERT_TRUE(msg.has_value());
     if (std::string(msg->begin(), msg->end()) != "[]1000") continue;
     found = true;
-    const auto sk = pq::decode_dilithium_secret(c.at("sk").get<std::string>());
+    const auto sk = ledger::decode_dilithium_secret(c.at("sk").get<std::string>());
     ASSERT_TRUE(sk.has_value()) << sk.error();
-    const auto got = pq::sign_transfer("[]1000", {sk->data(), sk->size()});
+    const auto got = ledger::sign_transfer("[]1000", {sk->data(), sk->size()});
     ASSERT_TRUE(got.has_value()) << got.error();
     EXPECT_EQ(*got, c.at("sig").get<std::string>() + hex_encode(*msg));
   }
@@ -43,7 +43,7 @@ TEST(TransferSignature, SignedMessageOpensUnderThePublicKey) {
   seed.fill(0x17);
   const auto keys = dilithium3::keygen_from_seed(seed);
   const std::string m = "[TransactionOutput { stealth_address: \"pq_vorl_00\" }]1000";
-  const auto got = pq::sign_transfer(m, {keys.secret_key.data(), keys.secret_key.size()});
+  const auto got = ledger::sign_transfer(m, {keys.secret_key.data(), keys.secret_key.size()});
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2 * (3309 + m.size()));
   EXPECT_TRUE(got->ends_with(hex_encode(bytes_of(m))));
@@ -56,13 +56,13 @@ TEST(TransferSignature, SignedMessageOpensUnderThePublicKey) {
 TEST(TransferSignature, MalformedKeyIsAnErrorText) {
   for (const std::size_t len : {std::size_t{0}, std::size_t{16}, std::size_t{4031}, std::size_t{4033}}) {
     const std::vector<std::uint8_t> key(len, 0);
-    const auto got = pq::sign_transfer("[]1000", key);
+    const auto got = ledger::sign_transfer("[]1000", key);
     ASSERT_FALSE(got.has_value()) << len;
     EXPECT_EQ(got.error(), "❌ Clé Dilithium invalide");
   }
   // Right size, but the packed secret coefficients are out of range.
   const std::vector<std::uint8_t> junk(4032, 0xff);
-  const auto junk_signed = pq::sign_transfer("[]1000", junk);
+  const auto junk_signed = ledger::sign_transfer("[]1000", junk);
   ASSERT_FALSE(junk_signed.has_value());
   EXPECT_EQ(junk_signed.error(), "❌ Clé Dilithium invalide");
 }
@@ -72,11 +72,11 @@ TEST(DecodeDilithiumSecret, RefusesAnythingButHexOf4032Bytes) {
   const std::string cases[] = {"", "zz", good.substr(1), good.substr(2), good + "aa", "g" + good.substr(1),
                                good.substr(0, 8062) + " a"};
   for (const auto& text : cases) {
-    const auto got = pq::decode_dilithium_secret(text);
+    const auto got = ledger::decode_dilithium_secret(text);
     ASSERT_FALSE(got.has_value()) << text.size();
     EXPECT_EQ(got.error(), "❌ Clé Dilithium invalide");
   }
-  const auto upper = pq::decode_dilithium_secret(std::string(8064, 'A'));
+  const auto upper = ledger::decode_dilithium_secret(std::string(8064, 'A'));
   ASSERT_TRUE(upper.has_value());
   EXPECT_EQ(upper->size(), 4032u);
   EXPECT_EQ((*upper)[0], 0xaa);

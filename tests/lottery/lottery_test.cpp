@@ -48,7 +48,7 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   const auto txs = test::submitted(env.node);
   ASSERT_EQ(txs.size(), 1u);
   const auto& tx = txs[0];
-  EXPECT_EQ(tx.tx_type, TransactionType(tx_type::HTLCLottery{100, player.kyber_public}));
+  EXPECT_EQ(tx.tx_type, ledger::TransactionType(ledger::tx_type::HTLCLottery{100, player.kyber_public}));
   ASSERT_EQ(tx.outputs.size(), 1u);
   const auto& ticket = tx.outputs[0];
   EXPECT_EQ(ticket.stealth_address, "LOTTERY_RESERVE");
@@ -58,13 +58,13 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   ASSERT_EQ(ticket.lattice_commitment.t_vector.size(), 4u);
   EXPECT_NE(ticket.lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
   // Left as committed: not forced to balance the spent coin.
-  EXPECT_NE(ticket.lattice_commitment.t_vector[0], (coin.lattice_commitment.t_vector[0] + pq::kQ - pq::enc(1000)) % pq::kQ);
+  EXPECT_NE(ticket.lattice_commitment.t_vector[0], (coin.lattice_commitment.t_vector[0] + ledger::kQ - ledger::enc(1000)) % ledger::kQ);
 
-  const std::string m = canonical_outputs_text(tx.outputs) + "1000";
+  const std::string m = ledger::canonical_outputs_text(tx.outputs) + "1000";
   ASSERT_EQ(tx.inputs.size(), 1u);
   EXPECT_EQ(tx.inputs[0].pq_ring_signature.key_image, "ticket_" + coin.kyber_capsule);
   EXPECT_EQ(tx.inputs[0].pq_ring_inputs.size(), 11u);
-  EXPECT_TRUE(pq::ring_verify(m, tx.inputs[0].pq_ring_inputs, tx.inputs[0].pq_ring_signature));
+  EXPECT_TRUE(ledger::ring_verify(m, tx.inputs[0].pq_ring_inputs, tx.inputs[0].pq_ring_signature));
   const auto sm = hex_decode(tx.dilithium_signature);
   ASSERT_TRUE(sm.has_value());
   EXPECT_EQ(std::string(sm->begin() + 3309, sm->end()), m);
@@ -89,7 +89,7 @@ TEST_F(Lottery, ChangeIsSealedBackAndBalances) {
   EXPECT_EQ(player.open(tx.outputs[1]), 1'999'999'000u);
   EXPECT_EQ(tx.outputs[1].lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
   const std::uint64_t out_t0 = tx.outputs[0].lattice_commitment.t_vector[0] + tx.outputs[1].lattice_commitment.t_vector[0];
-  EXPECT_EQ(coin.lattice_commitment.t_vector[0] % pq::kQ, (out_t0 + pq::enc(1000)) % pq::kQ);
+  EXPECT_EQ(coin.lattice_commitment.t_vector[0] % ledger::kQ, (out_t0 + ledger::enc(1000)) % ledger::kQ);
 }
 
 TEST_F(Lottery, TargetBlockFromInfo) {

@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "node/dechunk.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 std::vector<std::string_view> random_split(std::string_view s, std::mt19937& rng) {
@@ -71,4 +71,4 @@ TEST(BodyStream, Utf8RepairAgreesWithTheWholeRepair) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

@@ -12,11 +12,11 @@
 #include "node/tor_fetch.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 // A client whose tor dies as the first stream is asked of it.
-class DyingClient final : public TorClient {
+class DyingClient final : public tor::TorClient {
  public:
   asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string, std::uint16_t) override {
     up = false;
@@ -32,16 +32,16 @@ TEST(DeadTor, ATorThatDiesDuringACallIsReplacedWithinIt) {
   auto dying = std::make_shared<DyingClient>();
   std::atomic<int> bootstraps{0};
   const std::uint16_t socks_port = env.socks.port();
-  testing::set_tor_bootstrap([&bootstraps, dying, socks_port]() -> asio::awaitable<Result<TorHandle>> {
-    if (++bootstraps == 1) co_return TorHandle(dying);
-    co_return make_socks_tor_client("127.0.0.1", socks_port);
+  tor::testing::set_tor_bootstrap([&bootstraps, dying, socks_port]() -> asio::awaitable<Result<tor::TorHandle>> {
+    if (++bootstraps == 1) co_return tor::TorHandle(dying);
+    co_return tor::make_socks_tor_client("127.0.0.1", socks_port);
   });
   ::testing::internal::CaptureStdout();
   const auto start = std::chrono::steady_clock::now();
   auto answer = test::run_task(tor_fetch("GET", "/info"));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const std::string log = ::testing::internal::GetCapturedStdout();
-  testing::set_tor_bootstrap(nullptr);
+  tor::testing::set_tor_bootstrap(nullptr);
   ASSERT_TRUE(answer) << answer.error() << "\n" << log;
   EXPECT_EQ(*answer, R"({"blocks":5})");
   EXPECT_EQ(bootstraps, 2);
@@ -52,4 +52,4 @@ TEST(DeadTor, ATorThatDiesDuringACallIsReplacedWithinIt) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

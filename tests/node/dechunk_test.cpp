@@ -4,7 +4,7 @@
 
 #include "base/unicode_space.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 TEST(Dechunk, Table) {
@@ -47,4 +47,4 @@ TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

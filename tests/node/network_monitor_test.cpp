@@ -9,7 +9,7 @@
 
 #include "fakes/node_over_tor.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 using fake::HttpReply;
@@ -86,4 +86,4 @@ TEST_F(MonitorTest, AFailingSinkDoesNotStopTheMonitor) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

@@ -14,7 +14,7 @@
 #include "tor/echo_server.h"
 #include "tor/tor_status.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 using net::Socks5Failure;
@@ -140,7 +140,7 @@ class NodeReachTest : public ::testing::Test {
     set_node_status_sink(nullptr);
     testing::set_connect_pause(std::chrono::seconds(2));
     testing::reset_node_status();
-    report_tor_status({});
+    tor::report_tor_status({});
   }
   std::vector<Json> events() {
     std::lock_guard lock(mu);
@@ -180,7 +180,7 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    testing::reset_tor_client();
+    tor::testing::reset_tor_client();
     {
       std::lock_guard lock(mu);
       seen.clear();
@@ -193,19 +193,19 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
     EXPECT_EQ(events(), std::vector<Json>(attempts, unreachable(c.reason)));
     EXPECT_EQ(to_json(current_node_status()), unreachable(c.reason));
     // A SOCKS port that is not there is also what Tor's own status says.
-    const TorStatus tor = last_tor_status();
+    const tor::TorStatus tor = tor::last_tor_status();
     if (std::string_view(c.reason) == "tor") {
-      EXPECT_EQ(tor.state, TorState::Failed);
-      EXPECT_EQ(tor.reason, kTorSocksSilentText);
+      EXPECT_EQ(tor.state, tor::TorState::Failed);
+      EXPECT_EQ(tor.reason, tor::kTorSocksSilentText);
     } else {
-      EXPECT_EQ(tor.state, TorState::Connected);
+      EXPECT_EQ(tor.state, tor::TorState::Connected);
     }
 
     // Back to a node that answers.
     env.socks.map(test::kTestNodeHost, 8100, env.node.port());
     config::set_tor_socks(config::SocksEndpoint{"127.0.0.1", env.socks.port()});
     env.node.set("GET", "/info", fake::HttpReply::ok("{\"blocks\":1}"));
-    testing::reset_tor_client();
+    tor::testing::reset_tor_client();
     {
       std::lock_guard lock(mu);
       seen.clear();
@@ -215,7 +215,7 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
     EXPECT_TRUE(test::run_task(tor_fetch("GET", "/info")).has_value());
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_EQ(events(), std::vector<Json>{kReachable});  // once, not per exchange
-    EXPECT_EQ(last_tor_status().state, TorState::Connected);
+    EXPECT_EQ(tor::last_tor_status().state, tor::TorState::Connected);
     EXPECT_EQ(to_json(current_node_status()), kReachable);
   }
 }
@@ -226,10 +226,10 @@ TEST_F(NodeReachTest, TheExchangeTellsEachAttemptAndTheReturn) {
 TEST_F(NodeReachTest, WhatItWaitsFor) {
   EXPECT_EQ(current_node_status().state, NodeState::Unknown);
   {
-    report_tor_status({TorState::Connecting, 30, tor_phase_text("loading_descriptors"), ""});
+    tor::report_tor_status({tor::TorState::Connecting, 30, tor::tor_phase_text("loading_descriptors"), ""});
     NodeAttempt attempt;
     EXPECT_EQ(to_json(current_node_status()), to_json(NodeStatus{NodeState::Trying, NodeUnreachable::TorNotConnected}));
-    report_tor_status({TorState::Connected, 100, tor_phase_text("done"), ""});
+    tor::report_tor_status({tor::TorState::Connected, 100, tor::tor_phase_text("done"), ""});
     EXPECT_EQ(to_json(current_node_status()),
               to_json(NodeStatus{NodeState::Trying, NodeUnreachable::OnionNotAnswering}));
   }
@@ -255,4 +255,4 @@ TEST_F(NodeReachTest, WhatItWaitsFor) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

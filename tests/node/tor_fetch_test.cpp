@@ -14,7 +14,7 @@
 #include "fakes/run_program.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::node {
 namespace {
 
 using fake::HttpReply;
@@ -215,9 +215,9 @@ TEST_F(TorFetchTest, ThreeRefusedConnectionsAbandonTheMission) {
 }
 
 TEST_F(TorFetchTest, TorNotAvailablePassesTheBootstrapErrorOn) {
-  testing::set_tor_bootstrap([]() -> asio::awaitable<Result<TorHandle>> { co_return fail("pas de réseau"); });
+  tor::testing::set_tor_bootstrap([]() -> asio::awaitable<Result<tor::TorHandle>> { co_return fail("pas de réseau"); });
   auto got = test::run_task(tor_fetch("GET", "/info"));
-  testing::set_tor_bootstrap(nullptr);
+  tor::testing::set_tor_bootstrap(nullptr);
   EXPECT_EQ(got, fail("Impossible de démarrer Tor après 3 tentatives"));
   EXPECT_TRUE(env.node.requests().empty());
 }
@@ -282,4 +282,4 @@ TEST_F(TorFetchTest, ThroughVorlCall) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::node

@@ -19,15 +19,15 @@ constexpr const char* kSecret = "5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffe
 class BtcRefundTest : public BtcTest {
  protected:
   // The buyer is the fixture's wallet (its key at m/84'/1'/0'/0/0); the seller another seed.
-  std::string seller_seed = seed_hex(43);
-  std::string buyer_pub = hex_encode(keys.address(Chain::Receive, 0)->public_key);
-  std::string seller_pub = hex_encode(keys_of(seller_seed).address(Chain::Receive, 0)->public_key);
+  std::string seller_seed = btc::seed_hex(43);
+  std::string buyer_pub = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
+  std::string seller_pub = hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
     return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
   }
   [[nodiscard]] Result<std::string> refund(const std::string& address, const std::string& with_seed) {
-    return test::run_task(refund_btc_swap({with_seed, address, kSecret, buyer_pub, seller_pub}));
+    return test::run_task(swap::refund_btc_swap({with_seed, address, kSecret, buyer_pub, seller_pub}));
   }
   [[nodiscard]] Result<std::string> refund(const std::string& address) { return refund(address, seed); }
   // The contract output funded by `funding_txid` (display form).
@@ -48,9 +48,9 @@ class BtcRefundTest : public BtcTest {
 };
 
 TEST(RefundWaitText, SingularAndPlural) {
-  EXPECT_EQ(refund_wait_text(1), "Remboursement possible dans 1 bloc (environ 0 h 10 min).");
-  EXPECT_EQ(refund_wait_text(37), "Remboursement possible dans 37 blocs (environ 6 h 10 min).");
-  EXPECT_EQ(refund_wait_text(144), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
+  EXPECT_EQ(swap::refund_wait_text(1), "Remboursement possible dans 1 bloc (environ 0 h 10 min).");
+  EXPECT_EQ(swap::refund_wait_text(37), "Remboursement possible dans 37 blocs (environ 6 h 10 min).");
+  EXPECT_EQ(swap::refund_wait_text(144), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
 }
 
 // A refund built by hand, outside the command, so that the stand-in's own checks are what is
@@ -119,7 +119,7 @@ TEST_F(BtcRefundTest, WaitsForTheLockThenRefunds) {
   ASSERT_EQ(tx.inputs.size(), 1u);
   EXPECT_EQ(tx.inputs[0].sequence, 144u);
   ASSERT_EQ(tx.outputs.size(), 1u);
-  EXPECT_EQ(tx.outputs[0].script_pubkey, keys.address(Chain::Receive, 0)->script_pubkey);
+  EXPECT_EQ(tx.outputs[0].script_pubkey, keys.address(btc::Chain::Receive, 0)->script_pubkey);
   EXPECT_EQ(100000 - tx.outputs[0].value, 2 * bitcoin::vsize(tx));  // exactly 2 sat/vB
   EXPECT_EQ(*r, "BTC remboursés. Tx diffusée : " + bitcoin::txid_hex(bitcoin::txid(tx)) + "\nVous avez récupéré " +
                     std::to_string(tx.outputs[0].value) + " sats.");

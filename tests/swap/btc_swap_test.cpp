@@ -16,22 +16,22 @@ constexpr const char* kSecret = "5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffe
 class BtcSwapTest : public BtcTest {
  protected:
   // The seller is the fixture's wallet (its key at m/84'/1'/0'/0/0); the buyer another seed.
-  std::string buyer_seed = seed_hex(42);
-  std::string buyer_pub = hex_encode(keys_of(buyer_seed).address(Chain::Receive, 0)->public_key);
-  std::string seller_pub = hex_encode(keys.address(Chain::Receive, 0)->public_key);
+  std::string buyer_seed = btc::seed_hex(42);
+  std::string buyer_pub = hex_encode(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->public_key);
+  std::string seller_pub = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
     return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
   }
   [[nodiscard]] Result<std::string> claim(const std::string& address) {
-    return test::run_task(claim_btc_swap({seed, address, kSecret, buyer_pub, seller_pub}));
+    return test::run_task(swap::claim_btc_swap({seed, address, kSecret, buyer_pub, seller_pub}));
   }
 };
 
 TEST_F(BtcSwapTest, FundThenClaim) {
-  fund(keys_of(buyer_seed).address(Chain::Receive, 0)->address, 500000);
+  fund(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->address, 500000);
   const std::string htlc = contract();
-  auto funded = test::run_task(send_btc_to_htlc(buyer_seed, htlc, 0.001));
+  auto funded = test::run_task(btc::send_btc_to_htlc(buyer_seed, htlc, 0.001));
   ASSERT_TRUE(funded) << funded.error();
   EXPECT_EQ(funded->rfind("✅ Contrat BTC déployé via Tor !\nTXID: ", 0), 0u);
   net.esplora.mine(1);
@@ -45,7 +45,7 @@ TEST_F(BtcSwapTest, FundThenClaim) {
   EXPECT_EQ(tx.outputs.at(0).value, 100000 - fee);
   EXPECT_EQ(*r, "🎉 VRAI SWAP RÉUSSI VIA TOR ! Tx diffusée : " + bitcoin::txid_hex(bitcoin::txid(tx)) +
                     "\nVous avez reçu " + std::to_string(100000 - fee) + " sats !");
-  EXPECT_EQ(tx.outputs.at(0).script_pubkey, keys.address(Chain::Receive, 0)->script_pubkey);
+  EXPECT_EQ(tx.outputs.at(0).script_pubkey, keys.address(btc::Chain::Receive, 0)->script_pubkey);
 
   // The stand-in refuses the same spend with one signature byte changed.
   auto forged = tx;
@@ -70,7 +70,7 @@ TEST_F(BtcSwapTest, ClaimRefusals) {
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error(), "Montant trop faible pour payer les frais !");
 
-  auto bad_seed = test::run_task(claim_btc_swap({"0g", htlc, kSecret, buyer_pub, seller_pub}));
+  auto bad_seed = test::run_task(swap::claim_btc_swap({"0g", htlc, kSecret, buyer_pub, seller_pub}));
   ASSERT_FALSE(bad_seed);
   EXPECT_EQ(bad_seed.error(), "Erreur Seed");
 
@@ -113,7 +113,7 @@ TEST_F(BtcSwapTest, AClaimsRefusalIsQuotedCut) {
   fund(htlc, 100000);
   net.esplora.pad_refusals(5000);
   // The buyer's seed signs for a key that is not the seller's: the stand-in refuses the witness.
-  auto r = test::run_task(claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
+  auto r = test::run_task(swap::claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
   ASSERT_FALSE(r);
   const std::string prefix = "Rejeté par Bitcoin : sendrawtransaction RPC error: ";
   EXPECT_TRUE(r.error().text().starts_with(prefix)) << r.error().text().substr(0, 200);

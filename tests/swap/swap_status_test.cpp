@@ -36,9 +36,9 @@ class SwapStatusTest : public BtcTest {
   swap::SwapContract swap_of(std::uint8_t n) const {
     swap::SwapContract s;
     s.buyer_btc_address = receive(0);
-    s.buyer_btc_pubkey = hex_encode(keys.address(Chain::Receive, 0)->public_key);
+    s.buyer_btc_pubkey = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
     s.seller_vorl_address = kSellerVorl;
-    s.seller_btc_pubkey = hex_encode(keys_of(seller_seed).address(Chain::Receive, 0)->public_key);
+    s.seller_btc_pubkey = hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
     s.vorl_amount_flames = 2'000'000'000;
     s.btc_amount_sats = 100000;
     s.htlc_secret = hex_encode(std::vector<std::uint8_t>(32, n));
@@ -50,21 +50,21 @@ class SwapStatusTest : public BtcTest {
   }
   Result<Json> status(const std::vector<swap::SwapContract>& swaps, const std::string& pubkey, const std::string& vorl,
                       const std::string& kyber_secret_hex = "") {
-    return test::run_task(get_swap_status({swaps, pubkey, vorl, kyber_secret_hex}));
+    return test::run_task(swap::get_swap_status({swaps, pubkey, vorl, kyber_secret_hex}));
   }
   // A claim of `lock` (an input carrying its commitment, as every real claim's does) paying `paid`.
-  static Transaction claim_of(const TransactionOutput& lock, const std::string& secret,
-                              const TransactionOutput& paid = test::plain_output("pq_vorl_paid", "00")) {
-    Transaction tx = test::tx_of({paid}, tx_type::HTLCClaim{secret});
-    TransactionInput in;
+  static ledger::Transaction claim_of(const ledger::TransactionOutput& lock, const std::string& secret,
+                              const ledger::TransactionOutput& paid = test::plain_output("pq_vorl_paid", "00")) {
+    ledger::Transaction tx = test::tx_of({paid}, ledger::tx_type::HTLCClaim{secret});
+    ledger::TransactionInput in;
     in.commitment = lock.lattice_commitment;
     in.pq_ring_signature.key_image = "11";
     tx.inputs.push_back(in);
     return tx;
   }
-  static Transaction refund_of(const TransactionOutput& lock, const std::string& hash) {
-    Transaction tx = test::tx_of({test::plain_output("pq_vorl_back", "00")}, tx_type::HTLCRefund{hash});
-    TransactionInput in;
+  static ledger::Transaction refund_of(const ledger::TransactionOutput& lock, const std::string& hash) {
+    ledger::Transaction tx = test::tx_of({test::plain_output("pq_vorl_back", "00")}, ledger::tx_type::HTLCRefund{hash});
+    ledger::TransactionInput in;
     in.commitment = lock.lattice_commitment;
     in.pq_ring_signature.key_image = "22";
     tx.inputs.push_back(in);
@@ -72,7 +72,7 @@ class SwapStatusTest : public BtcTest {
   }
   void serve_ledger(const Json& list) { node.set("GET", "/all_transactions", fake::HttpReply::ok(list.dump())); }
 
-  std::string seller_seed = seed_hex(44);
+  std::string seller_seed = btc::seed_hex(44);
   fake::FakeNode node;
 };
 
@@ -85,12 +85,12 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
 
   Json ledger = Json::array();
   const auto lock_output = test::plain_output("pq_vorl_lock", "00");
-  ledger.push_back(test::entry_json(10, 1, test::tx_of({lock_output}, tx_type::HTLCLock{locked.htlc_hash, 144})));
-  ledger.push_back(test::entry_json(11, 1, test::tx_of({lock_output}, tx_type::HTLCLock{claimed.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{locked.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(11, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{claimed.htlc_hash, 144})));
   ledger.push_back(test::entry_json(12, 1, claim_of(lock_output, claimed.htlc_secret)));
   serve_ledger(ledger);
   // The seller claims the BTC of the last one.
-  auto taken = test::run_task(claim_btc_swap({seller_seed, address_of(claimed), claimed.htlc_secret,
+  auto taken = test::run_task(swap::claim_btc_swap({seller_seed, address_of(claimed), claimed.htlc_secret,
                                               claimed.buyer_btc_pubkey, claimed.seller_btc_pubkey}));
   ASSERT_TRUE(taken) << taken.error();
   net.esplora.mine(1);  // 11 confirmations
@@ -156,7 +156,7 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   ASSERT_TRUE(open) << open.error();
   EXPECT_EQ((*open)[0]["btc"]["refund_in_blocks"], 0u);
   EXPECT_EQ((*open)[0]["next_action"], "refund_btc");
-  auto refunded = test::run_task(refund_btc_swap({seed, address_of(stalled), stalled.htlc_secret,
+  auto refunded = test::run_task(swap::refund_btc_swap({seed, address_of(stalled), stalled.htlc_secret,
                                                   stalled.buyer_btc_pubkey, stalled.seller_btc_pubkey}));
   ASSERT_TRUE(refunded) << refunded.error();
   auto after = status({stalled}, stalled.buyer_btc_pubkey, "");
@@ -175,7 +175,7 @@ TEST_F(SwapStatusTest, RolesNeedTheUsersOwnKeyAndAddressTogether) {
   auto foreign_address = mine;
   foreign_address.buyer_btc_address = receive(1);  // my key, another address
   auto seller_foreign_key = mine;  // my VORL address, a stranger's BTC key as the seller's
-  seller_foreign_key.seller_btc_pubkey = hex_encode(keys_of(seed_hex(55)).address(Chain::Receive, 0)->public_key);
+  seller_foreign_key.seller_btc_pubkey = hex_encode(keys_of(btc::seed_hex(55)).address(btc::Chain::Receive, 0)->public_key);
   serve_ledger(Json::array());
   auto as_buyer = status({mine, foreign_key, foreign_address}, mine.buyer_btc_pubkey, "");
   ASSERT_TRUE(as_buyer) << as_buyer.error();
@@ -202,8 +202,8 @@ TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
   decoy.lattice_commitment.t_vector = {9, 9, 9, 9};
   auto own = test::sealed_output(seller_kyber.public_key, test::amount_plaintext(2'000'000'000));
   Json ledger = Json::array();
-  ledger.push_back(test::entry_json(5, 1, test::tx_of({decoy}, tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
-  ledger.push_back(test::entry_json(10, 1, test::tx_of({own}, tx_type::HTLCLock{s.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({own}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
   serve_ledger(ledger);
   const std::string key = hex_encode(seller_kyber.secret_key);
   auto r = status({s}, s.seller_btc_pubkey, s.seller_vorl_address, key);
@@ -277,8 +277,8 @@ TEST_F(SwapStatusTest, TheBuyerIsDoneOnlyWhenAClaimPaidItsOwnKey) {
   auto second = test::plain_output("pq_vorl_second", "00");
   second.lattice_commitment.t_vector = {2, 7, 1, 8};
   Json ledger = Json::array();
-  ledger.push_back(test::entry_json(10, 1, test::tx_of({first}, tx_type::HTLCLock{s.htlc_hash, 144})));
-  ledger.push_back(test::entry_json(11, 1, test::tx_of({second}, tx_type::HTLCLock{s.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(10, 1, test::tx_of({first}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
+  ledger.push_back(test::entry_json(11, 1, test::tx_of({second}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
   ledger.push_back(test::entry_json(12, 1, claim_of(first, s.htlc_secret)));  // paid to a stranger
   serve_ledger(ledger);
   const std::string key = hex_encode(buyer_kyber.secret_key);

@@ -35,24 +35,24 @@ class VorlHtlc : public ::testing::Test {
     empty_hash = blake3_hex("");
     // The node's order: a coin, a lock with no outputs, the first real lock, a second lock with
     // the same hash, an unreadable entry, a lock for the empty secret.
-    const auto coin = test::tx_of({pq::make_stealth_output(seller.kyber_public, 5, pq::commit(5, {})).value()});
+    const auto coin = test::tx_of({ledger::make_stealth_output(seller.kyber_public, 5, ledger::commit(5, {})).value()});
     list.push_back(test::entry_json(3, 1, coin));
-    list.push_back(test::entry_json(4, 1, test::tx_of({}, tx_type::HTLCLock{hash, 144})));
+    list.push_back(test::entry_json(4, 1, test::tx_of({}, ledger::tx_type::HTLCLock{hash, 144})));
     first_lock = locked_output();
-    list.push_back(test::entry_json(5, 1, test::tx_of({first_lock, locked_output()}, tx_type::HTLCLock{hash, 144})));
-    list.push_back(test::entry_json(6, 1, test::tx_of({locked_output()}, tx_type::HTLCLock{hash, 144})));
-    Json broken = test::entry_json(7, 1, test::tx_of({locked_output()}, tx_type::HTLCLock{hash, 144}));
+    list.push_back(test::entry_json(5, 1, test::tx_of({first_lock, locked_output()}, ledger::tx_type::HTLCLock{hash, 144})));
+    list.push_back(test::entry_json(6, 1, test::tx_of({locked_output()}, ledger::tx_type::HTLCLock{hash, 144})));
+    Json broken = test::entry_json(7, 1, test::tx_of({locked_output()}, ledger::tx_type::HTLCLock{hash, 144}));
     broken["transaction"].erase("fee");
     list.insert(list.begin(), broken);
     empty_lock = locked_output();
-    list.push_back(test::entry_json(8, 1, test::tx_of({empty_lock}, tx_type::HTLCLock{empty_hash, 144})));
+    list.push_back(test::entry_json(8, 1, test::tx_of({empty_lock}, ledger::tx_type::HTLCLock{empty_hash, 144})));
     serve();
   }
   void serve() { env.node.set("GET", "/all_transactions", HttpReply::ok(list.dump())); }
 
   // The seller's locked coins, sealed to the seller as the transfer does.
-  TransactionOutput locked_output() const {
-    return pq::make_stealth_output(seller.kyber_public, 2'000'001'000, pq::commit(2'000'001'000, pq::random_blinding()))
+  ledger::TransactionOutput locked_output() const {
+    return ledger::make_stealth_output(seller.kyber_public, 2'000'001'000, ledger::commit(2'000'001'000, ledger::random_blinding()))
         .value();
   }
 
@@ -69,7 +69,7 @@ class VorlHtlc : public ::testing::Test {
   test::Wallet seller, buyer;
   Json list = Json::array();
   std::string secret, hash, empty_hash;
-  TransactionOutput first_lock, empty_lock;
+  ledger::TransactionOutput first_lock, empty_lock;
 };
 
 const std::string kClaimed = "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).";
@@ -84,7 +84,7 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
     std::string want;                 // the command's text
     std::uint64_t value = 0;          // flames of the output, when submitted
     std::string key_image_text = {};  // what the key image hashes, when submitted
-    const TransactionOutput* lock = nullptr;
+    const ledger::TransactionOutput* lock = nullptr;
   };
   const std::string up = upper(secret);
   const Case cases[] = {
@@ -123,9 +123,9 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
     }
     EXPECT_EQ(r, Result<std::string>(c.want));
     ASSERT_EQ(sent.size(), 1u);
-    const Transaction& tx = sent[0];
-    if (c.is_claim) EXPECT_EQ(tx.tx_type, TransactionType(tx_type::HTLCClaim{c.secret_arg}));
-    else EXPECT_EQ(tx.tx_type, TransactionType(tx_type::HTLCRefund{c.hash_arg}));
+    const ledger::Transaction& tx = sent[0];
+    if (c.is_claim) EXPECT_EQ(tx.tx_type, ledger::TransactionType(ledger::tx_type::HTLCClaim{c.secret_arg}));
+    else EXPECT_EQ(tx.tx_type, ledger::TransactionType(ledger::tx_type::HTLCRefund{c.hash_arg}));
     EXPECT_EQ(tx.fee, 1000u);
     EXPECT_EQ(tx.dilithium_signature, c.hash_arg);
     ASSERT_EQ(tx.inputs.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
     EXPECT_EQ(tx.outputs[0].lattice_commitment.t_vector.size(), 4u);
     EXPECT_NE(tx.outputs[0].lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
     // The raw body is the compact form of what was read back.
-    EXPECT_EQ(env.node.requests_for("/send_tx")[0].body, write_transaction(tx).value());
+    EXPECT_EQ(env.node.requests_for("/send_tx")[0].body, ledger::write_transaction(tx).value());
   }
   // Nothing was written locally, not even the wallet folder.
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir()));
@@ -207,19 +207,19 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
 }
 
 TEST_F(VorlHtlc, TheBuyersWalletCountsTheClaimedCoinsOnceListed) {
-  WalletKeys keys;
+  vault::WalletKeys keys;
   keys.vorl_address = buyer.kyber_public;
   keys.kyber_secret_hex = buyer.kyber_secret;
-  ASSERT_EQ(test::run_task(get_vorl_balance(keys)), Result<double>(0.0));
+  ASSERT_EQ(test::run_task(ledger::get_vorl_balance(keys)), Result<double>(0.0));
   ASSERT_EQ(claim(secret, hash, 2.5), kClaimed);
   const auto tx = test::submitted(env.node).at(0);
   list.push_back(test::entry_json(9, 1, tx));
   serve();
-  EXPECT_EQ(test::run_task(get_vorl_balance(keys)), Result<double>(2.499999));
+  EXPECT_EQ(test::run_task(ledger::get_vorl_balance(keys)), Result<double>(2.499999));
   // The seller's wallet does not count it (nor its lock, output 0 of an HTLCLock).
   keys.vorl_address = seller.kyber_public;
   keys.kyber_secret_hex = seller.kyber_secret;
-  const auto seller_balance = test::run_task(get_vorl_balance(keys));
+  const auto seller_balance = test::run_task(ledger::get_vorl_balance(keys));
   ASSERT_TRUE(seller_balance.has_value());
   EXPECT_EQ(*seller_balance, 2'000'001'005 / 1e9);  // the second output of the first real lock, and the coin
 }
@@ -234,18 +234,18 @@ class VorlHtlcDecoy : public ::testing::Test {
   void SetUp() override {
     secret = hex_encode(random_vector(32));
     hash = blake3_hex(secret);
-    decoy = pq::make_stealth_output(stranger.kyber_public, 1, pq::commit(1, pq::random_blinding())).value();
-    own = pq::make_stealth_output(seller.kyber_public, 2'000'001'000, pq::commit(2'000'001'000, pq::random_blinding()))
+    decoy = ledger::make_stealth_output(stranger.kyber_public, 1, ledger::commit(1, ledger::random_blinding())).value();
+    own = ledger::make_stealth_output(seller.kyber_public, 2'000'001'000, ledger::commit(2'000'001'000, ledger::random_blinding()))
               .value();
-    list.push_back(test::entry_json(5, 1, test::tx_of({decoy}, tx_type::HTLCLock{hash, UINT64_MAX / 2})));
-    list.push_back(test::entry_json(6, 1, test::tx_of({own}, tx_type::HTLCLock{hash, 144})));
+    list.push_back(test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{hash, UINT64_MAX / 2})));
+    list.push_back(test::entry_json(6, 1, test::tx_of({own}, ledger::tx_type::HTLCLock{hash, 144})));
     serve();
   }
   void serve() { env.node.set("GET", "/all_transactions", HttpReply::ok(list.dump())); }
   // The spend the node received last: the commitment of its one input names the lock it spends.
-  [[nodiscard]] LWECommitment spent_commitment() const {
+  [[nodiscard]] ledger::LWECommitment spent_commitment() const {
     const auto sent = test::submitted(env.node);
-    return sent.empty() || sent.back().inputs.empty() ? LWECommitment{} : sent.back().inputs[0].commitment;
+    return sent.empty() || sent.back().inputs.empty() ? ledger::LWECommitment{} : sent.back().inputs[0].commitment;
   }
 
   test::TempHome home;
@@ -253,7 +253,7 @@ class VorlHtlcDecoy : public ::testing::Test {
   test::Wallet seller, buyer, stranger;
   Json list = Json::array();
   std::string secret, hash;
-  TransactionOutput decoy, own;
+  ledger::TransactionOutput decoy, own;
 };
 
 TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
@@ -262,10 +262,10 @@ TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
   EXPECT_EQ(spent_commitment(), own.lattice_commitment);
 
   // Once its own lock is refunded there is nothing of its own left to refund: the decoy is not taken.
-  Transaction done = test::tx_of({test::plain_output("pq_vorl_back", "00")}, tx_type::HTLCRefund{hash});
-  TransactionInput in;
+  ledger::Transaction done = test::tx_of({test::plain_output("pq_vorl_back", "00")}, ledger::tx_type::HTLCRefund{hash});
+  ledger::TransactionInput in;
   in.commitment = own.lattice_commitment;
-  in.pq_ring_signature.key_image = htlc_spend_key_image("REFUND_", hash, own.kyber_capsule);
+  in.pq_ring_signature.key_image = ledger::htlc_spend_key_image("REFUND_", hash, own.kyber_capsule);
   done.inputs.push_back(in);
   list.push_back(test::entry_json(7, 1, done));
   serve();
@@ -280,9 +280,9 @@ TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
 
 TEST_F(VorlHtlcDecoy, AClaimSkipsALockAlreadySpent) {
   // The decoy claimed by whoever knew the secret, recognised by its key image alone.
-  Transaction claimed = test::tx_of({test::plain_output("pq_vorl_x", "00")}, tx_type::HTLCClaim{secret});
-  TransactionInput in;
-  in.pq_ring_signature.key_image = htlc_spend_key_image("CLAIM_", secret, decoy.kyber_capsule);
+  ledger::Transaction claimed = test::tx_of({test::plain_output("pq_vorl_x", "00")}, ledger::tx_type::HTLCClaim{secret});
+  ledger::TransactionInput in;
+  in.pq_ring_signature.key_image = ledger::htlc_spend_key_image("CLAIM_", secret, decoy.kyber_capsule);
   claimed.inputs.push_back(in);
   list.push_back(test::entry_json(7, 1, claimed));
   serve();

@@ -23,7 +23,7 @@
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 using std::chrono::milliseconds;
@@ -232,4 +232,4 @@ TEST_F(GetTorClientTest, AConnectionHeldForTorIsRefusedWhenTorCannotStart) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -40,11 +40,11 @@ class NetworkSettingsTest : public ::testing::Test {
  protected:
   NetworkSettingsTest() {
     testing::reset();
-    vorl::testing::reset_tor_client();
+    vorl::tor::testing::reset_tor_client();
   }
   ~NetworkSettingsTest() override {
     testing::reset();
-    vorl::testing::reset_tor_client();
+    vorl::tor::testing::reset_tor_client();
   }
   test::TempHome home;
 };
@@ -236,16 +236,16 @@ TEST_F(NetworkSettingsTest, BridgesBecomeTorrcLinesThroughDebiansPrograms) {
 }
 
 TEST_F(NetworkSettingsTest, TheUsersTorrcIsAppendedToTheTorTheWalletStarts) {
-  auto none = default_tor_process_options();
+  auto none = tor::default_tor_process_options();
   ASSERT_TRUE(none) << none.error();
   EXPECT_TRUE(none->process.extra_config.empty());
   fs::create_directories(home.config_dir());
   std::ofstream(home.config_dir() / "torrc") << "# mine\nSafeLogging 1\r\n\n  ConnectionPadding 1  \n";
-  auto options = default_tor_process_options();
+  auto options = tor::default_tor_process_options();
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options->process.extra_config, (std::vector<std::string>{"SafeLogging 1", "ConnectionPadding 1"}));
   std::ofstream(home.config_dir() / "torrc", std::ios::trunc) << std::string("A 1\n\0B\n", 6);
-  EXPECT_EQ(default_tor_process_options(), fail("❌ Fichier torrc de l'utilisateur illisible : caractère nul"));
+  EXPECT_EQ(tor::default_tor_process_options(), fail("❌ Fichier torrc de l'utilisateur illisible : caractère nul"));
 }
 
 // Opens a SOCKS5 stream through the bridge at `port` to the echo target and checks one echo.
@@ -274,7 +274,7 @@ TEST_F(NetworkSettingsTest, AChangeOfTorIsUsedByTheNextRequestWhileARelayedStrea
   s.tor_socks = "127.0.0.1:" + std::to_string(first.port());
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(save(s));
-  auto bridge = start_socks_bridge("127.0.0.1", 0, make_waiting_tor_client());
+  auto bridge = tor::start_socks_bridge("127.0.0.1", 0, tor::make_waiting_tor_client());
   ASSERT_TRUE(bridge);
   auto old_stream = test::run_task(through_bridge(*bridge));
   ASSERT_TRUE(old_stream);
@@ -295,7 +295,7 @@ TEST_F(NetworkSettingsTest, AChangeOfTorIsUsedByTheNextRequestWhileARelayedStrea
 
   // Saving the same settings again starts nothing new.
   ASSERT_TRUE(save(s));
-  auto again = test::run_task(get_tor_client());
+  auto again = test::run_task(tor::get_tor_client());
   ASSERT_TRUE(again);
   auto third = test::run_task(through_bridge(*bridge));
   ASSERT_TRUE(third);

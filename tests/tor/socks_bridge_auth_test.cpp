@@ -18,7 +18,7 @@
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 using asio::ip::tcp;
@@ -170,4 +170,4 @@ TEST_F(SmallBridgeTest, IdleHandshakesAreDroppedForNewcomersOldestFirst) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

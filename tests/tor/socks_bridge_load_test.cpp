@@ -26,7 +26,7 @@
 #include "tor/socks_tor_client.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 using asio::ip::tcp;
@@ -142,4 +142,4 @@ TEST(SocksBridgeLoad, AThousandRelayedAndAThousandIdleConnections) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

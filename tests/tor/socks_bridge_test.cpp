@@ -16,7 +16,7 @@
 #include "fakes/fake_socks.h"
 #include "tor/socks_tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 using asio::ip::tcp;
@@ -269,4 +269,4 @@ TEST_F(SocksBridgeTest, ManyConnectionsAtOnce) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -30,7 +30,7 @@
 #include "tor/tor_process_client.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 namespace fs = std::filesystem;
@@ -288,4 +288,4 @@ TEST(TorProcess, DataFolderIsLockedPerWalletAndAbandonedOnesAreRemoved) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

@@ -10,7 +10,7 @@
 #include "tor/socks_tor_client.h"
 #include "tor/tor_client.h"
 
-namespace vorl {
+namespace vorl::tor {
 namespace {
 
 class TorStatusTest : public ::testing::Test {
@@ -84,4 +84,4 @@ TEST(TorPhaseText, TorsTagsInFrench) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::tor

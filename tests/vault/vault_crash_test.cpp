@@ -16,7 +16,7 @@
 #include "vault/wallet_dir.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::vault {
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,4 +129,4 @@ TEST(VaultFiles, KilledAtRandomPointsOfEncryptLeavesOldOrNewVault) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::vault

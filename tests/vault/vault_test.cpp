@@ -14,7 +14,7 @@
 #include "vault/wallet_dir.h"
 #include "support/error_text.h"
 
-namespace vorl {
+namespace vorl::vault {
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,4 +207,4 @@ TEST(WalletDirTest, UncreatableDirectory) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorl {
+namespace vorl::vault {
 namespace {
 
 nlohmann::json record() {
@@ -58,4 +58,4 @@ TEST(WalletKeysStartHeight, WrittenOnlyWhenThereIsOne) {
 }
 
 }  // namespace
-}  // namespace vorl
+}  // namespace vorl::vault

@@ -30,9 +30,9 @@ std::int64_t now_seconds() {
 // A plain output of the node: the amount in decimal, committed like any other. Wallets remember
 // the coins they spent by `kyber_capsule`, so it is unique here too (32 random bytes, as a
 // ticket's): an empty one shared by every reward would mark them all spent with the first.
-TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
-  return TransactionOutput{prefix + address, hex_encode(random_vector(32)), std::to_string(amount),
-                           pq::commit(amount, pq::random_blinding())};
+ledger::TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
+  return ledger::TransactionOutput{prefix + address, hex_encode(random_vector(32)), std::to_string(amount),
+                           ledger::commit(amount, ledger::random_blinding())};
 }
 
 std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : random_u64() % n; }
@@ -63,7 +63,7 @@ bool Chain::replay(std::string_view line) {
   auto value = json_reader::parse(line);
   if (!value || !value->is_object()) return false;
   if (value->contains("tx")) {
-    auto tx = read_transaction((*value)["tx"]);
+    auto tx = ledger::read_transaction((*value)["tx"]);
     if (!tx) return false;
     state_.apply(*tx, kUnmined);
     mempool_.push_back(std::move(*tx));
@@ -75,14 +75,14 @@ bool Chain::replay(std::string_view line) {
   const auto& payouts = (*value)["payouts"];
   if (!block.is_number_unsigned() || !timestamp.is_number_integer() || !payouts.is_array()) return false;
   if (block.get<std::uint64_t>() != state_.height() + 1) return false;
-  std::optional<Transaction> base;
+  std::optional<ledger::Transaction> base;
   if (!coinbase.is_null()) {
-    base = read_transaction(coinbase);
+    base = ledger::read_transaction(coinbase);
     if (!base) return false;
   }
-  std::vector<Transaction> paid;
+  std::vector<ledger::Transaction> paid;
   for (const auto& p : payouts) {
-    auto tx = read_transaction(p);
+    auto tx = ledger::read_transaction(p);
     if (!tx) return false;
     paid.push_back(std::move(*tx));
   }
@@ -97,7 +97,7 @@ Status Chain::store(const std::string& line) {
   return {};
 }
 
-void Chain::add_entry(const Transaction& tx, std::uint64_t height, std::int64_t timestamp) {
+void Chain::add_entry(const ledger::Transaction& tx, std::uint64_t height, std::int64_t timestamp) {
   Json entry = Json::object();
   entry["height"] = height;
   entry["timestamp"] = timestamp;
@@ -107,8 +107,8 @@ void Chain::add_entry(const Transaction& tx, std::uint64_t height, std::int64_t 
   ledger_text_.reset();
 }
 
-void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<Transaction>& coinbase,
-                       const std::vector<Transaction>& payouts) {
+void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<ledger::Transaction>& coinbase,
+                       const std::vector<ledger::Transaction>& payouts) {
   if (coinbase) {
     state_.apply(*coinbase, height);
     add_entry(*coinbase, height, timestamp);
@@ -122,10 +122,10 @@ void Chain::make_block(std::uint64_t height, std::int64_t timestamp, const std::
   }
 }
 
-Status Chain::submit(const Transaction& tx) {
+Status Chain::submit(const ledger::Transaction& tx) {
   MutexLock l(mu_);
   if (auto ok = check_submission(state_, tx); !ok) return ok;
-  auto text = write_transaction(tx);
+  auto text = ledger::write_transaction(tx);
   if (!text) return fail(text.error());
   if (auto ok = store("{\"tx\":" + *text + "}"); !ok) return ok;
   state_.apply(tx, kUnmined);
@@ -138,25 +138,25 @@ Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
   for (unsigned b = 0; b < blocks; ++b) {
     const std::uint64_t height = state_.height() + 1;
     const std::int64_t timestamp = now_seconds();
-    std::optional<Transaction> coinbase;
+    std::optional<ledger::Transaction> coinbase;
     if (!address.empty()) {
-      coinbase = Transaction{tx_type::Coinbase{}, {}, {reward_output("COINBASE_", address, kBlockReward)}, 0, ""};
+      coinbase = ledger::Transaction{ledger::tx_type::Coinbase{}, {}, {reward_output("COINBASE_", address, kBlockReward)}, 0, ""};
     }
     // The draw sees the tickets of this block too: a ticket for block H may arrive until H is made.
-    std::vector<Transaction> payouts;
+    std::vector<ledger::Transaction> payouts;
     if (height % kDrawSpacing == 0) {
       // Waiting tickets count already: accepting a ticket adds its player and its payment.
       const auto players = state_.players(height);
       const std::uint64_t pot = state_.reserve();
       if (!players.empty() && pot > 0) {
         const std::string& winner = players[random_below(players.size())];
-        payouts.push_back(Transaction{tx_type::LotteryPayout{height, winner}, {}, {reward_output("JACKPOT_", winner, pot)}, 0, ""});
+        payouts.push_back(ledger::Transaction{ledger::tx_type::LotteryPayout{height, winner}, {}, {reward_output("JACKPOT_", winner, pot)}, 0, ""});
       }
     }
     Json line = Json::object();
     line["block"] = height;
     line["timestamp"] = timestamp;
-    line["coinbase"] = coinbase ? to_json(*coinbase) : Json(nullptr);
+    line["coinbase"] = coinbase ? ledger::to_json(*coinbase) : Json(nullptr);
     line["payouts"] = Json::array();
     for (const auto& p : payouts) line["payouts"].push_back(to_json(p));
     if (auto ok = store(line.dump()); !ok) return fail(ok.error());

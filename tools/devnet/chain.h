@@ -38,7 +38,7 @@ class Chain {
 
   // Judges `tx` (validate.h) and, when it is good, stores it and keeps it for the next block.
   // The refusal's reason otherwise; nothing changes then.
-  [[nodiscard]] Status submit(const Transaction& tx);
+  [[nodiscard]] Status submit(const ledger::Transaction& tx);
 
   // Makes `blocks` blocks, the first holding every waiting transaction; each pays a coinbase of
   // 50 VORL to "COINBASE_" + `address` unless `address` is empty. A block whose height is a
@@ -65,14 +65,14 @@ class Chain {
   [[nodiscard]] Status store(const std::string& line) VORL_REQUIRES(mu_);
   // Applies a stored line; false when it is not one.
   [[nodiscard]] bool replay(std::string_view line) VORL_REQUIRES(mu_);
-  void add_entry(const Transaction& tx, std::uint64_t height, std::int64_t timestamp) VORL_REQUIRES(mu_);
-  void make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<Transaction>& coinbase,
-                  const std::vector<Transaction>& payouts) VORL_REQUIRES(mu_);
+  void add_entry(const ledger::Transaction& tx, std::uint64_t height, std::int64_t timestamp) VORL_REQUIRES(mu_);
+  void make_block(std::uint64_t height, std::int64_t timestamp, const std::optional<ledger::Transaction>& coinbase,
+                  const std::vector<ledger::Transaction>& payouts) VORL_REQUIRES(mu_);
 
   mutable Mutex mu_;
   std::optional<std::filesystem::path> file_ VORL_GUARDED_BY(mu_);
   LedgerState state_ VORL_GUARDED_BY(mu_);
-  std::vector<Transaction> mempool_ VORL_GUARDED_BY(mu_);
+  std::vector<ledger::Transaction> mempool_ VORL_GUARDED_BY(mu_);
   std::vector<std::string> entries_ VORL_GUARDED_BY(mu_);  // each ledger entry's JSON text
   std::vector<std::uint64_t> entry_heights_ VORL_GUARDED_BY(mu_);  // each entry's "height"
   // entries_ as one list; null after a change

@@ -17,7 +17,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::string commitment_key(const LWECommitment& c) {
+std::string commitment_key(const ledger::LWECommitment& c) {
   std::string key = hex_encode(c.a_matrix_seed);
   for (auto v : c.t_vector) {
     key += ':';
@@ -36,7 +36,7 @@ std::vector<std::string> LedgerState::players(std::uint64_t target_block) const 
   return it == players_.end() ? std::vector<std::string>{} : it->second;
 }
 
-void LedgerState::apply(const Transaction& tx, std::uint64_t height) {
+void LedgerState::apply(const ledger::Transaction& tx, std::uint64_t height) {
   for (const auto& in : tx.inputs) {
     const std::string key = commitment_key(in.commitment);
     spent_.insert(key);
@@ -49,9 +49,9 @@ void LedgerState::apply(const Transaction& tx, std::uint64_t height) {
     }
   }
 
-  const bool coinbase = std::holds_alternative<tx_type::Coinbase>(tx.tx_type);
-  const auto* lock = std::get_if<tx_type::HTLCLock>(&tx.tx_type);
-  const auto* ticket = std::get_if<tx_type::HTLCLottery>(&tx.tx_type);
+  const bool coinbase = std::holds_alternative<ledger::tx_type::Coinbase>(tx.tx_type);
+  const auto* lock = std::get_if<ledger::tx_type::HTLCLock>(&tx.tx_type);
+  const auto* ticket = std::get_if<ledger::tx_type::HTLCLottery>(&tx.tx_type);
   for (std::size_t i = 0; i < tx.outputs.size(); ++i) {
     const auto& out = tx.outputs[i];
     OutputInfo info{height, OutputKind::Coin};
@@ -61,17 +61,17 @@ void LedgerState::apply(const Transaction& tx, std::uint64_t height) {
     const std::string key = commitment_key(out.lattice_commitment);
     outputs_[key] = info;
     if (height == kUnmined) unmined_outputs_.push_back(key);
-    if (coinbase) supply_ = saturating_add(supply_, parse_flames(out.aes_vault).value_or(0));
-    if (info.kind == OutputKind::Reserve) reserve_ = saturating_add(reserve_, parse_flames(out.aes_vault).value_or(0));
+    if (coinbase) supply_ = saturating_add(supply_, ledger::parse_flames(out.aes_vault).value_or(0));
+    if (info.kind == OutputKind::Reserve) reserve_ = saturating_add(reserve_, ledger::parse_flames(out.aes_vault).value_or(0));
   }
   if (lock != nullptr && !tx.outputs.empty()) {
     locks_.push_back(SwapLock{lock->hash, lock->timeout_block, height, commitment_key(tx.outputs[0].lattice_commitment)});
     if (height == kUnmined) unmined_locks_.push_back(locks_.size() - 1);
   }
   if (ticket != nullptr) players_[ticket->target_block].push_back(ticket->player_pubkey);
-  if (const auto* payout = std::get_if<tx_type::LotteryPayout>(&tx.tx_type)) {
+  if (const auto* payout = std::get_if<ledger::tx_type::LotteryPayout>(&tx.tx_type)) {
     for (const auto& out : tx.outputs) {
-      const std::uint64_t paid = parse_flames(out.aes_vault).value_or(0);
+      const std::uint64_t paid = ledger::parse_flames(out.aes_vault).value_or(0);
       reserve_ = paid > reserve_ ? 0 : reserve_ - paid;
     }
     players_.erase(payout->target_block);

@@ -48,12 +48,12 @@ struct SwapLock {
 };
 
 // One output's identity on the chain: its commitment, seed and vector together.
-[[nodiscard]] std::string commitment_key(const LWECommitment& c);
+[[nodiscard]] std::string commitment_key(const ledger::LWECommitment& c);
 
 class LedgerState {
  public:
   // Records `tx` as accepted (in the mempool: height kUnmined; or inside block `height`).
-  void apply(const Transaction& tx, std::uint64_t height);
+  void apply(const ledger::Transaction& tx, std::uint64_t height);
   // Everything applied as unmined is now in block `height`, which becomes the chain's height.
   void seal(std::uint64_t height);
 

@@ -163,7 +163,7 @@ void Network::Impl::route() {
     return answer(r, keys.dump());
   });
   node.set_handler("POST", "/send_tx", [this](const ReceivedRequest& r) {
-    auto tx = read_transaction(std::string_view(r.body));
+    auto tx = ledger::read_transaction(std::string_view(r.body));
     if (!tx) return refuse("Transaction refusée : ", "corps illisible comme transaction");
     if (auto ok = chain->submit(*tx); !ok) return refuse("Transaction refusée : ", ok.error().text());
     return answer(r, R"({"status":"accepted"})");

@@ -29,15 +29,15 @@ bool is_lower_hex(std::string_view s) {
   return true;
 }
 
-bool well_formed_commitment(const LWECommitment& c) {
+bool well_formed_commitment(const ledger::LWECommitment& c) {
   if (c.t_vector.size() != 4) return false;
   for (auto v : c.t_vector) {
-    if (v >= pq::kQ) return false;
+    if (v >= ledger::kQ) return false;
   }
   return true;
 }
 
-Status check_outputs(const LedgerState& state, const Transaction& tx, bool ticket) {
+Status check_outputs(const LedgerState& state, const ledger::Transaction& tx, bool ticket) {
   if (tx.outputs.empty()) return fail("la transaction ne crée aucune sortie");
   if (tx.outputs.size() > kMaxOutputs) return fail("trop de sorties");
   std::unordered_set<std::string> keys;
@@ -51,7 +51,7 @@ Status check_outputs(const LedgerState& state, const Transaction& tx, bool ticke
       return fail("l'engagement de la sortie " + n + " existe déjà sur la chaîne");
     if (ticket && i == 0) {
       if (out.stealth_address != kReserveAddress) return fail("un ticket doit payer \"LOTTERY_RESERVE\"");
-      if (parse_flames(out.aes_vault) != kTicketPrice) return fail("un ticket coûte exactement 10 VORL");
+      if (ledger::parse_flames(out.aes_vault) != kTicketPrice) return fail("un ticket coûte exactement 10 VORL");
     } else if (!out.stealth_address.starts_with("pq_vorl_")) {
       return fail("la sortie " + n + " n'est pas une sortie scellée (\"pq_vorl_\")");
     }
@@ -60,7 +60,7 @@ Status check_outputs(const LedgerState& state, const Transaction& tx, bool ticke
 }
 
 // The inputs' coins exist, may be spent by this kind of transaction and are spent only here.
-Status check_coins(const LedgerState& state, const Transaction& tx, bool lock_spend) {
+Status check_coins(const LedgerState& state, const ledger::Transaction& tx, bool lock_spend) {
   if (tx.inputs.empty()) return fail("la transaction ne dépense aucune pièce");
   if (tx.inputs.size() > kMaxInputs) return fail("trop d'entrées");
   std::unordered_set<std::string> keys, images;
@@ -94,7 +94,7 @@ Status check_coins(const LedgerState& state, const Transaction& tx, bool lock_sp
 
 // The sender's Dilithium3 signed message carries exactly `message` and verifies under a key of
 // one of the rings.
-Status check_signature(const Transaction& tx, const std::string& message) {
+Status check_signature(const ledger::Transaction& tx, const std::string& message) {
   auto signed_message = hex_decode(tx.dilithium_signature);
   if (!signed_message) return fail("la signature Dilithium n'est pas de l'hexadécimal");
   if (signed_message->size() != dilithium3::kSignatureBytes + message.size() ||
@@ -113,7 +113,7 @@ Status check_signature(const Transaction& tx, const std::string& message) {
   return fail("la signature Dilithium ne se vérifie sous aucune clé des anneaux");
 }
 
-Status check_rings(const Transaction& tx, const std::string& message, bool ticket) {
+Status check_rings(const ledger::Transaction& tx, const std::string& message, bool ticket) {
   for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
     const auto& in = tx.inputs[i];
     const std::string n = std::to_string(i);
@@ -122,28 +122,28 @@ Status check_rings(const Transaction& tx, const std::string& message, bool ticke
     const std::string& image = in.pq_ring_signature.key_image;
     if (ticket ? !image.starts_with("ticket_") : (image.size() != 64 || !is_lower_hex(image)))
       return fail("l'image de clé de l'entrée " + n + " est mal formée");
-    if (!pq::ring_verify(message, in.pq_ring_inputs, in.pq_ring_signature))
+    if (!ledger::ring_verify(message, in.pq_ring_inputs, in.pq_ring_signature))
       return fail("la signature d'anneau de l'entrée " + n + " ne revient pas à c0");
   }
   return {};
 }
 
-Status check_balance(const Transaction& tx) {
-  std::uint64_t spent = 0, made = pq::enc(tx.fee);
+Status check_balance(const ledger::Transaction& tx) {
+  std::uint64_t spent = 0, made = ledger::enc(tx.fee);
   for (const auto& in : tx.inputs) {
     if (in.commitment.t_vector.empty()) return fail("une entrée a un engagement vide");
-    spent = (spent + in.commitment.t_vector[0] % pq::kQ) % pq::kQ;
+    spent = (spent + in.commitment.t_vector[0] % ledger::kQ) % ledger::kQ;
   }
-  for (const auto& out : tx.outputs) made = (made + out.lattice_commitment.t_vector[0]) % pq::kQ;
+  for (const auto& out : tx.outputs) made = (made + out.lattice_commitment.t_vector[0]) % ledger::kQ;
   if (spent != made) return fail("les engagements ne s'équilibrent pas avec les frais");
   return {};
 }
 
-Status check_transfer(const LedgerState& state, const Transaction& tx, bool ticket) {
+Status check_transfer(const LedgerState& state, const ledger::Transaction& tx, bool ticket) {
   // The coins first: a transaction sent twice is told as a double spend.
   if (auto s = check_coins(state, tx, false); !s) return s;
   if (auto s = check_outputs(state, tx, ticket); !s) return s;
-  const std::string message = canonical_outputs_text(tx.outputs) + std::to_string(tx.fee);
+  const std::string message = ledger::canonical_outputs_text(tx.outputs) + std::to_string(tx.fee);
   if (auto s = check_signature(tx, message); !s) return s;
   if (auto s = check_rings(tx, message, ticket); !s) return s;
   if (!ticket || tx.outputs.size() > 1) return check_balance(tx);
@@ -151,7 +151,7 @@ Status check_transfer(const LedgerState& state, const Transaction& tx, bool tick
 }
 
 // The lock that the only input of a claim or refund spends.
-Result<const SwapLock*> spent_lock(const LedgerState& state, const Transaction& tx) {
+Result<const SwapLock*> spent_lock(const LedgerState& state, const ledger::Transaction& tx) {
   if (tx.inputs.size() != 1) return fail("un retrait ou un remboursement dépense exactement un verrou");
   if (tx.outputs.size() != 1) return fail("un retrait ou un remboursement crée exactement une sortie");
   if (auto s = check_coins(state, tx, true); !s) return std::unexpected(s.error());
@@ -165,24 +165,24 @@ Result<const SwapLock*> spent_lock(const LedgerState& state, const Transaction& 
 
 }  // namespace
 
-Status check_submission(const LedgerState& state, const Transaction& tx) {
+Status check_submission(const LedgerState& state, const ledger::Transaction& tx) {
   if (tx.fee != kFee) return fail("les frais doivent être de 1000 flammes");
   return std::visit(
       [&](const auto& type) -> Status {
         using T = std::decay_t<decltype(type)>;
-        if constexpr (std::is_same_v<T, tx_type::Standard>) {
+        if constexpr (std::is_same_v<T, ledger::tx_type::Standard>) {
           return check_transfer(state, tx, false);
-        } else if constexpr (std::is_same_v<T, tx_type::HTLCLock>) {
+        } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCLock>) {
           if (type.hash.size() != 64 || !is_lower_hex(type.hash))
             return fail("le verrou doit nommer une empreinte de 64 chiffres hexadécimaux");
           if (type.timeout_block == 0) return fail("le délai du verrou doit être d'au moins un bloc");
           return check_transfer(state, tx, false);
-        } else if constexpr (std::is_same_v<T, tx_type::HTLCLottery>) {
+        } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCLottery>) {
           if (type.target_block % kDrawSpacing != 0 || type.target_block <= state.height())
             return fail("le tirage visé (" + std::to_string(type.target_block) +
                         ") n'est pas un multiple de 10 au-delà de la hauteur " + std::to_string(state.height()));
           return check_transfer(state, tx, true);
-        } else if constexpr (std::is_same_v<T, tx_type::HTLCClaim>) {
+        } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCClaim>) {
           auto lock = spent_lock(state, tx);
           if (!lock) return std::unexpected(lock.error());
           auto secret = hex_decode(type.secret);
@@ -190,7 +190,7 @@ Status check_submission(const LedgerState& state, const Transaction& tx) {
           if (hex_encode(crypto::blake3(*secret)) != (*lock)->hash)
             return fail("le secret ne correspond pas à l'empreinte du verrou");
           return {};
-        } else if constexpr (std::is_same_v<T, tx_type::HTLCRefund>) {
+        } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCRefund>) {
           auto lock = spent_lock(state, tx);
           if (!lock) return std::unexpected(lock.error());
           if (type.hash != (*lock)->hash) return fail("le remboursement ne nomme pas l'empreinte du verrou");

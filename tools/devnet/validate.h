@@ -32,6 +32,6 @@
 namespace vorl::devnet {
 
 // Ok, or why `tx` is refused (a French sentence that the wallet shows as the node's answer).
-[[nodiscard]] Status check_submission(const LedgerState& state, const Transaction& tx);
+[[nodiscard]] Status check_submission(const LedgerState& state, const ledger::Transaction& tx);
 
 }  // namespace vorl::devnet
