@@ -1,5 +1,5 @@
 import { TriangleAlert } from 'lucide-preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import { call, listen } from '../bridge';
 import { lock } from '../flows/session';
 import { go, retrySync } from '../flows/sync';
@@ -38,7 +38,9 @@ export function NodeUnreachable() {
   const [shown, setShown] = useState<NodeStatus | null>(null);
   const [round, setRound] = useState(0);
 
-  useEffect(() => {
+  // Before the first paint, not after it as useEffect would: a failure reported the moment
+  // the synchronisation screen appears must not pass by before anyone listens.
+  useLayoutEffect(() => {
     let live = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const off = listen('node-status', (p) => {
