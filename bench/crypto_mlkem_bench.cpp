@@ -33,86 +33,86 @@ double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(
 #define VORL_BENCHMARK(fn) BENCHMARK(fn)->ComputeStatistics("min", minimum)
 
 struct Fixture {
-    kem::KeyPair kp;
-    std::vector<std::uint8_t> sk;
-    kem::Encapsulation enc;
-    Fixture() : kp(kem::keygen()), sk(kp.secret_key.begin(), kp.secret_key.end()), enc(*kem::encaps(kp.public_key)) {}
+  kem::KeyPair kp;
+  std::vector<std::uint8_t> sk;
+  kem::Encapsulation enc;
+  Fixture() : kp(kem::keygen()), sk(kp.secret_key.begin(), kp.secret_key.end()), enc(*kem::encaps(kp.public_key)) {}
 };
 
 const Fixture& fixture() {
-    static const Fixture f;
-    return f;
+  static const Fixture f;
+  return f;
 }
 
 void BM_MlKem768_Keygen(benchmark::State& state) {
-    const std::array<std::uint8_t, 32> d{1}, z{2};
-    for (auto _ : state) benchmark::DoNotOptimize(kem::keygen_derand(d, z));
-    state.SetLabel(path());
+  const std::array<std::uint8_t, 32> d{1}, z{2};
+  for (auto _ : state) benchmark::DoNotOptimize(kem::keygen_derand(d, z));
+  state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Keygen);
 
 void BM_MlKem768_Encaps(benchmark::State& state) {
-    const auto& f = fixture();
-    const std::array<std::uint8_t, 32> m{3};
-    for (auto _ : state) benchmark::DoNotOptimize(kem::encaps_derand(f.kp.public_key, m));
-    state.SetLabel(path());
+  const auto& f = fixture();
+  const std::array<std::uint8_t, 32> m{3};
+  for (auto _ : state) benchmark::DoNotOptimize(kem::encaps_derand(f.kp.public_key, m));
+  state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Encaps);
 
 void BM_MlKem768_Decaps(benchmark::State& state) {
-    const auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(kem::decaps(f.sk, f.enc.ciphertext));
-    state.SetLabel(path());
+  const auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(kem::decaps(f.sk, f.enc.ciphertext));
+  state.SetLabel(path());
 }
 VORL_BENCHMARK(BM_MlKem768_Decaps);
 
 void BM_MlKem768_ExpandKey(benchmark::State& state) {
-    const auto& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(kem::ExpandedSecretKey::from_secret_key(f.sk));
+  const auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(kem::ExpandedSecretKey::from_secret_key(f.sk));
 }
 VORL_BENCHMARK(BM_MlKem768_ExpandKey);
 
 void BM_MlKem768_DecapsExpanded(benchmark::State& state) {
-    const auto& f = fixture();
-    const auto key = kem::ExpandedSecretKey::from_secret_key(f.sk);
-    const std::span<const std::uint8_t, kem::kCiphertextBytes> ct(f.enc.ciphertext.data(), kem::kCiphertextBytes);
-    for (auto _ : state) benchmark::DoNotOptimize(key->decaps(ct));
-    state.SetLabel(vorl::mlkem768::detail::ntt_uses_avx2() ? "avx2" : "portable");
+  const auto& f = fixture();
+  const auto key = kem::ExpandedSecretKey::from_secret_key(f.sk);
+  const std::span<const std::uint8_t, kem::kCiphertextBytes> ct(f.enc.ciphertext.data(), kem::kCiphertextBytes);
+  for (auto _ : state) benchmark::DoNotOptimize(key->decaps(ct));
+  state.SetLabel(vorl::mlkem768::detail::ntt_uses_avx2() ? "avx2" : "portable");
 }
 VORL_BENCHMARK(BM_MlKem768_DecapsExpanded);
 
 // Four capsules per trial decapsulation (the ledger scan's form), all made for the key; reported
 // per capsule.
 void BM_MlKem768_TrialDecaps4(benchmark::State& state) {
-    const auto& f = fixture();
-    const auto key = kem::ExpandedSecretKey::from_secret_key(f.sk);
-    const std::span<const std::uint8_t, kem::kCiphertextBytes> ct(f.enc.ciphertext.data(), kem::kCiphertextBytes);
-    std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
-    for (auto _ : state) {
-        const std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{ct, ct, ct, ct};
-        benchmark::DoNotOptimize(key->trial_decaps(four, secrets));
-        benchmark::DoNotOptimize(secrets);
-    }
-    state.counters["per_capsule"] = benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+  const auto& f = fixture();
+  const auto key = kem::ExpandedSecretKey::from_secret_key(f.sk);
+  const std::span<const std::uint8_t, kem::kCiphertextBytes> ct(f.enc.ciphertext.data(), kem::kCiphertextBytes);
+  std::array<std::array<std::uint8_t, kem::kSharedSecretBytes>, 4> secrets;
+  for (auto _ : state) {
+    const std::array<std::span<const std::uint8_t, kem::kCiphertextBytes>, 4> four{ct, ct, ct, ct};
+    benchmark::DoNotOptimize(key->trial_decaps(four, secrets));
+    benchmark::DoNotOptimize(secrets);
+  }
+  state.counters["per_capsule"] =
+      benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 VORL_BENCHMARK(BM_MlKem768_TrialDecaps4);
 
 void BM_KeccakF1600(benchmark::State& state) {
-    std::uint64_t s[25] = {};
-    for (auto _ : state) {
-        vorl::crypto::keccak_f1600(s);
-        benchmark::DoNotOptimize(s);
-    }
+  std::uint64_t s[25] = {};
+  for (auto _ : state) {
+    vorl::crypto::keccak_f1600(s);
+    benchmark::DoNotOptimize(s);
+  }
 }
 VORL_BENCHMARK(BM_KeccakF1600);
 
 void BM_KeccakF1600x4(benchmark::State& state) {
-    vorl::crypto::KeccakX4State s{};
-    for (auto _ : state) {
-        vorl::crypto::keccak_f1600_x4(s);
-        benchmark::DoNotOptimize(s);
-    }
+  vorl::crypto::KeccakX4State s{};
+  for (auto _ : state) {
+    vorl::crypto::keccak_f1600_x4(s);
+    benchmark::DoNotOptimize(s);
+  }
 }
 VORL_BENCHMARK(BM_KeccakF1600x4);
 

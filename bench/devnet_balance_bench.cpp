@@ -16,12 +16,12 @@
 // relaying, included). bench/scan_refresh.sh measures the wallet in its own process.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/config.h"
@@ -34,12 +34,12 @@
 #include "ledger/ledger_scan.h"
 #include "ledger/record_json.h"
 #include "ledger/scan_file.h"
-#include "net/http_client.h"
 #include "ledger/stealth.h"
+#include "net/http_client.h"
+#include "node/tor_fetch.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tor/tor_client.h"
-#include "node/tor_fetch.h"
 #include "vault/wallet_keys.h"
 
 namespace {
@@ -168,9 +168,8 @@ const World& world(benchmark::State& state) {
 }
 
 void per_output(benchmark::State& state, std::size_t body_bytes) {
-  state.counters["per_output"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["per_output"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["body_MB"] = static_cast<double>(body_bytes) / 1e6;
 }
 
@@ -178,7 +177,8 @@ void per_output(benchmark::State& state, std::size_t body_bytes) {
 void BM_GetVorlBalance(benchmark::State& state) {
   const World& w = world(state);
   if (!w.error.empty()) return;
-  const double expected = static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / ledger::kFlamesPerVorl;
+  const double expected =
+      static_cast<double>(kAmount * ((w.outputs + kOursEvery - 1) / kOursEvery)) / ledger::kFlamesPerVorl;
   for (auto _ : state) {
     state.PauseTiming();
     ledger::discard_scan_file();
@@ -206,7 +206,8 @@ void BM_ScanFileWriteRead(benchmark::State& state) {
   const World& w = world(state);
   if (!w.error.empty()) return;
   const std::string body = w.body();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
   ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
   if (!scan.feed(body)) {
     state.SkipWithError("unreadable ledger");
@@ -283,7 +284,8 @@ void BM_Scan(benchmark::State& state) {
     state.SkipWithError("no answer from the node");
     return;
   }
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
   for (auto _ : state) {
     auto ledger = ledger::scan_ledger(body, key, w.keys.vorl_address, 0);
     if (!ledger) state.SkipWithError("unreadable ledger");
@@ -303,7 +305,8 @@ void BM_StreamScan(benchmark::State& state) {
     state.SkipWithError("no answer from the node");
     return;
   }
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
   for (auto _ : state) {
     ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
     for (std::size_t at = 0; at < body.size(); at += 256 * 1024)

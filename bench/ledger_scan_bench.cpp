@@ -94,15 +94,15 @@ const Chain& spending_chain() {
 }
 
 void per_output(benchmark::State& state, const Chain& c = chain()) {
-  state.counters["per_output"] = benchmark::Counter(static_cast<double>(c.outputs),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["per_output"] = benchmark::Counter(
+      static_cast<double>(c.outputs), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["body_MB"] = static_cast<double>(c.body.size()) / 1e6;
 }
 
 // The balance over `c`, on state.range(0) threads.
 void run_balance(benchmark::State& state, const Chain& c) {
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const ledger::SpentSet spent;
   for (auto _ : state) {
     const auto ledger = ledger::scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
@@ -117,7 +117,8 @@ BENCHMARK(BM_Balance)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMill
 
 void BM_History(benchmark::State& state) {
   const auto& c = chain();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   const ledger::SpentSet spent;
   for (auto _ : state) {
     const auto ledger = ledger::scan_ledger(c.body, key, c.address, static_cast<unsigned>(state.range(0)));
@@ -145,9 +146,9 @@ void scan_read_only(benchmark::State& state, const Chain& c) {
   for (auto _ : state) {
     std::deque<std::string> held;
     std::size_t outputs = 0;
-    const bool read = ledger::scan_ledger_outputs(c.body, &held, [&outputs](std::string_view, std::span<const ledger::OutputText> outs) {
-      outputs += outs.size();
-    });
+    const bool read = ledger::scan_ledger_outputs(
+        c.body, &held,
+        [&outputs](std::string_view, std::span<const ledger::OutputText> outs) { outputs += outs.size(); });
     if (!read || outputs != c.outputs) state.SkipWithError("wrong reading");
   }
   per_output(state, c);
@@ -160,7 +161,8 @@ BENCHMARK(BM_ScanReadOnlyWithInputs)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandedDecaps(benchmark::State& state) {
   const auto& c = chain();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   std::array<std::uint8_t, 1088> capsule{};
   random_bytes(capsule);
   for (auto _ : state) benchmark::DoNotOptimize(key.decaps(capsule));

@@ -23,15 +23,16 @@ namespace {
 
 std::string content_type_for(const fs::path& file) {
   static const std::map<std::string, std::string> types = {
-      {".html", "text/html"},      {".js", "text/javascript"},       {".mjs", "text/javascript"},
-      {".css", "text/css"},        {".svg", "image/svg+xml"},        {".png", "image/png"},
-      {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},          {".gif", "image/gif"},
-      {".webp", "image/webp"},     {".ico", "image/x-icon"},         {".json", "application/json"},
-      {".woff", "font/woff"},      {".woff2", "font/woff2"},         {".ttf", "font/ttf"},
-      {".txt", "text/plain"},      {".map", "application/json"},     {".wasm", "application/wasm"},
+      {".html", "text/html"},  {".js", "text/javascript"},   {".mjs", "text/javascript"},
+      {".css", "text/css"},    {".svg", "image/svg+xml"},    {".png", "image/png"},
+      {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},      {".gif", "image/gif"},
+      {".webp", "image/webp"}, {".ico", "image/x-icon"},     {".json", "application/json"},
+      {".woff", "font/woff"},  {".woff2", "font/woff2"},     {".ttf", "font/ttf"},
+      {".txt", "text/plain"},  {".map", "application/json"}, {".wasm", "application/wasm"},
   };
   std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto it = types.find(ext);
   return it == types.end() ? "application/octet-stream" : it->second;
 }
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     table << "    {" << cpp_string(url) << ", " << cpp_string(content_type_for(files[i])) << ", asset_" << i << ", "
           << packed.size() << "u, " << raw.size() << "u},\n";
   }
-  os << "const EmbeddedAsset table[] = {\n" << table.str() << "};\n\n"
+  os << "const EmbeddedAsset table[] = {\n"
+     << table.str() << "};\n\n"
      << "}  // namespace\n\n"
      << "std::span<const EmbeddedAsset> embedded_assets() { return table; }\n\n"
      << "}  // namespace vorl::app\n";

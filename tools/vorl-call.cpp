@@ -13,10 +13,10 @@
 // "📡 [EVENT] tor-status {…}".
 // The last line of standard output is {"ok":VALUE} or {"error":"TEXT"}. Exit status: 0 on
 // success, 1 on a command error, 2 on a usage error.
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <future>
-#include <cerrno>
-#include <unistd.h>
 #include <iostream>
 #include <string>
 

@@ -13,7 +13,8 @@ using nlohmann::json;
 Result<Args::Value> read_u64(const json& v) {
   if (v.is_number_unsigned()) return Args::Value(v.get<std::uint64_t>());
   // A value built in code may hold a positive integer as signed.
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return Args::Value(static_cast<std::uint64_t>(v.get<std::int64_t>()));
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+    return Args::Value(static_cast<std::uint64_t>(v.get<std::int64_t>()));
   if (v.is_number_integer()) return fail(json_reader::invalid_value(v, "u64"));
   return fail(json_reader::invalid_type(v, "u64"));
 }
@@ -26,8 +27,7 @@ Result<Args::Value> read_one(const json& v, ArgType type) {
     case ArgType::Number:
       if (!v.is_number()) return fail(json_reader::invalid_type(v, "f64"));
       return Args::Value(v.get<double>());
-    case ArgType::U64:
-      return read_u64(v);
+    case ArgType::U64: return read_u64(v);
     case ArgType::U32: {
       if (v.is_number_integer() && v.get<std::int64_t>() >= 0) {
         std::uint64_t x = v.get<std::uint64_t>();
@@ -69,14 +69,18 @@ Result<Args> decode_args(std::string_view command, const std::vector<ArgSpec>& s
   const bool is_object = object.is_object();
   for (const auto& spec : specs) {
     const std::string key = spec.key;
-    auto invalid = [&](const std::string& why) {
-      return fail(AppError::InvalidArgs, key, command, why);
-    };
+    auto invalid = [&](const std::string& why) { return fail(AppError::InvalidArgs, key, command, why); };
     if (!is_object) return invalid(json_reader::invalid_type(object, "a map"));
     auto it = object.find(key);
     if (it == object.end()) {
-      if (spec.type == ArgType::OptString) { args.set(key, std::optional<std::string>()); continue; }
-      if (spec.type == ArgType::OptU64) { args.set(key, std::optional<std::uint64_t>()); continue; }
+      if (spec.type == ArgType::OptString) {
+        args.set(key, std::optional<std::string>());
+        continue;
+      }
+      if (spec.type == ArgType::OptU64) {
+        args.set(key, std::optional<std::uint64_t>());
+        continue;
+      }
       return invalid("command " + std::string(command) + " missing required key " + key);
     }
     auto value = read_one(*it, spec.type);

@@ -8,8 +8,7 @@
 namespace vorl::app {
 namespace {
 
-void respond(WebKitURISchemeRequest* request, GBytes* body, const char* content_type, int status,
-             const char* reason) {
+void respond(WebKitURISchemeRequest* request, GBytes* body, const char* content_type, int status, const char* reason) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));

@@ -1,5 +1,5 @@
-#include "app/app_error.h"
 #include "app/embedded_assets.h"
+#include "app/app_error.h"
 
 #include <brotli/decode.h>
 

@@ -1,10 +1,10 @@
 // vorlcoin-wallet: the desktop wallet. One window, one embedded page, the command registry
 // behind it; closing the window ends the process.
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include <gtk/gtk.h>
 

@@ -106,8 +106,8 @@ EventSink page_event_sink(WebKitWebView* view) {
   return [view](std::string_view name, const Json& payload) {
     // ASCII-only JSON is a valid JavaScript expression whatever the payload holds.
     const auto dump = [](const Json& j) { return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace); };
-    std::string script = "window.__vorlEmit && window.__vorlEmit(" + dump(Json(std::string(name))) + "," +
-                         dump(payload) + ");";
+    std::string script =
+        "window.__vorlEmit && window.__vorlEmit(" + dump(Json(std::string(name))) + "," + dump(payload) + ");";
     g_idle_add_full(G_PRIORITY_DEFAULT, run_event, new PendingEvent{view, std::move(script)}, nullptr);
   };
 }

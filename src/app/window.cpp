@@ -29,8 +29,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 void route_through_tor(WebKitWebContext* context) {
   // With the bridge's credentials: the bridge serves no one else.
   const auto& credentials = tor::wallet_bridge_credentials();
-  const std::string proxy = "socks5://" + credentials.user + ":" + credentials.password + "@127.0.0.1:" +
-                            std::to_string(tor::wallet_bridge_port());
+  const std::string proxy = "socks5://" + credentials.user + ":" + credentials.password +
+                            "@127.0.0.1:" + std::to_string(tor::wallet_bridge_port());
   WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
   webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
                                                          WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);

@@ -33,8 +33,7 @@ void check_failed(const char* file, int line, const char* function, const char* 
   std::abort();
 }
 
-std::unexpected<Error> nonfatal_check_failed(const char* file, int line, const char* function,
-                                                   const char* cond) {
+std::unexpected<Error> nonfatal_check_failed(const char* file, int line, const char* function, const char* cond) {
   std::string where = std::string(from_source_folder(file)) + ":" + std::to_string(line);
   log_line(where + ": " + function + ": check `" + cond + "' failed");
   return fail(BaseError::CheckFailed, cond, where);

@@ -34,15 +34,15 @@ namespace detail {
 [[noreturn]] void check_failed(const char* file, int line, const char* function, const char* cond) noexcept;
 // Logs the failure and gives internal_error_text("vérification « <cond> » échouée (<file>:<line>)").
 [[nodiscard]] std::unexpected<Error> nonfatal_check_failed(const char* file, int line, const char* function,
-                                                                 const char* cond);
+                                                           const char* cond);
 }  // namespace detail
 
 }  // namespace vorl
 
-#define VORL_ASSERT(cond)                                                        \
-  do {                                                                           \
-    if (!(cond)) [[unlikely]]                                                    \
-      ::vorl::detail::check_failed(__FILE__, __LINE__, __func__, #cond);         \
+#define VORL_ASSERT(cond)                                                \
+  do {                                                                   \
+    if (!(cond)) [[unlikely]]                                            \
+      ::vorl::detail::check_failed(__FILE__, __LINE__, __func__, #cond); \
   } while (false)
 
 #ifdef NDEBUG
@@ -51,8 +51,8 @@ namespace detail {
 #define VORL_ASSUME(cond) VORL_ASSERT(cond)
 #endif
 
-#define VORL_CHECK_NONFATAL(cond)                                                       \
-  do {                                                                                  \
-    if (!(cond)) [[unlikely]]                                                           \
+#define VORL_CHECK_NONFATAL(cond)                                                        \
+  do {                                                                                   \
+    if (!(cond)) [[unlikely]]                                                            \
       return ::vorl::detail::nonfatal_check_failed(__FILE__, __LINE__, __func__, #cond); \
   } while (false)

@@ -27,7 +27,7 @@ Values& values() {
 // A copy of one setting, read under the lock (the analysis does not follow member pointers:
 // these two are the only places that use them).
 template <class T>
-T read(T Values::*setting) {
+T read(T Values::* setting) {
   Values& v = values();
   MutexLock l(v.mu);
   return v.*setting;
@@ -35,7 +35,7 @@ T read(T Values::*setting) {
 
 // A Tor setting that changes makes the next Tor client a new one.
 template <class T>
-void replace_tor_setting(T Values::*setting, T value) {
+void replace_tor_setting(T Values::* setting, T value) {
   Values& v = values();
   MutexLock l(v.mu);
   if (v.*setting != value) ++v.tor_generation;

@@ -1,5 +1,5 @@
-#include "base/base_error.h"
 #include "base/core_dumps.h"
+#include "base/base_error.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

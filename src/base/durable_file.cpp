@@ -87,7 +87,7 @@ void remove_stray_temps(FileSystem& sys, int dir_fd, std::string_view prefix) {
   if (!names) return;
   for (const std::string& name : *names) {
     if (!is_temp_name(name, prefix)) continue;
-    struct stat st {};
+    struct stat st{};
     if (sys.fstatat_nofollow(dir_fd, name.c_str(), st) != 0) continue;
     if (S_ISREG(st.st_mode) && st.st_uid == sys.geteuid()) sys.unlinkat(dir_fd, name.c_str());
   }
@@ -118,7 +118,7 @@ std::error_code create_temp(FileSystem& sys, int dir_fd, const std::string& pref
     name = prefix;
     for (const unsigned char b : noise) name += kSuffixAlphabet[b % kSuffixAlphabet.size()];
     out.reset(sys.openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                       kPrivateFileMode));
+                         kPrivateFileMode));
     if (out.ok()) return {};
     if (errno != EEXIST) return last_error();
   }
@@ -163,7 +163,7 @@ std::string temp_prefix(std::string_view name) {
 }
 
 std::error_code replace_file_durably_on(FileSystem& sys, const fs::path& file, std::span<const std::uint8_t> data,
-                                       mode_t mode) {
+                                        mode_t mode) {
   LockedFolder folder(sys);
   if (auto ec = lock_folder(sys, file, folder)) return ec;
   const std::string name = file.filename().string();
@@ -218,15 +218,17 @@ std::error_code append_records_durably_on(FileSystem& sys, const fs::path& file,
     created = fd.ok();
   }
   if (!fd.ok()) return last_error();
-  struct stat st {};
+  struct stat st{};
   if (sys.fstat(fd.get(), st) != 0) return last_error();
   if (!S_ISREG(st.st_mode)) return error_of(std::errc::invalid_argument);
-  if (st.st_uid == sys.geteuid() && (st.st_mode & 07777) != mode && sys.fchmod(fd.get(), mode) != 0) return last_error();
+  if (st.st_uid == sys.geteuid() && (st.st_mode & 07777) != mode && sys.fchmod(fd.get(), mode) != 0)
+    return last_error();
   // Cutting is only safe when no other writer can be part-way through its own line.
   if (folder.locked && st.st_size > 0) {
     if (auto ec = cut_unfinished_line(sys, fd.get(), st.st_size)) return ec;
   }
-  if (auto ec = write_all(sys, fd.get(), {reinterpret_cast<const std::uint8_t*>(records.data()), records.size()})) return ec;
+  if (auto ec = write_all(sys, fd.get(), {reinterpret_cast<const std::uint8_t*>(records.data()), records.size()}))
+    return ec;
   if (sys.fsync(fd.get()) != 0) return last_error();
   if (auto ec = fd.close()) return ec;
   if (created && sys.fsync(folder.fd.get()) != 0) return last_error();

@@ -52,8 +52,8 @@ inline constexpr std::chrono::milliseconds kFolderLockWait{10000};
 // of `file` are removed. On any failure the temporary file is removed and `file` is untouched.
 // Errors: the open/write/fsync/rename error; EWOULDBLOCK when the folder lock is not had
 // within kFolderLockWait.
-[[nodiscard]] std::error_code replace_file_durably(const std::filesystem::path& file, std::span<const std::uint8_t> data,
-                                                   mode_t mode = kPrivateFileMode);
+[[nodiscard]] std::error_code replace_file_durably(const std::filesystem::path& file,
+                                                   std::span<const std::uint8_t> data, mode_t mode = kPrivateFileMode);
 [[nodiscard]] std::error_code replace_file_durably(const std::filesystem::path& file, std::string_view data,
                                                    mode_t mode = kPrivateFileMode);
 

@@ -1,8 +1,8 @@
-#include "base/base_error.h"
 #include "base/json_reader.h"
+#include "base/base_error.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -24,14 +24,17 @@ template <class J>
 std::string describe_any(const J& v) {
   switch (v.type()) {
     case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return std::string("boolean `") + (v.template get<bool>() ? "true" : "false") + "`";
+    case nlohmann::json::value_t::boolean:
+      return std::string("boolean `") + (v.template get<bool>() ? "true" : "false") + "`";
     case nlohmann::json::value_t::string: {
       const auto& text = v.template get_ref<const std::string&>();
       if (text.size() > kMaxQuotedChars) return "string of " + std::to_string(text.size()) + " bytes";
       return "string " + J(text).dump(-1, ' ', false, J::error_handler_t::replace);
     }
-    case nlohmann::json::value_t::number_unsigned: return "integer `" + std::to_string(v.template get<std::uint64_t>()) + "`";
-    case nlohmann::json::value_t::number_integer: return "integer `" + std::to_string(v.template get<std::int64_t>()) + "`";
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.template get<std::uint64_t>()) + "`";
+    case nlohmann::json::value_t::number_integer:
+      return "integer `" + std::to_string(v.template get<std::int64_t>()) + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + shortest(v.template get<double>()) + "`";
     case nlohmann::json::value_t::object: return "map";
     case nlohmann::json::value_t::array: return "sequence";

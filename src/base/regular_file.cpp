@@ -20,7 +20,7 @@ std::error_code read_into(const std::filesystem::path& path, std::size_t max_byt
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return last_error();
   std::error_code ec;
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0) {
     ec = last_error();
   } else if (S_ISDIR(st.st_mode)) {

@@ -69,7 +69,7 @@ asio::io_context& runtime() {
 }
 
 std::uint64_t raise_open_file_limit() {
-  struct rlimit lim {};
+  struct rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
   if (lim.rlim_cur < lim.rlim_max) {
     struct rlimit raised = lim;

@@ -22,7 +22,8 @@ namespace {
         "vpxord %%zmm26, %%zmm26, %%zmm26\n\tvpxord %%zmm27, %%zmm27, %%zmm27\n\t"
         "vpxord %%zmm28, %%zmm28, %%zmm28\n\tvpxord %%zmm29, %%zmm29, %%zmm29\n\t"
         "vpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31\n\t"
-        "vzeroall" ::: "memory");
+        "vzeroall" ::
+            : "memory");
   } else if (avx) {
     asm volatile("vzeroall" ::: "memory");
   } else {

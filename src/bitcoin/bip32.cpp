@@ -24,7 +24,9 @@ std::uint32_t get_be32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-std::uint32_t fingerprint(std::span<const std::uint8_t> compressed_key) { return get_be32(hash160(compressed_key).data()); }
+std::uint32_t fingerprint(std::span<const std::uint8_t> compressed_key) {
+  return get_be32(hash160(compressed_key).data());
+}
 
 std::vector<std::uint8_t> header(std::uint32_t version, std::uint8_t depth, std::uint32_t parent, std::uint32_t child,
                                  std::span<const std::uint8_t> chain_code) {
@@ -77,7 +79,8 @@ Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::u
     data.resize(37);
   }
   for (int k = 0; k < 4; ++k) data[33 + k] = static_cast<std::uint8_t>(index >> (24 - 8 * k));
-  auto i = hmac_sha512(std::span(parent.chain_code.data(), parent.chain_code.size()), std::span(data.data(), data.size()));
+  auto i =
+      hmac_sha512(std::span(parent.chain_code.data(), parent.chain_code.size()), std::span(data.data(), data.size()));
 
   ExtendedPrivateKey child;
   child.depth = static_cast<std::uint8_t>(parent.depth + 1);

@@ -58,7 +58,8 @@ struct ExtendedPublicKey {
 [[nodiscard]] Result<std::vector<std::uint32_t>> parse_path(std::string_view path);
 
 // Derives each step of `path` in turn from `root`.
-[[nodiscard]] Result<ExtendedPrivateKey> derive_path(const ExtendedPrivateKey& root, std::span<const std::uint32_t> path);
+[[nodiscard]] Result<ExtendedPrivateKey> derive_path(const ExtendedPrivateKey& root,
+                                                     std::span<const std::uint32_t> path);
 
 // The public half of `key`.
 [[nodiscard]] ExtendedPublicKey neuter(const ExtendedPrivateKey& key);

@@ -53,7 +53,7 @@ class PublicKey {
 // counter as extra entropy, counted up until the signature has that size (about two tries).
 // Still deterministic. For transactions whose fee must match their signed size exactly.
 [[nodiscard]] Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret,
-                                                                   const Hash256& digest);
+                                                                    const Hash256& digest);
 
 // True when `der` is a strict-DER, low-S signature of `digest` by `key`.
 [[nodiscard]] bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der);

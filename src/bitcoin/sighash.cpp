@@ -1,5 +1,5 @@
-#include "bitcoin/bitcoin_error.h"
 #include "bitcoin/sighash.h"
+#include "bitcoin/bitcoin_error.h"
 
 namespace vorl::bitcoin {
 namespace {

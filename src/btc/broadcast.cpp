@@ -67,7 +67,9 @@ std::string lost_broadcast_text(TxSeen seen, const std::string& txid_hex) {
            txid_hex + " : le paiement n'a pas été vu, vous pouvez réessayer sans risque de payer deux fois.";
   }
   return "❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin n'ont pas pu être interrogés : vérifiez "
-         "si la transaction " + txid_hex + " apparaît (solde, historique) avant de réessayer, sinon vous pourriez "
+         "si la transaction " +
+         txid_hex +
+         " apparaît (solde, historique) avant de réessayer, sinon vous pourriez "
          "payer deux fois.";
 }
 

@@ -27,7 +27,9 @@ asio::awaitable<Result<bool>> check_btc_contract_exists(std::string htlc_hash) {
       if (control.cancelled() || left <= std::chrono::milliseconds(0)) break;
       options.timeout = std::min(options.timeout, left);
       auto client = EsploraClient::create(base, options);
-      if (!client) return fail(client.error().is(net::NetError::BadProxy) ? BtcError::ProbeProxyError : BtcError::ProbeClientError);
+      if (!client)
+        return fail(client.error().is(net::NetError::BadProxy) ? BtcError::ProbeProxyError
+                                                               : BtcError::ProbeClientError);
       auto answer = client->http().perform(client->address_probe(value));
       if (answer && answer->status >= 200 && answer->status <= 299) return Json(true);
     }

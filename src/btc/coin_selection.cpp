@@ -1,5 +1,5 @@
-#include "btc/btc_error.h"
 #include "btc/coin_selection.h"
+#include "btc/btc_error.h"
 
 #include <algorithm>
 #include <cstdint>

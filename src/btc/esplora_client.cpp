@@ -11,7 +11,6 @@
 namespace vorl::btc {
 namespace {
 
-
 bool read_u64(const nlohmann::json& v, std::uint64_t& out) {
   if (!v.is_number_unsigned()) return false;
   out = v.get<std::uint64_t>();
@@ -92,7 +91,9 @@ net::HttpRequest EsploraClient::address_txs(std::string_view address) const {
 }
 
 net::HttpRequest EsploraClient::address_txs_after(std::string_view address, const Hash256& last_seen) const {
-  return {"GET", base_ + "/address/" + net::percent_encode_segment(address) + "/txs/chain/" + bitcoin::txid_hex(last_seen), {}};
+  return {"GET",
+          base_ + "/address/" + net::percent_encode_segment(address) + "/txs/chain/" + bitcoin::txid_hex(last_seen),
+          {}};
 }
 
 net::HttpRequest EsploraClient::tip_height() const { return {"GET", base_ + "/blocks/tip/height", {}}; }

@@ -22,7 +22,7 @@ std::string lightning_invoice_text(std::uint64_t amount_sats) {
 }
 
 asio::awaitable<Result<std::string>> create_lightning_invoice(std::string master_seed_hex, std::uint64_t amount_sats,
-                                                             std::string /*description*/) {
+                                                              std::string /*description*/) {
   secure_wipe(master_seed_hex);
   co_return lightning_invoice_text(amount_sats);
 }

@@ -22,12 +22,12 @@ namespace vorl::btc {
 // `create_lightning_invoice`: lightning_invoice_text(amount_sats). The seed and description are
 // accepted and not used.
 [[nodiscard]] asio::awaitable<Result<std::string>> create_lightning_invoice(std::string master_seed_hex,
-                                                                           std::uint64_t amount_sats,
-                                                                           std::string description);
+                                                                            std::uint64_t amount_sats,
+                                                                            std::string description);
 
 // `pay_lightning_invoice`: waits 2 seconds on the coroutine's executor (a timer: no thread is
 // held), then answers "⚡ Paiement Lightning réussi !" whatever the invoice.
 [[nodiscard]] asio::awaitable<Result<std::string>> pay_lightning_invoice(std::string master_seed_hex,
-                                                                        std::string invoice);
+                                                                         std::string invoice);
 
 }  // namespace vorl::btc

@@ -24,8 +24,8 @@ Result<OpenWallet> open_wallet(std::string_view master_seed_hex, const SyncBound
     if (bounds.cancelled && bounds.cancelled()) return fail(BtcError::SyncCancelled);
     net::HttpOptions options = esplora_http_options();
     if (bounds.deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*bounds.deadline -
-                                                                             std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*bounds.deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return fail(BtcError::SyncTooLong);
       options.timeout = std::min(options.timeout, left);
     }

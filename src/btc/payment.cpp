@@ -30,7 +30,8 @@ void order_bip69(Transaction& tx, std::vector<const OwnedOutput*>& spent) {
   std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
     const auto& pa = tx.inputs[a].prevout;
     const auto& pb = tx.inputs[b].prevout;
-    if (pa.txid != pb.txid) return std::lexicographical_compare(pa.txid.rbegin(), pa.txid.rend(), pb.txid.rbegin(), pb.txid.rend());
+    if (pa.txid != pb.txid)
+      return std::lexicographical_compare(pa.txid.rbegin(), pa.txid.rend(), pb.txid.rbegin(), pb.txid.rend());
     return pa.vout < pb.vout;
   });
   std::vector<TxIn> inputs;
@@ -68,7 +69,8 @@ Status sign_inputs(Transaction& tx, const std::vector<const OwnedOutput*>& spent
 
 }  // namespace
 
-Result<Payment> build_payment(const Keychains& keys, const SyncedWallet& wallet, const std::vector<OwnedOutput>& unspent,
+Result<Payment> build_payment(const Keychains& keys, const SyncedWallet& wallet,
+                              const std::vector<OwnedOutput>& unspent,
                               const std::vector<std::uint8_t>& recipient_script, std::uint64_t amount) {
   const std::uint64_t dust = dust_threshold(recipient_script);
   if (amount < dust) return fail(BtcError::DustAmount, std::to_string(amount));

@@ -34,7 +34,8 @@ constexpr PaymentTexts kToHtlc{BtcError::BadHtlcAddress, BtcError::HtlcBuilderFa
 Result<Json> pay(JobControl& control, const std::string& seed, const std::string& address, double amount_btc,
                  const PaymentTexts& texts) {
   auto w = open_wallet(seed, job_sync_bounds(control));
-  if (!w) return fail(shown_as(std::move(w.error()), BtcError::ServicesUnreachable, BtcError::PaymentServicesUnreachable));
+  if (!w)
+    return fail(shown_as(std::move(w.error()), BtcError::ServicesUnreachable, BtcError::PaymentServicesUnreachable));
   auto script = bitcoin::script_pubkey_of_any_network(address);
   if (!script) return fail(texts.bad_address);
   const std::uint64_t amount = btc_to_sats(amount_btc);
@@ -52,7 +53,8 @@ Result<Json> pay(JobControl& control, const std::string& seed, const std::string
   // A lost answer is asked about, never retried here: paying again could pay twice.
   const auto sent = broadcast_checked(w->client, payment->tx);
   if (sent.kind == BroadcastOutcome::Kind::Refused) return fail(BtcError::BroadcastRefused, sent.refusal);
-  if (sent.kind == BroadcastOutcome::Kind::Lost) return fail(BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
+  if (sent.kind == BroadcastOutcome::Kind::Lost)
+    return fail(BtcError::BroadcastLost, lost_broadcast_text(sent.seen, id));
   return Json(texts.success_prefix + id);
 }
 

@@ -20,11 +20,11 @@ namespace vorl::btc {
 // "✅ BTC envoyés via Tor !\nTXID: " + the id. "Timeout Tor" when the limit passes before the
 // broadcast began; the payment is then never broadcast.
 [[nodiscard]] asio::awaitable<Result<std::string>> send_btc_direct(std::string master_seed_hex,
-                                                                  std::string recipient_address, double amount_btc);
+                                                                   std::string recipient_address, double amount_btc);
 
 // The same without the probe and the balance check, with "Adresse HTLC invalide",
 // "Erreur TX Builder: " + text, and "✅ Contrat BTC déployé via Tor !\nTXID: " + the id.
 [[nodiscard]] asio::awaitable<Result<std::string>> send_btc_to_htlc(std::string master_seed_hex,
-                                                                   std::string htlc_address, double amount_btc);
+                                                                    std::string htlc_address, double amount_btc);
 
 }  // namespace vorl::btc

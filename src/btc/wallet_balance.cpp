@@ -40,8 +40,9 @@ std::vector<OwnedOutput> unspent_outputs(const SyncedWallet& wallet) {
       if (spent.contains(op)) continue;
       OwnedOutput o{op, tx.outputs[i].value, m->second, tx.confirmed, false};
       if (tx.is_coinbase()) {
-        const std::uint64_t confirmations =
-            tx.confirmed && wallet.tip_height >= tx.block_height ? std::uint64_t{wallet.tip_height} - tx.block_height + 1 : 0;
+        const std::uint64_t confirmations = tx.confirmed && wallet.tip_height >= tx.block_height
+                                                ? std::uint64_t{wallet.tip_height} - tx.block_height + 1
+                                                : 0;
         o.immature = confirmations < kCoinbaseMaturity;
       }
       out.push_back(std::move(o));

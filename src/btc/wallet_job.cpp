@@ -71,7 +71,8 @@ bool JobControl::cancelled() {
   return stage_ == Stage::TimedOut;
 }
 
-asio::awaitable<Result<Json>> run_wallet_job(WalletWork work, std::optional<std::chrono::steady_clock::duration> limit) {
+asio::awaitable<Result<Json>> run_wallet_job(WalletWork work,
+                                             std::optional<std::chrono::steady_clock::duration> limit) {
   auto state = std::make_shared<JobState>(co_await asio::this_coro::executor);
   {
     MutexLock l(limits().mu);

@@ -56,7 +56,7 @@ using WalletWork = std::function<Result<Json>(JobControl&)>;
 // Callers pass `work` as a named, moved variable: GCC 12 destroys a lambda temporary of a
 // co_await expression twice.
 [[nodiscard]] asio::awaitable<Result<Json>> run_wallet_job(WalletWork work,
-                                                          std::optional<std::chrono::steady_clock::duration> limit);
+                                                           std::optional<std::chrono::steady_clock::duration> limit);
 
 // The limit the wallet commands use (kWalletTimeLimit unless a test shortened it).
 [[nodiscard]] std::chrono::steady_clock::duration wallet_time_limit();

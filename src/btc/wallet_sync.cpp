@@ -1,5 +1,5 @@
-#include "btc/btc_error.h"
 #include "btc/wallet_sync.h"
+#include "btc/btc_error.h"
 
 #include <deque>
 #include <set>
@@ -89,8 +89,8 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
       if (!tip) return fail(std::move(tip.error()));
       w.tip_height = *tip;
     } else {
-      const std::size_t a = std::holds_alternative<ScanJob>(job) ? std::get<ScanJob>(job).address
-                                                                  : std::get<PageJob>(job).address;
+      const std::size_t a =
+          std::holds_alternative<ScanJob>(job) ? std::get<ScanJob>(job).address : std::get<PageJob>(job).address;
       auto list = parse_tx_list(response);
       if (!list) return fail(std::move(list.error()));
       // Only confirmed transactions new to this address count towards a full page, so a server

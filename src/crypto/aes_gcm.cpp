@@ -45,8 +45,7 @@ std::optional<std::vector<std::uint8_t>> aes256gcm_seal(std::span<const std::uin
   }
   if (EVP_EncryptFinal_ex(ctx.get(), out.data() + total, &len) != 1) return std::nullopt;
   total += len;
-  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, out.data() + total) != 1)
-    return std::nullopt;
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, out.data() + total) != 1) return std::nullopt;
   out.resize(total + kGcmTagBytes);
   return out;
 }
@@ -54,8 +53,7 @@ std::optional<std::vector<std::uint8_t>> aes256gcm_seal(std::span<const std::uin
 std::optional<std::vector<std::uint8_t>> aes256gcm_open(std::span<const std::uint8_t> key,
                                                         std::span<const std::uint8_t> nonce,
                                                         std::span<const std::uint8_t> sealed) {
-  if (key.size() != kAesKeyBytes || nonce.size() != kGcmNonceBytes || sealed.size() < kGcmTagBytes)
-    return std::nullopt;
+  if (key.size() != kAesKeyBytes || nonce.size() != kGcmNonceBytes || sealed.size() < kGcmTagBytes) return std::nullopt;
   Ctx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return std::nullopt;
   if (EVP_DecryptInit_ex(ctx.get(), aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||

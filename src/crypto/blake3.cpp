@@ -50,10 +50,22 @@ inline void round_fn(std::uint32_t* s, const std::uint32_t* m) {
 // The full 16-word compression output; the first 8 words are the chaining value.
 void compress(const std::uint32_t cv[8], const std::uint32_t block_words[16], std::uint64_t counter,
               std::uint32_t block_len, std::uint32_t flags, std::uint32_t out[16]) {
-  std::uint32_t s[16] = {cv[0], cv[1], cv[2], cv[3], cv[4], cv[5], cv[6], cv[7],
-                         kIv[0], kIv[1], kIv[2], kIv[3],
-                         static_cast<std::uint32_t>(counter), static_cast<std::uint32_t>(counter >> 32),
-                         block_len, flags};
+  std::uint32_t s[16] = {cv[0],
+                         cv[1],
+                         cv[2],
+                         cv[3],
+                         cv[4],
+                         cv[5],
+                         cv[6],
+                         cv[7],
+                         kIv[0],
+                         kIv[1],
+                         kIv[2],
+                         kIv[3],
+                         static_cast<std::uint32_t>(counter),
+                         static_cast<std::uint32_t>(counter >> 32),
+                         block_len,
+                         flags};
   std::uint32_t m[16];
   std::memcpy(m, block_words, sizeof m);
   for (int r = 0; r < 7; ++r) {

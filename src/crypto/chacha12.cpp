@@ -8,10 +8,14 @@ namespace {
 inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 inline void quarter(std::uint32_t* x, int a, int b, int c, int d) {
-  x[a] += x[b]; x[d] = rotl(x[d] ^ x[a], 16);
-  x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 12);
-  x[a] += x[b]; x[d] = rotl(x[d] ^ x[a], 8);
-  x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 7);
+  x[a] += x[b];
+  x[d] = rotl(x[d] ^ x[a], 16);
+  x[c] += x[d];
+  x[b] = rotl(x[b] ^ x[c], 12);
+  x[a] += x[b];
+  x[d] = rotl(x[d] ^ x[a], 8);
+  x[c] += x[d];
+  x[b] = rotl(x[b] ^ x[c], 7);
 }
 
 void block_words(const std::array<std::uint32_t, 16>& input, int rounds, std::array<std::uint32_t, 16>& out) {
@@ -49,7 +53,8 @@ ChaCha12Words::ChaCha12Words(std::span<const std::uint8_t, 32> seed) {
   state_[3] = 0x6b206574;
   for (int i = 0; i < 8; ++i) {
     state_[4 + i] = static_cast<std::uint32_t>(seed[4 * i]) | static_cast<std::uint32_t>(seed[4 * i + 1]) << 8 |
-                    static_cast<std::uint32_t>(seed[4 * i + 2]) << 16 | static_cast<std::uint32_t>(seed[4 * i + 3]) << 24;
+                    static_cast<std::uint32_t>(seed[4 * i + 2]) << 16 |
+                    static_cast<std::uint32_t>(seed[4 * i + 3]) << 24;
   }
   // state_[12] is the block counter, 13..15 the all-zero nonce.
 }

@@ -21,8 +21,8 @@ namespace detail {
 // The path of this process: the widest the processor has and the switches allow. Every kernel
 // site asks this (or cpu_path_at_least), so all of them agree and the choice is made once.
 [[nodiscard]] inline CpuPath cpu_path() noexcept {
-    static const CpuPath path = detail::detect_cpu_path();
-    return path;
+  static const CpuPath path = detail::detect_cpu_path();
+  return path;
 }
 
 [[nodiscard]] inline bool cpu_path_at_least(CpuPath p) noexcept { return cpu_path() >= p; }

@@ -17,8 +17,6 @@ bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) 
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void ct_declassify(const void* p, std::size_t n) noexcept {
-  (void)VORL_DECLASSIFY(p, n);
-}
+void ct_declassify(const void* p, std::size_t n) noexcept { (void)VORL_DECLASSIFY(p, n); }
 
 }  // namespace vorl

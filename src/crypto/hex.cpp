@@ -50,8 +50,8 @@ std::size_t decode_pairs_sse2(const char* text, std::uint8_t* out, std::size_t p
     const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_digit, _mm_sub_epi8(v, zero)),
                                          _mm_and_si128(is_letter, _mm_sub_epi8(lower, a_less_ten)));
     // Little-endian 16-bit lanes hold (first | second << 8); the byte is first << 4 | second.
-    const __m128i bytes = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), high_nibble),
-                                       _mm_srli_epi16(nibbles, 8));
+    const __m128i bytes =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), high_nibble), _mm_srli_epi16(nibbles, 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(bytes, bytes));
   }
 #endif
@@ -81,8 +81,7 @@ __attribute__((target("avx2"))) std::size_t decode_pairs_avx2(const char* text, 
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 2 * i));
     const __m256i lower = _mm256_or_si256(v, case_bit);
     const __m256i is_digit = _mm256_and_si256(_mm256_cmpgt_epi8(v, below_zero), _mm256_cmpgt_epi8(above_nine, v));
-    const __m256i is_letter =
-        _mm256_and_si256(_mm256_cmpgt_epi8(lower, below_a), _mm256_cmpgt_epi8(above_f, lower));
+    const __m256i is_letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, below_a), _mm256_cmpgt_epi8(above_f, lower));
     if (_mm256_movemask_epi8(_mm256_or_si256(is_digit, is_letter)) != -1) break;
     const __m256i nibbles = _mm256_or_si256(_mm256_and_si256(is_digit, _mm256_sub_epi8(v, zero)),
                                             _mm256_and_si256(is_letter, _mm256_sub_epi8(lower, a_less_ten)));

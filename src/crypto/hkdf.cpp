@@ -9,7 +9,7 @@ namespace vorl {
 
 std::optional<std::array<std::uint8_t, 32>> hkdf_sha256(std::span<const std::uint8_t> secret, std::string_view info) {
   const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                         &EVP_PKEY_CTX_free);
+                                                                        &EVP_PKEY_CTX_free);
   if (!ctx) return std::nullopt;
   std::array<std::uint8_t, 32> out{};
   std::size_t len = out.size();

@@ -18,13 +18,13 @@ bool pbkdf2(const EVP_MD* md, std::span<const std::uint8_t> password, std::span<
 
 }  // namespace
 
-bool pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        unsigned iterations, std::span<std::uint8_t> out) {
+bool pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt, unsigned iterations,
+                        std::span<std::uint8_t> out) {
   return pbkdf2(EVP_sha256(), password, salt, iterations, out);
 }
 
-bool pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        unsigned iterations, std::span<std::uint8_t> out) {
+bool pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt, unsigned iterations,
+                        std::span<std::uint8_t> out) {
   return pbkdf2(EVP_sha512(), password, salt, iterations, out);
 }
 

@@ -13,7 +13,9 @@ void secure_wipe(void* p, std::size_t len) noexcept;
 
 inline void secure_wipe(std::string& s) noexcept { secure_wipe(s.data(), s.size()); }
 template <class T>
-inline void secure_wipe(std::vector<T>& v) noexcept { secure_wipe(v.data(), v.size() * sizeof(T)); }
+inline void secure_wipe(std::vector<T>& v) noexcept {
+  secure_wipe(v.data(), v.size() * sizeof(T));
+}
 
 // A byte buffer for key material: it wipes its contents when destroyed or reassigned.
 // Like std::vector it is not synchronised.
@@ -26,11 +28,17 @@ class SecureBytes {
   SecureBytes(const SecureBytes& o) : bytes_(o.bytes_) {}
   SecureBytes(SecureBytes&& o) noexcept : bytes_(std::move(o.bytes_)) {}
   SecureBytes& operator=(const SecureBytes& o) {
-    if (this != &o) { wipe(); bytes_ = o.bytes_; }
+    if (this != &o) {
+      wipe();
+      bytes_ = o.bytes_;
+    }
     return *this;
   }
   SecureBytes& operator=(SecureBytes&& o) noexcept {
-    if (this != &o) { wipe(); bytes_ = std::move(o.bytes_); }
+    if (this != &o) {
+      wipe();
+      bytes_ = std::move(o.bytes_);
+    }
     return *this;
   }
   ~SecureBytes() { wipe(); }

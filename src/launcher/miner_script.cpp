@@ -51,18 +51,25 @@ std::string miner_script_text(std::string_view os, std::string_view address, std
     return "#!/bin/bash\n"
            "\n"
            "# Lancement du Nœud Vorlcoin\n"
-           "echo \"🔥 Démarrage du Nœud pour " + shown + "...\"\n"
-           "./vorlcoin_core 8001 " + a + " " + h + ":8000 --live\n";
+           "echo \"🔥 Démarrage du Nœud pour " +
+           shown +
+           "...\"\n"
+           "./vorlcoin_core 8001 " +
+           a + " " + h + ":8000 --live\n";
   }
   return "@echo off\n"
          ":: Lancement du Nœud Vorlcoin\n"
-         "echo 🔥 Demarrage du Noeud pour " + shown + "...\n"
-         "vorlcoin_core.exe 8001 " + a + " " + h + ":8000 --live\n"
+         "echo 🔥 Demarrage du Noeud pour " +
+         shown +
+         "...\n"
+         "vorlcoin_core.exe 8001 " +
+         a + " " + h +
+         ":8000 --live\n"
          "pause\n";
 }
 
 bool is_private_folder(const fs::path& folder) {
-  struct stat st {};
+  struct stat st{};
   if (::lstat(folder.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -95,9 +95,8 @@ std::size_t plain_run_sse2(const char* p, const char* end, bool* high) {
 __attribute__((target("avx2"))) inline __m256i run_stops(__m256i v) {
   // Bytes below 0x20 as unsigned: min(v, 0x1F) == v.
   const __m256i ctrl = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
-  return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
-                                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))),
-                         ctrl);
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))), ctrl);
 }
 
 // plain_run over 64 bytes at a time in two AVX2 registers; the block holding the end of the
@@ -206,8 +205,7 @@ bool Cursor::string(std::string* out) {
         append_utf8(out, cp);
         continue;
       }
-      default:
-        return false;
+      default: return false;
     }
     if (out != nullptr) out->push_back(plain);
   }
@@ -231,9 +229,7 @@ bool Cursor::string_text(std::string_view* text, std::string* held) {
   return true;
 }
 
-bool Cursor::key(std::string_view* name, std::string* scratch) {
-  return string_text(name, scratch) && eat(':');
-}
+bool Cursor::key(std::string_view* name, std::string* scratch) { return string_text(name, scratch) && eat(':'); }
 
 bool Cursor::number(Number* out) {
   ws();
@@ -279,8 +275,7 @@ bool Cursor::number(Number* out) {
 bool Cursor::skip_value(int depth) {
   if (depth >= kMaxDepth) return false;
   switch (peek()) {
-    case '"':
-      return string(nullptr);
+    case '"': return string(nullptr);
     case '{': {
       ++p_;
       if (eat('}')) return true;
@@ -301,14 +296,10 @@ bool Cursor::skip_value(int depth) {
         return eat(']');
       }
     }
-    case 't':
-      return literal("true");
-    case 'f':
-      return literal("false");
-    case 'n':
-      return literal("null");
-    default:
-      return number(nullptr);
+    case 't': return literal("true");
+    case 'f': return literal("false");
+    case 'n': return literal("null");
+    default: return number(nullptr);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
@@ -35,8 +35,8 @@ namespace vorl::ledger {
 
 Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex) {
   std::vector<std::uint8_t> bytes = hex_decode_prefix(secret_hex);
-  auto key = bytes.size() == mlkem768::kSecretKeyBytes ? mlkem768::ExpandedSecretKey::from_secret_key(bytes)
-                                                       : std::nullopt;
+  auto key =
+      bytes.size() == mlkem768::kSecretKeyBytes ? mlkem768::ExpandedSecretKey::from_secret_key(bytes) : std::nullopt;
   secure_wipe(bytes);
   if (!key) return fail(LedgerError::BadOwnKyberKey);
   return std::move(*key);
@@ -224,17 +224,16 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
     for (const std::string& image : spends.key_images)
       htlc_inputs.push_back(HtlcInputImage{claim != nullptr, claim != nullptr ? claim->secret : refund->hash, image});
   };
-  const bool read = scan_ledger_outputs_and_spends(body, &held, [&](std::string_view element,
-                                                                    std::span<const OutputText> outs,
-                                                                    const TransactionSpends& spends) {
-    keep_spends(spends);
-    elements.push_back(element);
-    for (std::size_t i = 0; i < outs.size(); ++i) jobs.add() = Job{elements.size() - 1, i, outs[i], std::nullopt};
-    if (!outs.empty()) {
-      published.store(jobs.size(), std::memory_order_release);
-      published.notify_all();
-    }
-  });
+  const bool read = scan_ledger_outputs_and_spends(
+      body, &held, [&](std::string_view element, std::span<const OutputText> outs, const TransactionSpends& spends) {
+        keep_spends(spends);
+        elements.push_back(element);
+        for (std::size_t i = 0; i < outs.size(); ++i) jobs.add() = Job{elements.size() - 1, i, outs[i], std::nullopt};
+        if (!outs.empty()) {
+          published.store(jobs.size(), std::memory_order_release);
+          published.notify_all();
+        }
+      });
   stop.armed = false;
   finish(!read);
   if (!read) return std::nullopt;

@@ -15,8 +15,8 @@
 
 #include "base/result.h"
 #include "crypto/mlkem/mlkem768.h"
-#include "ledger/ledger_list.h"
 #include "ledger/ledger_error.h"
+#include "ledger/ledger_list.h"
 #include "ledger/owned_output.h"
 #include "ledger/spent_file.h"
 

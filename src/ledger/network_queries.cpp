@@ -219,9 +219,8 @@ struct StreamedScan {
 };
 
 // One reading of the list, whole or from `resume`'s window on.
-asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key,
-                                          std::string_view own_public_hex, ScanResume* resume,
-                                          std::uint64_t start_height) {
+asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
+                                          ScanResume* resume, std::uint64_t start_height) {
   // Read as it arrives: the list's text is let go while the rest is still coming.
   LedgerStreamScan scan(key, own_public_hex, 0, resume);
   scan.skip_below(start_height);
@@ -267,16 +266,15 @@ asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key
 }  // namespace
 
 asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::ExpandedSecretKey* key,
-                                                           std::string_view own_public_hex,
-                                                           std::string_view kyber_secret_hex,
-                                                           std::uint64_t start_height) {
+                                                            std::string_view own_public_hex,
+                                                            std::string_view kyber_secret_hex,
+                                                            std::uint64_t start_height) {
   if (key) {
     const std::string node = config::node_host();
     const bool keep = !kyber_secret_hex.empty();
     std::optional<ScanResume> resume;
     if (keep) resume = load_scan_file(node, own_public_hex, kyber_secret_hex);
-    auto scanned =
-        co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height);
+    auto scanned = co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height);
     if (resume && scanned.mismatch) {
       // The node's chain is not the one the file was made from: read it all again.
       discard_scan_file();

@@ -83,9 +83,9 @@ void set_scan_progress_interval(std::chrono::milliseconds interval);
 // With a `start_height` (a new wallet's), nothing below it is asked ("?from_height=" at least
 // that) or read (LedgerStreamScan::skip_below), whatever the node answers.
 [[nodiscard]] asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::ExpandedSecretKey* key,
-                                                                         std::string_view own_public_hex,
-                                                                         std::string_view kyber_secret_hex = {},
-                                                                         std::uint64_t start_height = 0);
+                                                                          std::string_view own_public_hex,
+                                                                          std::string_view kyber_secret_hex = {},
+                                                                          std::uint64_t start_height = 0);
 
 // Gets each element of the list that holds a readable transaction: its text and the
 // transaction's type and key images (views valid during the call).

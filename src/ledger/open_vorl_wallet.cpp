@@ -90,11 +90,12 @@ asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys
     // reported in its usual place, after the list's.
     const auto height = co_await height_for_maturity();
     if (height) {
-      if (auto ledger = fresh_scan_at(owner, *height)) co_return OpenVorlWallet{std::move(ledger), *height, load_spent_set()};
+      if (auto ledger = fresh_scan_at(owner, *height))
+        co_return OpenVorlWallet{std::move(ledger), *height, load_spent_set()};
     }
   }
-  auto ledger = co_await fetch_scanned_ledger(key ? &*key : nullptr, keys.vorl_address,
-                                               keys.kyber_secret_hex, keys.start_height);
+  auto ledger =
+      co_await fetch_scanned_ledger(key ? &*key : nullptr, keys.vorl_address, keys.kyber_secret_hex, keys.start_height);
   if (!ledger) co_return fail(std::move(ledger.error()));
   const auto height = co_await height_for_maturity();
   if (!height) co_return fail(height.error());

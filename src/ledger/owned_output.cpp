@@ -40,8 +40,8 @@ std::optional<OwnedMatch> open_vault(const OutputText& out, std::span<const std:
 }
 
 // Rule 1 of recognise_output: nullopt when the address is not a reward address of ours.
-std::optional<std::optional<OwnedMatch>> recognise_reward(const OutputText& out,
-                                                          std::string_view own_public_hex, bool accept_zero) {
+std::optional<std::optional<OwnedMatch>> recognise_reward(const OutputText& out, std::string_view own_public_hex,
+                                                          bool accept_zero) {
   const std::string_view addr = out.stealth_address;
   if (!has_prefix_then(addr, "COINBASE_", own_public_hex) && !has_prefix_then(addr, "JACKPOT_", own_public_hex)) {
     return std::nullopt;

@@ -42,8 +42,7 @@ struct OwnedMatch {
 // build: a shorter one would be written past its end). Sealed outputs
 // are decapsulated four at a time, which is faster than one by one.
 void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::ExpandedSecretKey& key,
-                       std::string_view own_public_hex, bool accept_zero,
-                       std::span<std::optional<OwnedMatch>> results);
+                       std::string_view own_public_hex, bool accept_zero, std::span<std::optional<OwnedMatch>> results);
 
 // The amount in flames when `out` is the caller's (recognise_output without zero amounts).
 [[nodiscard]] std::optional<std::uint64_t> open_owned_output(const TransactionOutput& out,

@@ -86,12 +86,13 @@ bool read_u32_lists(Cursor& c, std::vector<std::vector<std::uint32_t>>* out) {
 
 bool read_seed(Cursor& c, std::array<std::uint8_t, 32>* seed) {
   std::size_t n = 0;
-  return read_array(c, [&] {
-           std::uint64_t v = 0;
-           if (n == 32 || !read_u64(c, &v) || v > 255) return false;
-           (*seed)[n++] = static_cast<std::uint8_t>(v);
-           return true;
-         }) &&
+  return read_array(c,
+                    [&] {
+                      std::uint64_t v = 0;
+                      if (n == 32 || !read_u64(c, &v) || v > 255) return false;
+                      (*seed)[n++] = static_cast<std::uint8_t>(v);
+                      return true;
+                    }) &&
          n == 32;
 }
 
@@ -168,8 +169,8 @@ bool read_input(Cursor& c, TransactionInput* out, std::string* key_image = nullp
 // A matched trade: six texts and two amounts, kept as a JSON object in declaration order.
 bool read_swap(Cursor& c, Json* out) {
   static constexpr std::array<std::string_view, 8> kNames = {
-      "buyer_btc_address", "buyer_btc_pubkey",  "seller_vorl_address", "seller_btc_pubkey",
-      "vorl_amount_flames", "btc_amount_sats", "htlc_secret",         "htlc_hash"};
+      "buyer_btc_address",  "buyer_btc_pubkey", "seller_vorl_address", "seller_btc_pubkey",
+      "vorl_amount_flames", "btc_amount_sats",  "htlc_secret",         "htlc_hash"};
   std::array<Json, 8> values;
   const bool ok = read_record(c, kNames, [&](std::size_t i) {
     if (i == 4 || i == 5) {
@@ -201,9 +202,8 @@ bool read_variant_fields(Cursor& c, std::string_view name, TransactionType* out)
   if (name == "HTLCLock") {
     HTLCLock v;
     static constexpr std::array<std::string_view, 2> kNames = {"hash", "timeout_block"};
-    if (!read_record(c, kNames, [&](std::size_t i) {
-          return i == 0 ? read_str(c, &v.hash) : read_u64(c, &v.timeout_block);
-        }))
+    if (!read_record(c, kNames,
+                     [&](std::size_t i) { return i == 0 ? read_str(c, &v.hash) : read_u64(c, &v.timeout_block); }))
       return false;
     *out = std::move(v);
     return true;

@@ -100,9 +100,9 @@ struct LotteryPayout {
 };
 }  // namespace tx_type
 
-using TransactionType = std::variant<tx_type::Coinbase, tx_type::Standard, tx_type::HTLCLock, tx_type::HTLCClaim,
-                                     tx_type::HTLCRefund, tx_type::DexSettlement, tx_type::HTLCLottery,
-                                     tx_type::LotteryPayout>;
+using TransactionType =
+    std::variant<tx_type::Coinbase, tx_type::Standard, tx_type::HTLCLock, tx_type::HTLCClaim, tx_type::HTLCRefund,
+                 tx_type::DexSettlement, tx_type::HTLCLottery, tx_type::LotteryPayout>;
 
 struct Transaction {
   TransactionType tx_type = tx_type::Standard{};

@@ -251,14 +251,15 @@ bool read_digests(Reader& rd, std::vector<ScanDigest>* out) {
   return true;
 }
 
-std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::string_view node, std::string_view own) {
+std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::string_view node,
+                                      std::string_view own) {
   Reader rd(plain);
   ScanResume r;
   std::string text;
   if (!rd.text(&text) || text != node || !rd.text(&text) || text != own) return std::nullopt;
   std::uint64_t n = 0;
-  if (!rd.u64(&r.last_height) || !rd.u64(&r.window_from) || !rd.u64(&r.window_elements) ||
-      !rd.bytes(r.window_digest) || !rd.u64(&r.prefix_elements)) {
+  if (!rd.u64(&r.last_height) || !rd.u64(&r.window_from) || !rd.u64(&r.window_elements) || !rd.bytes(r.window_digest) ||
+      !rd.u64(&r.prefix_elements)) {
     return std::nullopt;
   }
   if (r.window_from > r.last_height || r.window_elements == 0 || r.window_elements > r.prefix_elements)
@@ -274,7 +275,8 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
   for (std::uint64_t i = 0; i < n; ++i) {
     ScanHit h;
     std::uint64_t entry = 0, output = 0, kind = 0;
-    if (!rd.u64(&entry) || !rd.u64(&output) || !rd.u64(&h.match.amount) || !rd.u64(&kind) || kind > 1) return std::nullopt;
+    if (!rd.u64(&entry) || !rd.u64(&output) || !rd.u64(&h.match.amount) || !rd.u64(&kind) || kind > 1)
+      return std::nullopt;
     // Hits in ledger order, each entry holding at least one, every output counted once.
     if (entry >= r.ledger.entries.size() || (!r.ledger.hits.empty() && entry < r.ledger.hits.back().entry) ||
         (!r.ledger.hits.empty() && entry > r.ledger.hits.back().entry + 1) || (r.ledger.hits.empty() && entry != 0)) {
@@ -323,7 +325,8 @@ std::vector<std::uint8_t> decode_secret(std::string_view hex) {
 
 }  // namespace
 
-std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node, std::string_view own_public_hex,
+std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node,
+                                         std::string_view own_public_hex,
                                          std::span<const std::uint8_t> kyber_secret_key) {
   auto key = file_key(kyber_secret_key);
   if (!key) return {};
@@ -343,15 +346,16 @@ std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_v
 }
 
 std::optional<ScanResume> open_scan_file(std::span<const std::uint8_t> file, std::string_view node,
-                                         std::string_view own_public_hex, std::span<const std::uint8_t> kyber_secret_key) {
+                                         std::string_view own_public_hex,
+                                         std::span<const std::uint8_t> kyber_secret_key) {
   if (file.size() < kMagic.size() + kGcmNonceBytes + kGcmTagBytes ||
       std::memcmp(file.data(), kMagic.data(), kMagic.size()) != 0) {
     return std::nullopt;
   }
   auto key = file_key(kyber_secret_key);
   if (!key) return std::nullopt;
-  auto plain = aes256gcm_open(*key, file.subspan(kMagic.size(), kGcmNonceBytes),
-                              file.subspan(kMagic.size() + kGcmNonceBytes));
+  auto plain =
+      aes256gcm_open(*key, file.subspan(kMagic.size(), kGcmNonceBytes), file.subspan(kMagic.size() + kGcmNonceBytes));
   secure_wipe(key->data(), key->size());
   if (!plain) return std::nullopt;
   auto r = read_record(*plain, node, own_public_hex);

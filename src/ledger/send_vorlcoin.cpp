@@ -1,11 +1,11 @@
 #include "ledger/send_vorlcoin.h"
 
 #include "crypto/wipe.h"
-#include "ledger/ledger_error.h"
-#include "ledger/spent_file.h"
 #include "ledger/commitment.h"
+#include "ledger/ledger_error.h"
 #include "ledger/pq_error.h"
 #include "ledger/spend.h"
+#include "ledger/spent_file.h"
 #include "ledger/stealth.h"
 
 namespace vorl::ledger {
@@ -46,7 +46,7 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
   }
 
   const auto signed_ = co_await sign_spend(tx, sel.coins, req.sender_dilithium_secret_hex,
-                                          req.sender_dilithium_public_hex, KeyImageKind::Hashed);
+                                           req.sender_dilithium_public_hex, KeyImageKind::Hashed);
   if (!signed_) co_return fail(signed_.error());
 
   const bool lock = req.htlc_hash_hex.has_value() && req.htlc_timeout.has_value();

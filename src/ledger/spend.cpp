@@ -6,13 +6,13 @@
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/canonical_text.h"
+#include "ledger/commitment.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 #include "ledger/open_vorl_wallet.h"
+#include "ledger/pq_error.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
-#include "ledger/commitment.h"
-#include "ledger/pq_error.h"
 #include "ledger/stealth.h"
 #include "ledger/transfer_signature.h"
 #include "node/tor_fetch.h"
@@ -37,7 +37,8 @@ std::string shortest_decimal(double v) {
 }
 
 asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
-                                                    std::string kyber_public_hex, std::string_view dilithium_secret_hex) {
+                                                    std::string kyber_public_hex,
+                                                    std::string_view dilithium_secret_hex) {
   WipeOnExit wipe_secret(kyber_secret_hex);
   // The key is expanded first so that the outputs are opened while the list is read; an
   // unreadable list is still reported before the key.
@@ -87,7 +88,8 @@ Result<SecureBytes> decode_dilithium_secret(std::string_view hex) {
 }
 
 std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<const OwnedCoin> coins,
-                                          std::span<const std::string> decoys, std::string_view own_dilithium_public_hex,
+                                          std::span<const std::string> decoys,
+                                          std::string_view own_dilithium_public_hex,
                                           std::span<const std::uint8_t> secret_key, KeyImageKind kind) {
   std::vector<TransactionInput> inputs;
   for (const auto& coin : coins) {

@@ -6,11 +6,11 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
+#include "ledger/commitment.h"
 #include "ledger/ledger_error.h"
+#include "ledger/spend.h"
 #include "ledger/spent_file.h"
 #include "lottery/lottery_error.h"
-#include "ledger/commitment.h"
-#include "ledger/spend.h"
 #include "node/tor_fetch.h"
 
 namespace vorl::lottery {
@@ -31,8 +31,10 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
 
   auto guard = co_await ledger::coin_selection_mutex().lock();
   auto gathered = co_await ledger::gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
-                                            req.sender_dilithium_secret_hex);
-  if (!gathered) co_return fail(shown_as(std::move(gathered.error()), ledger::LedgerError::BadOwnKyberKey, LotteryError::BadKyberKey));
+                                                req.sender_dilithium_secret_hex);
+  if (!gathered)
+    co_return fail(
+        shown_as(std::move(gathered.error()), ledger::LedgerError::BadOwnKyberKey, LotteryError::BadKyberKey));
   const ledger::CoinSelection& sel = *gathered;
   if (sel.total < needed) {
     char amount[64];
@@ -59,7 +61,7 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
   }
 
   const auto signed_ = co_await ledger::sign_spend(tx, sel.coins, req.sender_dilithium_secret_hex,
-                                              req.sender_dilithium_public_hex, ledger::KeyImageKind::Ticket);
+                                                   req.sender_dilithium_public_hex, ledger::KeyImageKind::Ticket);
   if (!signed_) co_return fail(signed_.error());
 
   const auto info = co_await node::tor_fetch("GET", "/info");

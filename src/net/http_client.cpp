@@ -149,7 +149,8 @@ struct HttpClient::Impl {
         HttpResponse r;
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &r.status);
         char* type = nullptr;
-        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) r.content_type = type;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+          r.content_type = type;
         r.body = std::move(t->body);
         finished.emplace_back(t->tag, std::move(r));
       }
@@ -230,8 +231,8 @@ std::string percent_encode_segment(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '~';
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~';
     if (plain) {
       out.push_back(static_cast<char>(c));
     } else {

@@ -36,24 +36,24 @@ struct Socks5Outcome {
 // `outcome`, when given, is told how a failure came (left None on success); it must outlive
 // the call.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect(std::string proxy_host,
-                                                                           std::uint16_t proxy_port,
-                                                                           std::string host, std::uint16_t port,
-                                                                           std::string isolation = {},
-                                                                           Socks5Outcome* outcome = nullptr);
+                                                                            std::uint16_t proxy_port, std::string host,
+                                                                            std::uint16_t port,
+                                                                            std::string isolation = {},
+                                                                            Socks5Outcome* outcome = nullptr);
 
 // The same through a proxy listening on the Unix socket `socket_path` (tor's "SocksPort
 // unix:"), which only those allowed into its folder can reach. The socket returned is a
 // tcp::socket holding the Unix stream's descriptor: reading, writing, shutting down and
 // closing work as on TCP (it has no IP endpoints).
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_connect_unix(std::string socket_path,
-                                                                                std::string host, std::uint16_t port,
-                                                                                std::string isolation = {},
-                                                                                Socks5Outcome* outcome = nullptr);
+                                                                                 std::string host, std::uint16_t port,
+                                                                                 std::string isolation = {},
+                                                                                 Socks5Outcome* outcome = nullptr);
 
 // The SOCKS5 exchange of socks5_connect on a connected socket `s`.
 [[nodiscard]] asio::awaitable<Result<asio::ip::tcp::socket>> socks5_handshake(asio::ip::tcp::socket s, std::string host,
-                                                                             std::uint16_t port,
-                                                                             std::string isolation = {},
-                                                                             Socks5Outcome* outcome = nullptr);
+                                                                              std::uint16_t port,
+                                                                              std::string isolation = {},
+                                                                              Socks5Outcome* outcome = nullptr);
 
 }  // namespace vorl::net

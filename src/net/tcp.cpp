@@ -1,8 +1,8 @@
-#include "net/net_error.h"
 #include "net/tcp.h"
+#include "net/net_error.h"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/connect.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/read.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>

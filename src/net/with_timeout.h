@@ -33,7 +33,8 @@ template <class T>
   asio::steady_timer timer(ex, limit);
   auto [order, error, value, timer_ec] =
       co_await asio::experimental::make_parallel_group(
-          asio::co_spawn(ex, detail::as_optional(std::move(op)), asio::experimental::deferred), timer.async_wait(asio::experimental::deferred))
+          asio::co_spawn(ex, detail::as_optional(std::move(op)), asio::experimental::deferred),
+          timer.async_wait(asio::experimental::deferred))
           .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
   (void)timer_ec;
   if (order[0] == 1) co_return std::nullopt;

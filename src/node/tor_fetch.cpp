@@ -18,10 +18,10 @@
 #include "base/config.h"
 #include "base/large_text.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "net/async_mutex.h"
 #include "net/tcp.h"
 #include "net/with_timeout.h"
-#include "base/utf8.h"
 #include "node/body_stream.h"
 #include "node/node_reach.h"
 #include "node/node_response.h"
@@ -76,7 +76,8 @@ Status check_request_line(std::string_view path) {
 
 std::string too_long_text(std::size_t limit) {
   const std::size_t mib = limit / (1024 * 1024);
-  return "Erreur lecture: réponse de plus de " + (mib > 0 ? std::to_string(mib) + " Mio" : std::to_string(limit) + " octets");
+  return "Erreur lecture: réponse de plus de " +
+         (mib > 0 ? std::to_string(mib) + " Mio" : std::to_string(limit) + " octets");
 }
 
 // TOR_LOCK: one node exchange at a time in the whole process.
@@ -124,7 +125,8 @@ asio::awaitable<std::optional<tcp::socket>> connect_with_retries(tor::TorHandle&
     // as soon as it is chosen; the port not answering says otherwise, and the page's Tor
     // indicator must not go on saying "connecté".
     if (outcome.failure == net::Socks5Failure::ProxyUnreachable || outcome.failure == net::Socks5Failure::ProxyProtocol)
-      tor::report_tor_status({tor::TorState::Failed, 0, tor::tor_phase_text("starting"), std::string(tor::kTorSocksSilentText)});
+      tor::report_tor_status(
+          {tor::TorState::Failed, 0, tor::tor_phase_text("starting"), std::string(tor::kTorSocksSilentText)});
     // A tor that died since the call began would fail every later attempt too: the next
     // attempt goes through a new one (get_tor_client notices the death and starts it).
     if (attempt < kConnectAttempts && !tor->alive()) {
@@ -263,8 +265,8 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
         log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(received) + " octets.");
         co_return fail(cut_answer_text(received, *declared));
       }
-      log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " +
-               std::to_string(received) + " octets reçus.");
+      log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " + std::to_string(received) +
+               " octets reçus.");
       break;
     }
     const std::string_view piece(buf->data(), outcome->n);

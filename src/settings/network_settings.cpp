@@ -30,8 +30,10 @@ std::string lower(std::string_view s) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -52,7 +54,8 @@ bool is_host_name(std::string_view host) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t dot = host.find('.', start);
-    const std::string_view label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view label =
+        host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label)
       if (!is_lower_alnum(c) && c != '-') return false;
@@ -110,7 +113,7 @@ std::optional<std::string> find_program(std::string_view name) {
     const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!dir.empty() && dir.front() == '/') {
       const std::string candidate = dir + "/" + std::string(name);
-      struct stat st {};
+      struct stat st{};
       if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
         return candidate;
     }
@@ -137,7 +140,8 @@ NetworkSettings built_in() {
 struct State {
   Mutex mu;
   Loaded current VORL_GUARDED_BY(mu){built_in(), {}};
-  std::optional<std::vector<std::string>> torrc_used VORL_GUARDED_BY(mu);  // the user's torrc lines the last tor was given
+  std::optional<std::vector<std::string>> torrc_used
+      VORL_GUARDED_BY(mu);  // the user's torrc lines the last tor was given
 };
 State& state() {
   static auto* s = new State();  // used by tasks until exit
@@ -162,7 +166,8 @@ Result<std::string> check_node_host(std::string_view host) {
   bool ok = h.size() == 56 + kSuffix.size() && h.ends_with(kSuffix);
   for (std::size_t i = 0; ok && i < 56; ++i) ok = (h[i] >= 'a' && h[i] <= 'z') || (h[i] >= '2' && h[i] <= '7');
   if (!ok)
-    return fail("❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)");
+    return fail(
+        "❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)");
   return h;
 }
 
@@ -203,7 +208,8 @@ Result<config::SocksEndpoint> check_tor_socks(std::string_view address) {
   auto ep = config::parse_host_port(lower(trim(address)));
   // Only this machine: a SOCKS hop across a network would carry every request in the clear.
   if (!ep || !(ep->host == "localhost" || is_loopback_ipv4(ep->host)))
-    return fail("❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)");
+    return fail(
+        "❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)");
   return *ep;
 }
 
@@ -348,7 +354,8 @@ NetworkSettings from_json(const Json& object, std::vector<std::string>& errors) 
     s.tor_mode = TorMode::Existing;
     s.tor_socks = *socks;
   } else if (mode == TorMode::Existing && !socks_refused) {
-    errors.push_back("❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)");
+    errors.push_back(
+        "❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)");
   }
   if (auto it = object.find("bridges"); it != object.end() && !it->is_null()) {
     if (!it->is_array()) {
@@ -457,7 +464,7 @@ Status save(NetworkSettings s) {
   fs::create_directories(dir->parent_path(), ec);
   if (::mkdir(dir->c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
     return fail("💾 Erreur Disque/Fichier : " + std::error_code(errno, std::generic_category()).message());
-  struct stat st {};
+  struct stat st{};
   if (::lstat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
       (st.st_mode & 07777) != kPrivateFolderMode)
     (void)::chmod(dir->c_str(), kPrivateFolderMode);
@@ -486,8 +493,7 @@ Result<std::vector<std::string>> user_torrc_lines() {
   const std::error_code ec = read_regular_file(*file, kMaxUserTorrc, text);
   if (ec == std::errc::no_such_file_or_directory) return std::vector<std::string>{};
   if (ec) return fail("❌ Fichier torrc de l'utilisateur illisible : " + errno_text_fr(ec));
-  if (text.find('\0') != std::string::npos)
-    return fail("❌ Fichier torrc de l'utilisateur illisible : caractère nul");
+  if (text.find('\0') != std::string::npos) return fail("❌ Fichier torrc de l'utilisateur illisible : caractère nul");
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find('\n', start);

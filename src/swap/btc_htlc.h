@@ -66,7 +66,8 @@ struct HtlcCoin {
 // "Échec signature" when the fee and the size never agree.
 [[nodiscard]] Result<bitcoin::Transaction> build_htlc_claim_all(std::span<const std::uint8_t> master_seed,
                                                                 const HtlcContract& contract,
-                                                                const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate);
+                                                                const std::vector<HtlcCoin>& coins,
+                                                                std::uint64_t fee_rate);
 
 // Fails with "Ce portefeuille n'est pas l'acheteur de ce swap." unless `key` is the contract's
 // buyer key (compared in compressed form).
@@ -81,7 +82,9 @@ struct HtlcCoin {
 // Fails with check_refund_key's text, "Montant trop faible pour payer les frais !" when the total does not
 // cover the fee and leave an output above the dust threshold, "Réponse Esplora invalide" when
 // the values overflow, "Échec signature" when the fee and the size never agree.
-[[nodiscard]] Result<bitcoin::Transaction> build_htlc_refund(const bitcoin::WalletKey& key, const HtlcContract& contract,
-                                                             const std::vector<HtlcCoin>& coins, std::uint64_t fee_rate);
+[[nodiscard]] Result<bitcoin::Transaction> build_htlc_refund(const bitcoin::WalletKey& key,
+                                                             const HtlcContract& contract,
+                                                             const std::vector<HtlcCoin>& coins,
+                                                             std::uint64_t fee_rate);
 
 }  // namespace vorl::swap

@@ -12,8 +12,8 @@ std::string percent_encode_segment(std::string_view text) {
   // one above it (RFC 3986 dot segments), and the DELETE would reach another path.
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '~';
+    const bool unreserved =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~';
     if (unreserved) {
       out += ch;
     } else {

@@ -13,15 +13,11 @@ bool secret_opens_hash(std::string_view secret_hex, std::string_view hash) {
   return hex_encode(crypto::blake3(bytes)) == hash;
 }
 
-asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash,
-                                                         std::string vorl_address, double amount) {
+asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash, std::string vorl_address,
+                                                         double amount) {
   if (!secret_opens_hash(secret, hash)) co_return fail(SwapError::FakeSecret);
-  HtlcSpend spend{ledger::tx_type::HTLCClaim{secret},
-                  "CLAIM_",
-                  secret,
-                  std::move(hash),
-                  std::move(vorl_address),
-                  amount};
+  HtlcSpend spend{
+      ledger::tx_type::HTLCClaim{secret}, "CLAIM_", secret, std::move(hash), std::move(vorl_address), amount};
   auto sent = co_await spend_vorl_lock(std::move(spend));
   if (!sent) {
     Error e = shown_as(std::move(sent.error()), SwapError::NoLock, SwapError::SellerNotLocked);

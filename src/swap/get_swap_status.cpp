@@ -11,7 +11,6 @@
 #include "bitcoin/keys.h"
 #include "btc/esplora_client.h"
 #include "btc/open_wallet.h"
-#include "swap/refund_btc_swap.h"
 #include "btc/wallet_job.h"
 #include "crypto/wipe.h"
 #include "ledger/balance.h"
@@ -20,6 +19,7 @@
 #include "ledger/owned_output.h"
 #include "swap/btc_htlc.h"
 #include "swap/claim_vorlcoin_swap.h"
+#include "swap/refund_btc_swap.h"
 #include "swap/vorl_htlc_spend.h"
 
 namespace vorl::swap {
@@ -137,13 +137,16 @@ NextStep buyer_step(const BtcContractView& btc, const VorlLockView& vorl) {
   if (btc.error) return {"none", "État du contrat BTC inconnu : " + *btc.error};
   if (btc.refunded && btc.unspent_sats == 0) return {"done", "BTC remboursés : ce swap est clos."};
   if (btc.funded_sats == 0) return {"lock_btc", "Verrouillez vos BTC (étape 1)."};
-  if (vorl.locked && !vorl.refunded) return {"claim_vorl", "Les VORL du vendeur sont verrouillés : réclamez-les (étape 4)."};
+  if (vorl.locked && !vorl.refunded)
+    return {"claim_vorl", "Les VORL du vendeur sont verrouillés : réclamez-les (étape 4)."};
   if (btc.unspent_sats > 0 && btc.refund_in_blocks) {
     if (*btc.refund_in_blocks == 0) return {"refund_btc", "Le délai est passé : remboursez vos BTC."};
     const std::string wait = in_blocks(*btc.refund_in_blocks);
     if (vorl.refunded) return {"wait", "Le vendeur a repris ses VORL : remboursement BTC possible dans " + wait + "."};
-    return {"wait", "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
-                    "BTC possible dans " + wait + "."};
+    return {"wait",
+            "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
+            "BTC possible dans " +
+                wait + "."};
   }
   return {"wait", "En attente du verrouillage des VORL par le vendeur."};
 }
@@ -156,13 +159,15 @@ NextStep seller_step(const BtcContractView& btc, const VorlLockView& vorl) {
   if (btc.unspent_sats == 0) {  // the buyer took the coins back
     if (!vorl.locked || vorl.claimed) return {"done", "L'acheteur a repris ses BTC : ce swap est clos."};
     if (vorl.refund_in_blocks && *vorl.refund_in_blocks > 0) {
-      return {"wait", "L'acheteur a repris ses BTC : remboursement VORL possible dans " + in_blocks(*vorl.refund_in_blocks) + "."};
+      return {"wait", "L'acheteur a repris ses BTC : remboursement VORL possible dans " +
+                          in_blocks(*vorl.refund_in_blocks) + "."};
     }
     return {"refund_vorl", "L'acheteur a repris ses BTC : remboursez vos VORL (étape 5)."};
   }
   const bool refund_open = btc.refund_in_blocks && *btc.refund_in_blocks == 0;
   if (!vorl.locked) {
-    if (refund_open) return {"none", "Le délai BTC est passé : l'acheteur peut reprendre ses BTC, ne verrouillez pas vos VORL."};
+    if (refund_open)
+      return {"none", "Le délai BTC est passé : l'acheteur peut reprendre ses BTC, ne verrouillez pas vos VORL."};
     // Unconfirmed coins can vanish and anyone can pay a little to the contract: lock only once
     // the trade's amount is there with a confirmation.
     if (btc.confirmed_unspent_sats < btc.required_sats) {
@@ -173,11 +178,14 @@ NextStep seller_step(const BtcContractView& btc, const VorlLockView& vorl) {
                           std::to_string(btc.required_sats) + " attendus : ne verrouillez pas encore vos VORL."};
     }
     std::string text = "Verrouillez vos VORL (étape 2).";
-    if (btc.refund_in_blocks) text += " L'acheteur pourra reprendre ses BTC dans " + in_blocks(*btc.refund_in_blocks) + ".";
+    if (btc.refund_in_blocks)
+      text += " L'acheteur pourra reprendre ses BTC dans " + in_blocks(*btc.refund_in_blocks) + ".";
     return {"lock_vorl", text};
   }
-  if (refund_open) return {"claim_btc", "Réclamez vos BTC (étape 3) sans attendre : l'acheteur peut déjà les reprendre."};
-  if (btc.refund_in_blocks) return {"claim_btc", "Réclamez vos BTC (étape 3) dans les " + in_blocks(*btc.refund_in_blocks) + "."};
+  if (refund_open)
+    return {"claim_btc", "Réclamez vos BTC (étape 3) sans attendre : l'acheteur peut déjà les reprendre."};
+  if (btc.refund_in_blocks)
+    return {"claim_btc", "Réclamez vos BTC (étape 3) dans les " + in_blocks(*btc.refund_in_blocks) + "."};
   return {"claim_btc", "Réclamez vos BTC (étape 3)."};
 }
 
@@ -257,7 +265,8 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
       v.lock_height = lock->lock->height;
       const std::uint64_t timeout = std::get<ledger::tx_type::HTLCLock>(lock->lock->transaction->tx_type).timeout_block;
       if (height && !lock->spent()) {
-        const std::uint64_t until = lock->lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->lock->height + timeout;
+        const std::uint64_t until =
+            lock->lock->height > UINT64_MAX - timeout ? UINT64_MAX : lock->lock->height + timeout;
         v.refund_in_blocks = until > *height ? until - *height : 0;
       }
     }
@@ -268,7 +277,8 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
   auto views = std::make_shared<std::vector<BtcContractView>>(request.swaps.size());
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const auto& s = request.swaps[i];
-    auto contract = swap::htlc_contract_from_hex(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, swap::kSwapLockTime);
+    auto contract =
+        swap::htlc_contract_from_hex(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, swap::kSwapLockTime);
     (*views)[i].required_sats = s.btc_amount_sats;
     if (contract) (*views)[i].address = std::move(contract->address);
     else (*views)[i].error = std::move(contract.error()).text();

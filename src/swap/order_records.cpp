@@ -105,8 +105,7 @@ Result<R> read_record(const Json& v, const std::array<Field<R>, N>& fields, cons
 }
 
 template <class R, std::size_t N>
-Result<std::vector<R>> read_list(std::string_view body, const std::array<Field<R>, N>& fields,
-                                 const char* type_name) {
+Result<std::vector<R>> read_list(std::string_view body, const std::array<Field<R>, N>& fields, const char* type_name) {
   // The DOM keeps the last of two equal members; the parse watches the members of each element
   // (depth 2) so that a listed member given twice is refused rather than silently replaced.
   std::map<std::size_t, std::string> duplicates;  // element object ordinal -> first duplicate

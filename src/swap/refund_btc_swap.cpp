@@ -69,8 +69,8 @@ Result<Json> refund(const RefundRequest& req) {
   std::string text = "BTC remboursés. Tx diffusée : " + *id + "\nVous avez récupéré " +
                      std::to_string(tx->outputs.at(0).value) + " sats.";
   if (waiting_sats > 0) {
-    text += "\nLe contrat garde " + std::to_string(waiting_sats) + " sats encore verrouillés : " +
-            refund_wait_text(next_wait);
+    text += "\nLe contrat garde " + std::to_string(waiting_sats) +
+            " sats encore verrouillés : " + refund_wait_text(next_wait);
   }
   return Json(text);
 }

@@ -36,8 +36,8 @@ Result<std::string> order_body(const Order& order) {
 }
 
 asio::awaitable<Result<std::nullptr_t>> submit_order(OrderRequest request) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   auto body = order_body(make_order(request, now));
   if (!body) co_return fail(std::move(body.error()));
   const auto sent = co_await node::tor_fetch("POST", "/order", std::move(*body));

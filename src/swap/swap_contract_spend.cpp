@@ -60,7 +60,9 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
   options.max_in_flight = 1;
   for (const std::string& base : {config::esplora_primary(), config::esplora_fallback()}) {
     auto client = btc::EsploraClient::create(base, options);
-    if (!client) return fail(client.error().is(net::NetError::BadProxy) ? btc::BtcError::ProxyBindFailed : btc::BtcError::HttpFailed);
+    if (!client)
+      return fail(client.error().is(net::NetError::BadProxy) ? btc::BtcError::ProxyBindFailed
+                                                             : btc::BtcError::HttpFailed);
     auto answer = client->http().perform(client->address_utxo(address));
     if (!answer) continue;
     auto j = json_reader::parse(answer->body);  // bounded nesting, like every outside text
@@ -84,7 +86,8 @@ Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::
 Result<std::string> post_contract_spend(btc::EsploraClient& client, const bitcoin::Transaction& tx) {
   const std::string id = bitcoin::txid_hex(bitcoin::txid(tx));
   auto sent = broadcast_checked(client, tx);
-  if (sent.kind == btc::BroadcastOutcome::Kind::Refused) return fail(btc::BtcError::RejectedByBitcoin, response_text(sent.response));
+  if (sent.kind == btc::BroadcastOutcome::Kind::Refused)
+    return fail(btc::BtcError::RejectedByBitcoin, response_text(sent.response));
   if (sent.kind == btc::BroadcastOutcome::Kind::Lost) {
     // The same transaction sent again pays no one twice: only an unknown one is worth a retry.
     if (sent.seen == btc::TxSeen::Unknown) return fail(btc::BtcError::BroadcastNetworkError);

@@ -4,30 +4,32 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 #include "ledger/balance.h"
+#include "ledger/commitment.h"
 #include "ledger/key_images.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 #include "ledger/owned_output.h"
-#include "ledger/commitment.h"
 #include "ledger/spend.h"
 #include "ledger/stealth.h"
+#include "node/tor_fetch.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/swap_error.h"
-#include "node/tor_fetch.h"
 
 namespace vorl::swap {
 
 asio::awaitable<Result<std::vector<ledger::LedgerEntry>>> fetch_swap_entries() {
   std::vector<ledger::LedgerEntry> entries;
-  auto read = co_await ledger::read_ledger_list([&entries](std::string_view element, const ledger::TransactionSpends& spends) {
-    const auto& type = spends.tx_type;
-    if (std::holds_alternative<ledger::tx_type::HTLCLock>(type) || std::holds_alternative<ledger::tx_type::HTLCClaim>(type) ||
-        std::holds_alternative<ledger::tx_type::HTLCRefund>(type)) {
+  auto read =
+      co_await ledger::read_ledger_list([&entries](std::string_view element, const ledger::TransactionSpends& spends) {
+        const auto& type = spends.tx_type;
+        if (std::holds_alternative<ledger::tx_type::HTLCLock>(type) ||
+            std::holds_alternative<ledger::tx_type::HTLCClaim>(type) ||
+            std::holds_alternative<ledger::tx_type::HTLCRefund>(type)) {
       // Only these few are read in full, inputs included.
-      ledger::LedgerEntry entry = ledger::read_ledger_element(element, ledger::LedgerDetail::Full);
-      if (entry.transaction) entries.push_back(std::move(entry));
-    }
-  });
+          ledger::LedgerEntry entry = ledger::read_ledger_element(element, ledger::LedgerDetail::Full);
+          if (entry.transaction) entries.push_back(std::move(entry));
+        }
+      });
   if (!read) co_return fail(std::move(read.error()));
   co_return entries;
 }
@@ -50,8 +52,9 @@ std::vector<LockState> locks_of_hash(const std::vector<ledger::LedgerEntry>& ent
     if (claim == nullptr && refund == nullptr) continue;
     for (auto& l : locks) {
       const auto& out = l.output();
-      const std::string image = claim != nullptr ? ledger::htlc_spend_key_image("CLAIM_", claim->secret, out.kyber_capsule)
-                                                 : ledger::htlc_spend_key_image("REFUND_", hash, out.kyber_capsule);
+      const std::string image = claim != nullptr
+                                    ? ledger::htlc_spend_key_image("CLAIM_", claim->secret, out.kyber_capsule)
+                                    : ledger::htlc_spend_key_image("REFUND_", hash, out.kyber_capsule);
       for (const auto& in : e.transaction->inputs) {
         if (in.commitment != out.lattice_commitment && in.pq_ring_signature.key_image != image) continue;
         const ledger::LedgerEntry*& slot = claim != nullptr ? l.claim : l.refund;
@@ -96,8 +99,8 @@ asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   const ledger::TransactionOutput* lock = &chosen->output();
 
   ledger::TransactionInput input;
-  input.pq_ring_signature.key_image = ledger::htlc_spend_key_image(spend.key_image_prefix, spend.key_image_middle,
-                                                     lock->kyber_capsule);
+  input.pq_ring_signature.key_image =
+      ledger::htlc_spend_key_image(spend.key_image_prefix, spend.key_image_middle, lock->kyber_capsule);
   input.commitment = lock->lattice_commitment;
   input.source_height = 0;
 
@@ -105,7 +108,8 @@ asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   const std::uint64_t flames = ledger::vorl_to_flames(spend.amount);
   if (flames <= ledger::kFee) co_return fail(SwapError::LockTooSmall);
   const std::uint64_t value = flames - ledger::kFee;
-  auto output = ledger::make_stealth_output(spend.vorl_address, value, ledger::commit(value, ledger::random_blinding()));
+  auto output =
+      ledger::make_stealth_output(spend.vorl_address, value, ledger::commit(value, ledger::random_blinding()));
   if (!output) co_return fail(std::move(output.error()));
 
   ledger::Transaction tx;

@@ -97,8 +97,9 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
     co_await pause.async_wait(asio::use_awaitable);
   }
   const TorStatus last = last_tor_status();
-  report_tor_status({TorState::Failed, last.progress, last.phase,
-                     "Impossible de démarrer Tor après 3 tentatives" + (last.reason.empty() ? "" : " : " + last.reason)});
+  report_tor_status(
+      {TorState::Failed, last.progress, last.phase,
+       "Impossible de démarrer Tor après 3 tentatives" + (last.reason.empty() ? "" : " : " + last.reason)});
   co_return fail("Impossible de démarrer Tor après 3 tentatives");
 }
 

@@ -1,17 +1,17 @@
 #include "tor/socks_bridge.h"
 
 #include <array>
-#include <list>
 #include <atomic>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/experimental/deferred.hpp>
 #include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -77,7 +77,8 @@ asio::awaitable<bool> authenticate(tcp::socket& s, const BridgeCredentials& cred
 
 // Greeting and request. nullopt ends the connection without a reply (the error lines, if
 // any, are logged here). With credentials, only a client that gives them gets further.
-asio::awaitable<std::optional<Target>> read_request(tcp::socket& s, const std::optional<BridgeCredentials>& credentials) {
+asio::awaitable<std::optional<Target>> read_request(tcp::socket& s,
+                                                    const std::optional<BridgeCredentials>& credentials) {
   std::array<std::uint8_t, 256> buf{};
   if (co_await net::read_exact(s, asio::buffer(buf.data(), 2))) co_return std::nullopt;
   if (buf[0] != 0x05) {
@@ -317,7 +318,8 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
       continue;
     }
     std::uint16_t bound = acceptor.local_endpoint().port();
-    auto setup = std::make_shared<const BridgeSetup>(BridgeSetup{std::move(client), handshake_limit, std::move(credentials)});
+    auto setup =
+        std::make_shared<const BridgeSetup>(BridgeSetup{std::move(client), handshake_limit, std::move(credentials)});
     asio::co_spawn(runtime(), accept_loop(std::move(acceptor), std::move(setup), max_connections), asio::detached);
     return bound;
   }

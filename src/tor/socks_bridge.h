@@ -81,11 +81,9 @@ struct BridgeCredentials {
 // that does not offer method 02 gets 05 FF ("❌ [PROXY] Client refusé : pas d'identifiants"),
 // one that gives other ones gets 01 01 ("❌ [PROXY] Client refusé : identifiants faux"), and
 // is closed.
-[[nodiscard]] Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16_t port,
-                                                       TorHandle client,
-                                                       std::chrono::steady_clock::duration handshake_limit =
-                                                           kBridgeHandshakeLimit,
-                                                       std::size_t max_connections = kBridgeMaxConnections,
-                                                       std::optional<BridgeCredentials> credentials = std::nullopt);
+[[nodiscard]] Result<std::uint16_t> start_socks_bridge(
+    const std::string& address, std::uint16_t port, TorHandle client,
+    std::chrono::steady_clock::duration handshake_limit = kBridgeHandshakeLimit,
+    std::size_t max_connections = kBridgeMaxConnections, std::optional<BridgeCredentials> credentials = std::nullopt);
 
 }  // namespace vorl::tor

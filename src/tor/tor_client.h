@@ -26,7 +26,7 @@ class TorClient {
   // onion services are allowed. Returns a socket carrying the stream's bytes, or the client's
   // error text. No time bound of its own: callers bound it.
   [[nodiscard]] virtual asio::awaitable<Result<asio::ip::tcp::socket>> open_stream(std::string host,
-                                                                                  std::uint16_t port) = 0;
+                                                                                   std::uint16_t port) = 0;
 
   // open_stream, also telling `outcome` (which must outlive the call) how a failure came when
   // the client knows it from a SOCKS5 exchange; a client that does not leaves it None.

@@ -43,7 +43,7 @@ class TorControl {
  public:
   // Connects to 127.0.0.1:`port` and authenticates with the cookie in `cookie_file`.
   [[nodiscard]] static asio::awaitable<Result<TorControl>> connect(std::uint16_t port,
-                                                                  std::filesystem::path cookie_file);
+                                                                   std::filesystem::path cookie_file);
 
   // Sends one command line (without CR LF) and returns the reply's lines (status code and
   // separator removed) when the status is 250, else the reply as an error text.

@@ -154,9 +154,11 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
   {
     std::ofstream(defaults, std::ios::trunc).flush();
     std::ofstream f(torrc, std::ios::trunc);
-    f << "DataDirectory " << quoted(o.data_dir.string()) << "\n"
+    f << "DataDirectory " << quoted(o.data_dir.string())
+      << "\n"
       // Not a TCP port that any local user could reach: a socket in our 0700 folder.
-      << "SocksPort " << (socks.empty() ? std::string("127.0.0.1:auto") : "unix:" + quoted(socks.string()))
+      << "SocksPort "
+      << (socks.empty() ? std::string("127.0.0.1:auto") : "unix:" + quoted(socks.string()))
       // ExtendedErrors: an onion service unknown, unreachable or refusing gets its own reply code.
       << " IsolateSOCKSAuth ExtendedErrors\n"
       << "ControlPort 127.0.0.1:auto\n"

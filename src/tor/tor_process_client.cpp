@@ -98,7 +98,8 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
   }
   auto control = co_await TorControl::connect(*control_port, process.cookie_file());
   if (!control) co_return fail("port de contrôle : " + control.error().text());
-  if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned) co_return fail("port de contrôle : " + owned.error().text());
+  if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned)
+    co_return fail("port de contrôle : " + owned.error().text());
 
   for (;;) {
     auto phase = co_await control->bootstrap_phase();
@@ -114,14 +115,16 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
     if (phase->progress > attempt.progress) {
       attempt.progress = phase->progress;
       attempt.last_progress = std::chrono::steady_clock::now();
-      if (phase->progress < 100) report_tor_status({TorState::Connecting, phase->progress, tor_phase_text(phase->tag), ""});
+      if (phase->progress < 100)
+        report_tor_status({TorState::Connecting, phase->progress, tor_phase_text(phase->tag), ""});
     }
     if (phase->progress >= 100) break;
     if (auto err = attempt.check()) co_return fail(*err);
     co_await sleep();
   }
 
-  if (!process.socks_socket().empty()) co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), 0);
+  if (!process.socks_socket().empty())
+    co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), 0);
   auto socks = co_await control->getinfo("net/listeners/socks");
   if (!socks) co_return fail("port SOCKS de tor : " + socks.error().text());
   auto socks_port = first_listener_port(*socks);

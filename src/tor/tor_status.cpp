@@ -82,8 +82,8 @@ void report_tor_status(TorStatus status) {
   {
     MutexLock lock(shared().mu);
     TorStatus& last = shared().last;
-    if (status.state == TorState::Connecting && last.state == TorState::Connecting && last.progress == status.progress &&
-        last.phase == status.phase)
+    if (status.state == TorState::Connecting && last.state == TorState::Connecting &&
+        last.progress == status.progress && last.phase == status.phase)
       return;
     last = status;
     sink = shared().sink;

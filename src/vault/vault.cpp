@@ -76,16 +76,17 @@ Result<WalletKeys> unlock_vault(const std::string& password) {
 
   SecureBytes key(kAesKeyBytes);
   std::span<const std::uint8_t> all(data);
-  if (!pbkdf2_hmac_sha256(bytes_of(password), all.subspan(0, kSaltBytes), kVaultKdfIterations, {key.data(), key.size()}))
+  if (!pbkdf2_hmac_sha256(bytes_of(password), all.subspan(0, kSaltBytes), kVaultKdfIterations,
+                          {key.data(), key.size()}))
     return fail(VaultError::WrongPassword);
-  auto plain = aes256gcm_open({key.data(), key.size()}, all.subspan(kSaltBytes, kGcmNonceBytes), all.subspan(kHeaderBytes));
+  auto plain =
+      aes256gcm_open({key.data(), key.size()}, all.subspan(kSaltBytes, kGcmNonceBytes), all.subspan(kHeaderBytes));
   if (!plain) return fail(VaultError::WrongPassword);
 
   std::string text(plain->begin(), plain->end());
   secure_wipe(*plain);
   WipeOnExit wipe_text(text);
-  if (!is_valid_utf8(text))
-    return fail(VaultError::NotUtf8);
+  if (!is_valid_utf8(text)) return fail(VaultError::NotUtf8);
   auto keys = wallet_keys_from_text(text);
   if (!keys) return fail(VaultError::BadRecord, keys.error().text());
   return keys;

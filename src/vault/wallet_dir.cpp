@@ -33,7 +33,7 @@ namespace {
 // set explicitly (the umask only ever takes bits away) and an older folder made 0755 is
 // tightened; a link or a folder of another user is left as it is.
 void keep_private(const std::filesystem::path& dir) {
-  struct stat st {};
+  struct stat st{};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
   if ((st.st_mode & 07777) != kPrivateFolderMode) (void)::chmod(dir.c_str(), kPrivateFolderMode);
 }

@@ -32,7 +32,7 @@ Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
   WalletKeys k;
   struct Member {
     const char* name;
-    std::string WalletKeys::*field;
+    std::string WalletKeys::* field;
   };
   static constexpr Member members[] = {
       {"mnemonic", &WalletKeys::mnemonic},
@@ -48,8 +48,7 @@ Result<WalletKeys> wallet_keys_from_json(const nlohmann::json& value) {
   // missing member only once every present member was read.
   for (auto it = value.begin(); it != value.end(); ++it) {
     for (const auto& m : members) {
-      if (it.key() == m.name && !it.value().is_string())
-        return fail(json_reader::invalid_type(it.value(), "a string"));
+      if (it.key() == m.name && !it.value().is_string()) return fail(json_reader::invalid_type(it.value(), "a string"));
     }
   }
   for (const auto& m : members) {

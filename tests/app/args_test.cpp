@@ -11,8 +11,8 @@
 #include "app/registry.h"
 #include "base/check.h"
 #include "support/call_command.h"
-#include "support/temp_home.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 
 namespace vorl::app {
 namespace {
@@ -24,19 +24,23 @@ using test::call_command;
 // Declared arguments of commands whose edge cases the page relies on.
 const std::vector<ArgSpec> kGenerate = {{"phraseOption", OptString}};
 const std::vector<ArgSpec> kHistory = {{"keys", Keys}};
-const std::vector<ArgSpec> kSendVorl = {
-    {"recipientKyberHex", String},        {"amount", Number},
-    {"senderDilithiumSecretHex", String}, {"senderDilithiumPublicHex", String},
-    {"senderKyberSecretHex", String},     {"senderKyberPublicHex", String},
-    {"htlcHashHex", OptString},           {"htlcTimeout", OptU64}};
+const std::vector<ArgSpec> kSendVorl = {{"recipientKyberHex", String},        {"amount", Number},
+                                        {"senderDilithiumSecretHex", String}, {"senderDilithiumPublicHex", String},
+                                        {"senderKyberSecretHex", String},     {"senderKyberPublicHex", String},
+                                        {"htlcHashHex", OptString},           {"htlcTimeout", OptU64}};
 const std::vector<ArgSpec> kBtcHtlc = {
     {"buyerPubkeyHex", String}, {"sellerPubkeyHex", String}, {"secretHex", String}, {"locktime", U32}};
 const std::vector<ArgSpec> kInvoice = {{"masterSeedHex", String}, {"amountSats", U64}, {"description", String}};
 
 json full_keys() {
-  return json{{"mnemonic", "m"},           {"btc_address", "tb1q"},      {"btc_pubkey_hex", "02"},
-              {"vorl_address", "aa"},      {"master_seed_hex", "00"},    {"kyber_secret_hex", "bb"},
-              {"dilithium_public_hex", "cc"}, {"dilithium_secret_hex", "dd"}};
+  return json{{"mnemonic", "m"},
+              {"btc_address", "tb1q"},
+              {"btc_pubkey_hex", "02"},
+              {"vorl_address", "aa"},
+              {"master_seed_hex", "00"},
+              {"kyber_secret_hex", "bb"},
+              {"dilithium_public_hex", "cc"},
+              {"dilithium_secret_hex", "dd"}};
 }
 
 json send_args() {
@@ -146,7 +150,8 @@ TEST(DecodeArgs, BoundsAndExtraMembers) {
   auto top = decode_args("create_btc_htlc", kBtcHtlc, with(with(kHtlcOk, "locktime", 4294967295ull), "extra", 1));
   ASSERT_TRUE(top.has_value()) << top.error();
   EXPECT_EQ(top->u32("locktime"), 4294967295u);
-  auto sats = decode_args("create_lightning_invoice", kInvoice, with(kInvoiceOk, "amountSats", 18446744073709551615ull));
+  auto sats =
+      decode_args("create_lightning_invoice", kInvoice, with(kInvoiceOk, "amountSats", 18446744073709551615ull));
   ASSERT_TRUE(sats.has_value()) << sats.error();
   EXPECT_EQ(sats->u64("amountSats"), 18446744073709551615ull);
   auto keys = decode_args("get_history", kHistory, json{{"keys", full_keys()}});

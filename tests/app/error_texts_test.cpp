@@ -14,12 +14,12 @@
 #include "btc/btc_error.h"
 #include "launcher/launcher_error.h"
 #include "ledger/ledger_error.h"
+#include "ledger/pq_error.h"
 #include "lottery/lottery_error.h"
 #include "net/net_error.h"
-#include "ledger/pq_error.h"
+#include "support/error_text.h"
 #include "swap/swap_error.h"
 #include "vault/vault_error.h"
-#include "support/error_text.h"
 
 namespace vorl {
 namespace {
@@ -96,7 +96,9 @@ TEST(ErrorTexts, BtcError) {
       {E::BadSeed, "Erreur Seed"},
       {E::ServicesUnreachable, "❌ Services cachés Bitcoin injoignables."},
       {E::PaymentServicesUnreachable, "❌ Services cachés BTC injoignables."},
-      {E::SyncTooLarge, "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a."},
+      {E::SyncTooLarge,
+       "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un "
+       "portefeuille n'en a."},
       {E::SyncTooLong, "❌ Synchronisation Bitcoin interrompue : délai dépassé."},
       {E::SyncCancelled, "❌ Synchronisation Bitcoin annulée."},
       {E::JobTimedOut, "Timeout API Bitcoin via Tor"},
@@ -115,13 +117,15 @@ TEST(ErrorTexts, BtcError) {
       {E::InsufficientFunds, "Fonds insuffisants !"},
       {E::BroadcastRefused, "Erreur Broadcast: {}"},
       {E::BroadcastLost, "{}"},
-      {E::HtlcUnreachable, "❌ Impossible d'atteindre l'adresse HTLC sur le réseau Bitcoin. Vérifiez la connexion ou réessayez."},
+      {E::HtlcUnreachable,
+       "❌ Impossible d'atteindre l'adresse HTLC sur le réseau Bitcoin. Vérifiez la connexion ou réessayez."},
       {E::ProbeProxyError, "Proxy error"},
       {E::ProbeClientError, "HTTP client error"},
       {E::BadSellerKey, "Clé Bob invalide"},
       {E::NoBitcoinInContract, "❌ Aucun Bitcoin trouvé dans le contrat !"},
       {E::NothingToRefund, "Aucun BTC à rembourser sur ce contrat."},
-      {E::ContractUnreachable, "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !"},
+      {E::ContractUnreachable,
+       "❌ Services Bitcoin injoignables. Le pare-feu Tor a peut-être été bloqué. Réessayez dans 10 secondes !"},
       {E::RefundNotYet, "{}"},
       {E::ScriptMismatch, "Erreur critique: Script reconstruit invalide."},
       {E::ProxyBindFailed, "Impossible de lier le proxy"},
@@ -187,8 +191,10 @@ TEST(ErrorTexts, PqError) {
       {E::BadDilithiumKey, "❌ Clé Dilithium invalide"},
       {E::CoinWithoutCommitment, "❌ Pièce sans engagement valide"},
       {E::DecoysUnavailable, "❌ Clés leurres indisponibles : rien n'a été envoyé ({})"},
-      {E::DecoysUnreadable, "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé"},
-      {E::InsufficientFunds, "❌ Fonds insuffisants ! Vous essayez d'envoyer {} VORL (frais inclus) mais vous n'avez que {} VORL libres."},
+      {E::DecoysUnreadable,
+       "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé"},
+      {E::InsufficientFunds,
+       "❌ Fonds insuffisants ! Vous essayez d'envoyer {} VORL (frais inclus) mais vous n'avez que {} VORL libres."},
   });
 }
 

@@ -11,9 +11,9 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "fakes/node_over_tor.h"
 #include "support/call_command.h"
+#include "support/error_text.h"
 #include "support/temp_home.h"
 #include "support/vectors.h"
-#include "support/error_text.h"
 
 namespace vorl::app {
 namespace {
@@ -21,14 +21,12 @@ namespace {
 using nlohmann::json;
 using test::call_command;
 
-bool is_lower_hex(const std::string& s) {
-  return s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+bool is_lower_hex(const std::string& s) { return s.find_first_not_of("0123456789abcdef") == std::string::npos; }
 
 void expect_record_shape(const Json& keys) {
   ASSERT_TRUE(keys.is_object());
-  const char* order[] = {"mnemonic",         "btc_address",      "btc_pubkey_hex",       "vorl_address",
-                         "master_seed_hex",  "kyber_secret_hex", "dilithium_public_hex", "dilithium_secret_hex"};
+  const char* order[] = {"mnemonic",        "btc_address",      "btc_pubkey_hex",       "vorl_address",
+                         "master_seed_hex", "kyber_secret_hex", "dilithium_public_hex", "dilithium_secret_hex"};
   ASSERT_EQ(keys.size(), 8u);
   std::size_t i = 0;
   for (const auto& [name, value] : keys.items()) {
@@ -40,7 +38,7 @@ void expect_record_shape(const Json& keys) {
   const struct {
     const char* member;
     std::size_t size;
-  } hex_sizes[] = {{"btc_pubkey_hex", 66},    {"vorl_address", 2368},         {"master_seed_hex", 128},
+  } hex_sizes[] = {{"btc_pubkey_hex", 66},     {"vorl_address", 2368},         {"master_seed_hex", 128},
                    {"kyber_secret_hex", 4800}, {"dilithium_public_hex", 3904}, {"dilithium_secret_hex", 8064}};
   for (const auto& h : hex_sizes) {
     const std::string v = keys[h.member];
@@ -165,23 +163,32 @@ TEST(PhraseRestoresKeys, TellsRecordsWhosePhraseRestoresThemFromOthers) {
     bool restores;
   } cases[] = {
       {"a new record", record, true},
-      {"its hex in upper case", with_member(record, "dilithium_secret_hex", upper(record["dilithium_secret_hex"])), true},
+      {"its hex in upper case", with_member(record, "dilithium_secret_hex", upper(record["dilithium_secret_hex"])),
+       true},
       {"its phrase typed with double spaces",
-       with_member(record, "mnemonic", std::string(record["mnemonic"]).replace(std::string(record["mnemonic"]).find(' '), 1, "  ")),
+       with_member(record, "mnemonic",
+                   std::string(record["mnemonic"]).replace(std::string(record["mnemonic"]).find(' '), 1, "  ")),
        true},
       {"an old-style record", old_style, false},
-      {"only the Dilithium3 pair random", with_member(with_member(record, "dilithium_public_hex", old_style["dilithium_public_hex"]),
-                                                      "dilithium_secret_hex", old_style["dilithium_secret_hex"]),
+      {"only the Dilithium3 pair random",
+       with_member(with_member(record, "dilithium_public_hex", old_style["dilithium_public_hex"]),
+                   "dilithium_secret_hex", old_style["dilithium_secret_hex"]),
        false},
-      {"one digit of the Kyber secret changed", with_member(record, "kyber_secret_hex", flip_last_digit(record["kyber_secret_hex"])), false},
-      {"one digit of the address changed", with_member(record, "vorl_address", flip_last_digit(record["vorl_address"])), false},
+      {"one digit of the Kyber secret changed",
+       with_member(record, "kyber_secret_hex", flip_last_digit(record["kyber_secret_hex"])), false},
+      {"one digit of the address changed", with_member(record, "vorl_address", flip_last_digit(record["vorl_address"])),
+       false},
       {"another seed", with_member(record, "master_seed_hex", flip_last_digit(record["master_seed_hex"])), false},
       {"a phrase that does not read", with_member(record, "mnemonic", "abaisser abaisser"), false},
-      {"an English phrase", with_member(record, "mnemonic", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"), false},
+      {"an English phrase",
+       with_member(record, "mnemonic",
+                   "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"),
+       false},
       {"members not hex", with_member(record, "vorl_address", std::string(2368, 'z')), false},
       {"members too short", with_member(record, "dilithium_public_hex", "ab"), false},
       {"members of megabytes", with_member(record, "kyber_secret_hex", huge), false},
-      {"the seed of odd length", with_member(record, "master_seed_hex", std::string(record["master_seed_hex"]) + "0"), false},
+      {"the seed of odd length", with_member(record, "master_seed_hex", std::string(record["master_seed_hex"]) + "0"),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,11 +218,13 @@ TEST(BtcHtlcCommand, AddressAndErrors) {
 
 TEST(LightningCommands, ThroughTheRegistry) {
   EXPECT_EQ(call_command("get_lightning_balance", json{{"masterSeedHex", "00"}}).value(), Json(0));
-  EXPECT_EQ(call_command("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", 250000u}, {"description", ""}})
+  EXPECT_EQ(call_command("create_lightning_invoice",
+                         json{{"masterSeedHex", ""}, {"amountSats", 250000u}, {"description", ""}})
                 .value(),
             Json("lnbcrt2m1simulateur... (Facture générée pour 250000 Sats)"));
   for (const json& sats : {json(2.5), json(-1)}) {
-    auto r = call_command("create_lightning_invoice", json{{"masterSeedHex", ""}, {"amountSats", sats}, {"description", ""}});
+    auto r = call_command("create_lightning_invoice",
+                          json{{"masterSeedHex", ""}, {"amountSats", sats}, {"description", ""}});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().text().starts_with("invalid args `amountSats`")) << r.error().text();
   }

@@ -10,8 +10,8 @@
 #include "app/registry.h"
 #include "base/json_reader.h"
 #include "support/call_command.h"
-#include "support/temp_home.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 
 namespace vorl::app {
 namespace {
@@ -82,7 +82,7 @@ std::vector<json> malformed(ArgType t) {
       common.erase(common.begin());  // an empty list is a list of swaps
       json record = {{"buyer_btc_address", "x"}, {"buyer_btc_pubkey", "x"}, {"seller_vorl_address", "x"},
                      {"seller_btc_pubkey", "x"}, {"vorl_amount_flames", 1}, {"btc_amount_sats", 1},
-                     {"htlc_secret", kSecret}, {"htlc_hash", "x"}};
+                     {"htlc_secret", kSecret},   {"htlc_hash", "x"}};
       json negative = record, missing = record;
       negative["btc_amount_sats"] = -1;
       missing.erase("htlc_hash");
@@ -103,7 +103,8 @@ TEST(MalformedArgs, EveryCommandAnswersTheReadersTextAndWritesNothing) {
         json args = json::object();
         for (std::size_t j = 0; j < i; ++j) args[c.args[j].key] = valid(c.args[j].type);
         args[c.args[i].key] = bad;
-        SCOPED_TRACE(c.name + " " + c.args[i].key + " = " + bad.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 60));
+        SCOPED_TRACE(c.name + " " + c.args[i].key + " = " +
+                     bad.dump(-1, ' ', false, json::error_handler_t::replace).substr(0, 60));
         const auto answer = test::call_command(c.name, args);
         ++calls;
         ASSERT_FALSE(answer.has_value());

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "base/config.h"
-#include "support/call_command.h"
-#include "support/temp_home.h"
 #include "settings/network_settings.h"
-#include "tor/tor_client.h"
+#include "support/call_command.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
+#include "tor/tor_client.h"
 
 namespace vorl::app {
 namespace {
@@ -19,8 +19,8 @@ using nlohmann::json;
 const std::string kOnion = "abcdefghijklmnopqrstuvwxyz234567abcdefghijklmnopqrstuvwx.onion";
 
 json args(std::string node, std::string mode = "own", std::string socks = "", std::string bridges = "") {
-  return {{"nodeHost", node},   {"esploraPrimary", ""}, {"esploraFallback", "https://mempool.space/testnet/api/"},
-          {"torMode", mode},    {"torSocks", socks},    {"bridges", bridges}};
+  return {{"nodeHost", node}, {"esploraPrimary", ""}, {"esploraFallback", "https://mempool.space/testnet/api/"},
+          {"torMode", mode},  {"torSocks", socks},    {"bridges", bridges}};
 }
 
 class NetworkSettingsCommands : public ::testing::Test {
@@ -56,12 +56,17 @@ TEST_F(NetworkSettingsCommands, SetThenGetShowsTheSettingsTheDefaultsAndNoErrors
 }
 
 TEST_F(NetworkSettingsCommands, BadValuesAnswerTheirTextAndWriteNothing) {
-  EXPECT_EQ(test::call_command("set_network_settings", args("nope")).error().text().rfind("❌ Adresse du nœud invalide", 0), 0u);
+  EXPECT_EQ(
+      test::call_command("set_network_settings", args("nope")).error().text().rfind("❌ Adresse du nœud invalide", 0),
+      0u);
   EXPECT_EQ(test::call_command("set_network_settings", args("", "tor-browser")),
             fail("❌ Mode Tor invalide : « own » ou « existing » attendu"));
-  EXPECT_EQ(test::call_command("set_network_settings", args("", "existing", "")).error().text().rfind("❌ Tor déjà lancé", 0), 0u);
-  EXPECT_EQ(test::call_command("set_network_settings", args("", "own", "", "obfs4 1.2.3.4:5 cert=a iat-mode=0\nvanilla")),
-            fail("❌ Pont n° 2 : seuls les ponts obfs4 et snowflake sont pris en charge"));
+  EXPECT_EQ(
+      test::call_command("set_network_settings", args("", "existing", "")).error().text().rfind("❌ Tor déjà lancé", 0),
+      0u);
+  EXPECT_EQ(
+      test::call_command("set_network_settings", args("", "own", "", "obfs4 1.2.3.4:5 cert=a iat-mode=0\nvanilla")),
+      fail("❌ Pont n° 2 : seuls les ponts obfs4 et snowflake sont pris en charge"));
   EXPECT_FALSE(std::filesystem::exists(home.config_dir()));
   EXPECT_EQ(config::node_host(), config::default_node_host());
 }

@@ -3,9 +3,9 @@
 // broken answer), and the exchange lock is free again afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <chrono>
 #include <future>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -50,20 +50,28 @@ std::vector<Command> node_commands() {
       {"get_history", json{{"keys", any_keys()}}},
       {"get_dark_pool", json::object()},
       {"get_active_swaps", json{{"btcAddress", "tb1q"}, {"vorlAddress", "a1"}}},
-      {"submit_order",
-       json{{"orderType", "buy"}, {"amount", 1}, {"price", 0.0001}, {"btcAddress", "tb1q"}, {"btcPubkey", "02"},
-            {"vorlAddress", "a1"}}},
+      {"submit_order", json{{"orderType", "buy"},
+                            {"amount", 1},
+                            {"price", 0.0001},
+                            {"btcAddress", "tb1q"},
+                            {"btcPubkey", "02"},
+                            {"vorlAddress", "a1"}}},
       {"cancel_order", json{{"orderId", "0a1b2c3d"}}},
-      {"send_vorlcoin",
-       json{{"recipientKyberHex", "ab"}, {"amount", 1}, {"senderDilithiumSecretHex", "ab"},
-            {"senderDilithiumPublicHex", "ab"}, {"senderKyberSecretHex", "ab"}, {"senderKyberPublicHex", "ab"}}},
-      {"buy_lottery_ticket",
-       json{{"senderDilithiumSecretHex", "ab"}, {"senderDilithiumPublicHex", "ab"}, {"senderKyberSecretHex", "ab"},
-            {"senderKyberPublicHex", "ab"}}},
+      {"send_vorlcoin", json{{"recipientKyberHex", "ab"},
+                             {"amount", 1},
+                             {"senderDilithiumSecretHex", "ab"},
+                             {"senderDilithiumPublicHex", "ab"},
+                             {"senderKyberSecretHex", "ab"},
+                             {"senderKyberPublicHex", "ab"}}},
+      {"buy_lottery_ticket", json{{"senderDilithiumSecretHex", "ab"},
+                                  {"senderDilithiumPublicHex", "ab"},
+                                  {"senderKyberSecretHex", "ab"},
+                                  {"senderKyberPublicHex", "ab"}}},
       {"get_swap_status", json{{"swaps", json::array()}, {"btcPubkeyHex", "02"}, {"vorlAddress", "a1"}}},
-      {"claim_vorlcoin_swap",
-       json{{"secret", "00"}, {"hash", hex_encode(crypto::blake3(std::vector<std::uint8_t>{0}))}, {"vorlAddress", "a1"},
-            {"amount", 1}}},
+      {"claim_vorlcoin_swap", json{{"secret", "00"},
+                                   {"hash", hex_encode(crypto::blake3(std::vector<std::uint8_t>{0}))},
+                                   {"vorlAddress", "a1"},
+                                   {"amount", 1}}},
       {"refund_vorlcoin_swap", json{{"hash", "ab"}, {"vorlAddress", "a1"}, {"amount", 1}}},
   };
 }
@@ -155,8 +163,8 @@ TEST_F(NodeFaults, TruncatedBodiesNeverBecomeFigures) {
       {"stall short of its Content-Length",
        HttpReply::raw(head + "Content-Length: 400\r\n\r\n[{\"id\":\"0a").then_silent(), seconds(4), "get_total_supply",
        true},
-      {"stall in the middle of a body without a length",
-       HttpReply::raw(head + "\r\n[{\"id\":\"0a").then_silent(), seconds(9), "get_dark_pool", false},
+      {"stall in the middle of a body without a length", HttpReply::raw(head + "\r\n[{\"id\":\"0a").then_silent(),
+       seconds(9), "get_dark_pool", false},
   };
   for (const auto& f : faults) {
     answer_every_path(env.node, f.reply);
@@ -199,12 +207,13 @@ TEST_F(NodeFaults, AHugeDeclaredLengthReservesNothingItDidNotReceive) {
   rusage after{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error(), "Erreur lecture: réponse coupée (" +
-                             std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() + 12) +
-                             " octets reçus sur " +
-                             std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() +
-                                            1073741824) +
-                             ")");
+  EXPECT_EQ(
+      got.error(),
+      "Erreur lecture: réponse coupée (" +
+          std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() + 12) +
+          " octets reçus sur " +
+          std::to_string(std::string("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n").size() + 1073741824) +
+          ")");
   // Peak resident memory in KiB: a gibibyte reserved and wiped would add a million.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
 }

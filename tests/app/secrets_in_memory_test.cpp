@@ -171,9 +171,11 @@ TEST(SecretsInMemory, NoSeedOrPhraseAfterUnlockAndACommand) {
     // Control: a copy left in memory is found.
     ASSERT_FALSE(scan_memory(needles).empty());
 
-    std::string record = R"({\"mnemonic\":\")" + phrase + R"(\",\"btc_address\":\"tb1q\",\"btc_pubkey_hex\":\"02\",)"
-                         R"(\"vorl_address\":\"ab\",\"master_seed_hex\":\")" + seed_hex +
-                         R"(\",\"kyber_secret_hex\":\"cd\",\"dilithium_public_hex\":\"ef\",\"dilithium_secret_hex\":\"01\"})";
+    std::string record =
+        R"({\"mnemonic\":\")" + phrase +
+        R"(\",\"btc_address\":\"tb1q\",\"btc_pubkey_hex\":\"02\",)"
+        R"(\"vorl_address\":\"ab\",\"master_seed_hex\":\")" +
+        seed_hex + R"(\",\"kyber_secret_hex\":\"cd\",\"dilithium_public_hex\":\"ef\",\"dilithium_secret_hex\":\"01\"})";
     drop(seed_hex);
     drop(phrase);
     std::string call = R"({"cmd":"encrypt_vault","args":{"password":"pw","keysJsonString":")" + record + "\"}}";
@@ -216,7 +218,9 @@ TEST(SecretsInMemory, NoPostQuantumKeySeedAfterARestoreAndTheCheck) {
     ASSERT_TRUE(mnemonic);
     auto seed = bitcoin::mnemonic_to_seed(mnemonic->phrase);
     ASSERT_TRUE(seed);
-    const auto ascii = [](const char* t) { return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t), std::strlen(t)); };
+    const auto ascii = [](const char* t) {
+      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t), std::strlen(t));
+    };
     auto dz = hmac_sha512(ascii("Vorlcoin ML-KEM-768 v1"), {seed->data(), seed->size()});
     auto xi = hmac_sha512(ascii("Vorlcoin Dilithium3 v1"), {seed->data(), seed->size()});
     add_slices(needles, "ML-KEM d || z", dz.data(), dz.size());

@@ -34,12 +34,10 @@ TEST(VorlCallBatch, OneAnswerLinePerCallInOneProcess) {
   test::TempHome home;
   test::NodeOverTor env;
   env.node.set("GET", "/info", fake::HttpReply::ok(R"({"blocks":42,"difficulty":1})"));
-  const std::string input = std::string(R"({"cmd":"get_network_info"})") + "\n" +
-                            "\n" +                                    // blank: skipped, no answer
-                            "pas du JSON\n" +                         // malformed: an error answer
-                            R"({"cmd":"get_version","args":{}})" + "\n" +
-                            R"({"cmd":"no_such_command"})" + "\n" +
-                            R"({"cmd":"get_network_info"})";          // last line without "\n"
+  const std::string input = std::string(R"({"cmd":"get_network_info"})") + "\n" + "\n" +  // blank: skipped, no answer
+                            "pas du JSON\n" +  // malformed: an error answer
+                            R"({"cmd":"get_version","args":{}})" + "\n" + R"({"cmd":"no_such_command"})" + "\n" +
+                            R"({"cmd":"get_network_info"})";  // last line without "\n"
   const std::string in_file = (home.root() / "calls").string(), err_file = (home.root() / "err").string();
   std::ofstream(in_file) << input;
   auto run = test::run_program(test::shell_quote(kTool) + " " + env.vorl_call_options() + " --batch < " +
@@ -59,7 +57,9 @@ TEST(VorlCallBatch, OneAnswerLinePerCallInOneProcess) {
   EXPECT_EQ(count(err, "🕵️ [TOR] Début de la mission vers /info"), 2u) << err;
 
   std::ofstream(in_file, std::ios::trunc) << R"({"cmd":"get_version"})" << "\n";
-  EXPECT_EQ(test::run_program(test::shell_quote(kTool) + " --batch < " + test::shell_quote(in_file) + " 2>/dev/null").status, 0);
+  EXPECT_EQ(
+      test::run_program(test::shell_quote(kTool) + " --batch < " + test::shell_quote(in_file) + " 2>/dev/null").status,
+      0);
   EXPECT_EQ(test::run_program(test::shell_quote(kTool) + " --batch get_version < /dev/null 2>/dev/null").status, 2);
 }
 

@@ -5,10 +5,10 @@
 
 #include <chrono>
 
-#include "support/error_text.h"
 #include "fakes/node_over_tor.h"
 #include "ledger/network_queries.h"
 #include "support/call_command.h"
+#include "support/error_text.h"
 #include "support/temp_home.h"
 
 namespace vorl::app {

@@ -50,7 +50,8 @@ TEST(Check, NonFatalGivesAnInternalErrorText) {
   EXPECT_TRUE(accept_positive(1).has_value());
   const vorl::Result<int> odd = halve(7);
   ASSERT_FALSE(odd.has_value());
-  EXPECT_TRUE(odd.error().text().starts_with("❌ Erreur interne : vérification « n % 2 == 0 » échouée (")) << odd.error().text();
+  EXPECT_TRUE(odd.error().text().starts_with("❌ Erreur interne : vérification « n % 2 == 0 » échouée ("))
+      << odd.error().text();
   EXPECT_NE(odd.error().text().find("check_test.cpp:"), std::string::npos) << odd.error().text();
   const vorl::Status negative = accept_positive(-1);
   ASSERT_FALSE(negative.has_value());

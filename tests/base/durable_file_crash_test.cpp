@@ -251,8 +251,7 @@ TEST(DurableFileCrash, ReplaceStoppedAtEveryCallLeavesOldOrNew) {
   ASSERT_FALSE(replace_file_durably_on(whole, "/f/.file", bytes(kNew), 0640));
   const int steps = whole.calls();
   ASSERT_GT(steps, 10);
-  EXPECT_EQ(whole.after_crash().files(),
-            (std::map<std::string, std::string>{{".file", kNew}, {"other", "untouched"}}));
+  EXPECT_EQ(whole.after_crash().files(), (std::map<std::string, std::string>{{".file", kNew}, {"other", "untouched"}}));
 
   int old_left = 0, new_left = 0;
   for (int stop = 0; stop < steps; ++stop) {

@@ -21,10 +21,10 @@ namespace vorl {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_all;
-using test::write_all;
 using test::mode_of;
+using test::read_all;
 using test::ScopedUmask;
+using test::write_all;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -74,8 +74,9 @@ TEST_F(DurableFileTest, ReplaceRemovesOnlyThisFilesStrayTemps) {
   write_all(dir_ / ".vorlcoin_vault.tmp-a1B2c3", "half");
   write_all(dir_ / ".vorlcoin_vault.tmp-zzzzzz", "");
   // Not ours, or not a temporary file of this file: kept.
-  const std::vector<std::string> kept = {".other.tmp-a1B2c3", ".vorlcoin_vault.tmp-a1B2c", ".vorlcoin_vault.tmp-a1B2c34",
-                                         ".vorlcoin_vault.tmp-a1B2c!", "vorlcoin_vault.tmp-a1B2c3"};
+  const std::vector<std::string> kept = {".other.tmp-a1B2c3", ".vorlcoin_vault.tmp-a1B2c",
+                                         ".vorlcoin_vault.tmp-a1B2c34", ".vorlcoin_vault.tmp-a1B2c!",
+                                         "vorlcoin_vault.tmp-a1B2c3"};
   for (const auto& n : kept) write_all(dir_ / n, "keep");
   fs::create_directory(dir_ / ".vorlcoin_vault.tmp-dir123");
   fs::create_symlink(dir_ / ".other.tmp-a1B2c3", dir_ / ".vorlcoin_vault.tmp-link12");

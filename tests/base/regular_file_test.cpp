@@ -64,7 +64,7 @@ TEST_F(RegularFile, AnythingElseIsRefusedAtOnce) {
 }
 
 TEST(OpenFileLimit, SoftLimitIsRaisedToTheHardOne) {
-  struct rlimit lim {};
+  struct rlimit lim{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
   if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max < 64) GTEST_SKIP() << "no finite hard limit to raise to";
   struct rlimit low = lim;

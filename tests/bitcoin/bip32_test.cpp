@@ -5,8 +5,8 @@
 #include "bitcoin/address.h"
 #include "bitcoin/wallet_key.h"
 #include "crypto/hex.h"
-#include "support/vectors.h"
 #include "support/error_text.h"
+#include "support/vectors.h"
 
 namespace vorl::bitcoin {
 namespace {

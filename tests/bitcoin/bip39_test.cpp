@@ -9,8 +9,8 @@
 #include "bitcoin/bip39_wordlist.h"
 #include "crypto/hex.h"
 #include "crypto/sha2.h"
-#include "support/vectors.h"
 #include "support/error_text.h"
+#include "support/vectors.h"
 
 namespace vorl::bitcoin {
 namespace {
@@ -98,8 +98,9 @@ TEST_F(Bip39Vectors, InvalidPhrasesAreRefused) {
 TEST_F(Bip39Vectors, AnyWhiteSpaceSeparatesWords) {
   const std::string phrase = file["cases"][3]["mnemonic"];  // 12 words, with accents
   std::string spaced;
-  const std::string seps[] = {"  ", "\t", "\n", "\xc2\xa0" /* no-break space */, "\xe3\x80\x80" /* ideographic */,
-                              " \r\n ", "\xe2\x80\xa8" /* line separator */};
+  const std::string seps[] = {
+      "  ",     "\t",          "\n", "\xc2\xa0" /* no-break space */, "\xe3\x80\x80" /* ideographic */,
+      " \r\n ", "\xe2\x80\xa8" /* line separator */};
   std::size_t k = 0;
   for (const char ch : phrase) {
     if (ch == ' ') spaced += seps[k++ % std::size(seps)];

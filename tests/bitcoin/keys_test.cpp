@@ -35,8 +35,15 @@ TEST(Keys, ParsesBothForms) {
 TEST(Keys, RefusesWhatIsNotAKey) {
   std::string hybrid = kGFull;
   hybrid[1] = '6';
-  const std::string cases[] = {"", "02", kG + "00", kG.substr(2), "04" + kG.substr(2), hybrid, "zz" + kG.substr(2),
-                               kG.substr(0, 65), "05" + kG.substr(2),
+  const std::string cases[] = {"",
+                               "02",
+                               kG + "00",
+                               kG.substr(2),
+                               "04" + kG.substr(2),
+                               hybrid,
+                               "zz" + kG.substr(2),
+                               kG.substr(0, 65),
+                               "05" + kG.substr(2),
                                "02ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"};
   for (const auto& hex : cases) {
     auto r = parse_public_key_hex(hex);

@@ -18,8 +18,7 @@ TEST(Script, LockTimePushesMatchTheTable) {
   const auto file = test::load_vector_file("htlc.json");
   ASSERT_FALSE(file["locktime_push_table"].empty());
   for (const auto& row : file["locktime_push_table"]) {
-    EXPECT_EQ(number_hex(row["locktime"].get<std::int64_t>()), row["push_hex"].get<std::string>())
-        << row["locktime"];
+    EXPECT_EQ(number_hex(row["locktime"].get<std::int64_t>()), row["push_hex"].get<std::string>()) << row["locktime"];
   }
 }
 
@@ -37,8 +36,8 @@ TEST(Script, PushesUseTheShortestForm) {
   const struct {
     std::size_t size;
     const char* prefix;
-  } cases[] = {{0, "00"}, {1, "01"}, {75, "4b"}, {76, "4c4c"}, {255, "4cff"}, {256, "4d0001"}, {65535, "4dffff"},
-               {65536, "4e00000100"}};
+  } cases[] = {{0, "00"},     {1, "01"},       {75, "4b"},        {76, "4c4c"},
+               {255, "4cff"}, {256, "4d0001"}, {65535, "4dffff"}, {65536, "4e00000100"}};
   for (const auto& c : cases) {
     ScriptBuilder b;
     b.push(std::vector<std::uint8_t>(c.size, 0xab));

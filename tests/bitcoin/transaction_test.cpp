@@ -5,8 +5,8 @@
 #include "bitcoin/keys.h"
 #include "bitcoin/sighash.h"
 #include "crypto/hex.h"
-#include "support/vectors.h"
 #include "support/error_text.h"
+#include "support/vectors.h"
 
 namespace vorl::bitcoin {
 namespace {
@@ -32,7 +32,8 @@ TEST_F(Bip143, TransactionsRoundTrip) {
     const auto signed_tx = deserialize(unhex(c["signed_tx_hex"])).value();
     EXPECT_FALSE(unsigned_tx.has_witness());
     EXPECT_TRUE(signed_tx.has_witness());
-    EXPECT_EQ(serialize(signed_tx, false).size() * 4, weight(signed_tx) - (serialize(signed_tx).size() - serialize(signed_tx, false).size()));
+    EXPECT_EQ(serialize(signed_tx, false).size() * 4,
+              weight(signed_tx) - (serialize(signed_tx).size() - serialize(signed_tx, false).size()));
     EXPECT_EQ(vsize(unsigned_tx), serialize(unsigned_tx).size());
   }
 }

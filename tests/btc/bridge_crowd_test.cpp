@@ -10,8 +10,8 @@
 
 #include "base/runtime.h"
 #include "btc_fixture.h"
-#include "tor/socks_bridge.h"
 #include "support/error_text.h"
+#include "tor/socks_bridge.h"
 
 namespace vorl::btc {
 namespace {

@@ -65,8 +65,8 @@ TEST_F(BtcBalanceTest, SeedRules) {
   };
   std::string upper = seed;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const Case cases[] = {{"abc", "Erreur Seed"}, {"0g", "Erreur Seed"}, {" 00", "Erreur Seed"},
-                        {upper, nullptr},       {"", nullptr}};
+  const Case cases[] = {
+      {"abc", "Erreur Seed"}, {"0g", "Erreur Seed"}, {" 00", "Erreur Seed"}, {upper, nullptr}, {"", nullptr}};
   for (const auto& c : cases) {
     auto b = balance(c.seed);
     if (c.error) {

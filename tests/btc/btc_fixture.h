@@ -11,10 +11,10 @@
 #include "btc/wallet_job.h"
 #include "crypto/hex.h"
 #include "fakes/esplora_over_tor.h"
+#include "support/error_text.h"
 #include "support/pattern.h"
 #include "support/run_task.h"
 #include "tor/tor_client.h"
-#include "support/error_text.h"
 
 namespace vorl::btc {
 

@@ -18,8 +18,12 @@ namespace {
 class BtcPaymentTest : public BtcTest {
  protected:
   // An address of another wallet.
-  [[nodiscard]] static std::string stranger(std::uint32_t i) { return keys_of(seed_hex(99)).address(Chain::Receive, i)->address; }
-  [[nodiscard]] static std::string txid_of(const std::string& message) { return message.substr(message.rfind(' ') + 1); }
+  [[nodiscard]] static std::string stranger(std::uint32_t i) {
+    return keys_of(seed_hex(99)).address(Chain::Receive, i)->address;
+  }
+  [[nodiscard]] static std::string txid_of(const std::string& message) {
+    return message.substr(message.rfind(' ') + 1);
+  }
 };
 
 std::uint64_t sum_out(const bitcoin::Transaction& tx) {
@@ -40,7 +44,8 @@ TEST_F(BtcPaymentTest, DirectPaymentFeeChangeAndSignatures) {
   const auto& tx = sent[0];
   EXPECT_EQ(txid_of(*r), bitcoin::txid_hex(bitcoin::txid(tx)));
   std::uint64_t in = 0;
-  for (const auto& i : tx.inputs) in += net.esplora.transaction(bitcoin::txid_hex(i.prevout.txid))->outputs[i.prevout.vout].value;
+  for (const auto& i : tx.inputs)
+    in += net.esplora.transaction(bitcoin::txid_hex(i.prevout.txid))->outputs[i.prevout.vout].value;
   EXPECT_EQ(in - sum_out(tx), 2 * bitcoin::vsize(tx));
   ASSERT_EQ(tx.outputs.size(), 2u);
   const auto to = bitcoin::script_pubkey_of(stranger(0)).value();
@@ -86,8 +91,9 @@ TEST_F(BtcPaymentTest, ALostBroadcastAnswerIsAskedAboutNotPaidTwice) {
   net.esplora.lose_broadcast_answers({Lost::Unhandled});
   auto lost = test::run_task(send_btc_direct(seed, stranger(0), 0.001));
   ASSERT_FALSE(lost);
-  EXPECT_TRUE(lost.error().text().starts_with("❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin ne connaissent "
-                                       "pas la transaction "))
+  EXPECT_TRUE(
+      lost.error().text().starts_with("❌ La diffusion n'a pas reçu de réponse et les serveurs Bitcoin ne connaissent "
+                                      "pas la transaction "))
       << lost.error();
   EXPECT_NE(lost.error().text().find("vous pouvez réessayer sans risque de payer deux fois."), std::string::npos);
   EXPECT_EQ(paid_to_stranger(), before);
@@ -137,9 +143,9 @@ TEST_F(BtcPaymentTest, MainnetAddressPaidToItsScript) {
     auto r = test::run_task(send_btc_to_htlc(seed, address, 0.0001));
     ASSERT_TRUE(r) << address << ": " << r.error();
     const auto tx = net.esplora.broadcasts().back();
-    EXPECT_TRUE(std::any_of(tx.outputs.begin(), tx.outputs.end(),
-                            [&](const auto& o) { return hex_encode(o.script_pubkey) == script && o.value == 10000; }))
-        << address;
+    EXPECT_TRUE(std::any_of(tx.outputs.begin(), tx.outputs.end(), [&](const auto& o) {
+      return hex_encode(o.script_pubkey) == script && o.value == 10000;
+    })) << address;
     net.esplora.mine(1);
   }
 }
@@ -217,7 +223,8 @@ TEST_F(BtcPaymentTest, TimedOutPaymentIsNeverBroadcast) {
   ASSERT_FALSE(r);
   // The synchronisation's deadline comes a fifth of the limit before it: either answer may come
   // first on a loaded machine, and neither is followed by a broadcast.
-  EXPECT_TRUE(r.error() == "Timeout Tor" || r.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé.") << r.error();
+  EXPECT_TRUE(r.error() == "Timeout Tor" || r.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé.")
+      << r.error();
   net.esplora.set_delay(std::chrono::milliseconds(0));
   testing::wait_for_idle_workers();
   for (const auto& line : net.esplora.requests()) EXPECT_NE(line.rfind("POST ", 0), 0u) << line;

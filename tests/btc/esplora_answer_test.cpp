@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/error_text.h"
 #include "btc/esplora_client.h"
+#include "support/error_text.h"
 
 namespace vorl::btc {
 namespace {

@@ -15,11 +15,13 @@ namespace {
 class EsploraStandIn : public BtcTest {
  protected:
   // A signed spend of the wallet's output `txid`:0 (paid to receive(0)) with `values` as outputs.
-  [[nodiscard]] std::string spend(const std::string& txid, std::uint64_t funded, const std::vector<std::uint64_t>& values) const {
+  [[nodiscard]] std::string spend(const std::string& txid, std::uint64_t funded,
+                                  const std::vector<std::uint64_t>& values) const {
     const auto address = keys.address(Chain::Receive, 0).value();
     bitcoin::Transaction tx;
     tx.version = 2;
-    tx.inputs.push_back(bitcoin::TxIn{bitcoin::OutPoint{bitcoin::parse_txid_hex(txid).value(), 0}, {}, 0xffffffffu, {}});
+    tx.inputs.push_back(
+        bitcoin::TxIn{bitcoin::OutPoint{bitcoin::parse_txid_hex(txid).value(), 0}, {}, 0xffffffffu, {}});
     for (std::uint64_t v : values) tx.outputs.push_back(bitcoin::TxOut{v, address.script_pubkey});
     const auto key_hash = hash160(address.public_key);
     auto digest = bitcoin::bip143_sighash(tx, 0, bitcoin::p2wpkh_script_code(key_hash), funded, bitcoin::SIGHASH_ALL);

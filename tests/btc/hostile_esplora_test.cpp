@@ -29,7 +29,9 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   bounds.max_transactions = 100000;
   auto pages = synchronise(keys, client, kStopGap, bounds);
   ASSERT_FALSE(pages);
-  EXPECT_EQ(pages.error(), "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a.");
+  EXPECT_EQ(pages.error(),
+            "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions "
+            "qu'un portefeuille n'en a.");
   // Pages go out before new addresses: the scan stopped at its 41st page, having asked for a
   // handful of addresses besides.
   EXPECT_LT(client.http().requests_started(), 60u);
@@ -39,7 +41,9 @@ TEST_F(HostileEsplora, ASynchronisationStopsAtItsBounds) {
   auto client2 = EsploraClient::create(test::EsploraOverTor::primary_base(), esplora_http_options()).value();
   auto txs = synchronise(keys, client2, kStopGap, bounds);
   ASSERT_FALSE(txs);
-  EXPECT_EQ(txs.error(), "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions qu'un portefeuille n'en a.");
+  EXPECT_EQ(txs.error(),
+            "❌ Synchronisation Bitcoin interrompue : le serveur annonce plus d'adresses, de pages ou de transactions "
+            "qu'un portefeuille n'en a.");
   EXPECT_LE(client2.http().requests_started(), 2000u / 25 + 8);  // 25 new transactions an answer
 
   bounds.max_transactions = 100000;
@@ -80,7 +84,8 @@ TEST_F(HostileEsplora, CommandsAnswerAndFreeTheirWorkers) {
     ASSERT_FALSE(answer);
     // Its own text, before the limit's timeout text: the deadline's, or, when both bases hit
     // their counts first, that neither synchronised.
-    EXPECT_TRUE(answer.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé." || answer.error() == "❌ Services cachés Bitcoin injoignables.")
+    EXPECT_TRUE(answer.error() == "❌ Synchronisation Bitcoin interrompue : délai dépassé." ||
+                answer.error() == "❌ Services cachés Bitcoin injoignables.")
         << answer.error();
   }
   const auto before_idle = steady_clock::now();

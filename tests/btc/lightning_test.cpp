@@ -2,9 +2,9 @@
 
 #include <chrono>
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 namespace vorl::btc {
 namespace {

@@ -5,11 +5,11 @@
 #include <future>
 #include <thread>
 
+#include "btc/btc_error.h"
 #include "btc/coin_selection.h"
 #include "btc/wallet_job.h"
-#include "btc/btc_error.h"
-#include "support/run_task.h"
 #include "support/error_text.h"
+#include "support/run_task.h"
 
 namespace vorl::btc {
 namespace {
@@ -28,13 +28,13 @@ TEST(WalletJobDeathTest, SecondBroadcast) {
 }
 
 TEST(WalletJob, AnswerTimeoutAndCrash) {
-  auto ok = test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { return Json(1.5); },
-                                          std::chrono::seconds(30)));
+  auto ok =
+      test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { return Json(1.5); }, std::chrono::seconds(30)));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->get<double>(), 1.5);
 
-  auto crash = test::run_task(run_wallet_job([](JobControl&) -> Result<Json> { throw std::runtime_error("boom"); },
-                                             std::chrono::seconds(30)));
+  auto crash = test::run_task(
+      run_wallet_job([](JobControl&) -> Result<Json> { throw std::runtime_error("boom"); }, std::chrono::seconds(30)));
   ASSERT_FALSE(crash);
   EXPECT_EQ(crash.error(), "Thread crash: boom");
 

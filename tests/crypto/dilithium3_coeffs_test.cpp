@@ -43,11 +43,9 @@ TEST(Dilithium3Coeffs, DispatchedKernelsMatchPortable) {
   std::mt19937 rng(3);
   constexpr std::int32_t g2 = kGamma2;
   std::vector<Poly> inputs = {
-      cycling({0, 1, -1, kQ - 1, -(kQ - 1), (kQ - 1) / 2, (kQ + 1) / 2, g2, g2 + 1, -g2, -g2 - 1, 2 * g2,
-               kQ - g2, kQ - g2 - 1, 4096, 4097, -4096, 0x7FBFFFFF, -0x7FC00000}),
-      random_poly(rng, 0, kQ - 1),
-      random_poly(rng, -(kQ - 1), kQ - 1),
-      random_poly(rng, -(1 << 30), (1 << 30))};
+      cycling({0, 1, -1, kQ - 1, -(kQ - 1), (kQ - 1) / 2, (kQ + 1) / 2, g2, g2 + 1, -g2, -g2 - 1, 2 * g2, kQ - g2,
+               kQ - g2 - 1, 4096, 4097, -4096, 0x7FBFFFFF, -0x7FC00000}),
+      random_poly(rng, 0, kQ - 1), random_poly(rng, -(kQ - 1), kQ - 1), random_poly(rng, -(1 << 30), (1 << 30))};
   for (const auto& in : inputs) {
     Poly a = in, b = in;
     fast.reduce(a);
@@ -77,8 +75,8 @@ TEST(Dilithium3Coeffs, DispatchedKernelsMatchPortable) {
 
   // The rounding maps take standard representatives in [0, q).
   std::vector<Poly> standard = {
-      cycling({0, 1, 127, 128, g2 - 1, g2, g2 + 1, 2 * g2 - 1, 2 * g2, 2 * g2 + 1, kQ - g2 - 1, kQ - g2,
-               kQ - g2 + 1, kQ - 1, (kQ - 1) / 2, 4095, 4096, 4097, 8191, 8192}),
+      cycling({0,           1,       127,         128,    g2 - 1,       g2,   g2 + 1, 2 * g2 - 1, 2 * g2, 2 * g2 + 1,
+               kQ - g2 - 1, kQ - g2, kQ - g2 + 1, kQ - 1, (kQ - 1) / 2, 4095, 4096,   4097,       8191,   8192}),
       random_poly(rng, 0, kQ - 1)};
   for (const auto& in : standard) {
     Poly a1, a0, b1, b0;

@@ -100,8 +100,8 @@ TEST_F(Dilithium3Pair, TamperedMessageOrSignatureFails) {
   EXPECT_FALSE(d3::verify(pair_->public_key, {}, signature_));
 
   // One flipped bit in the commitment hash, in z, in the hint indices, in the hint counts.
-  for (std::size_t at : {std::size_t{0}, std::size_t{47}, std::size_t{48}, std::size_t{1500},
-                         std::size_t{3247}, std::size_t{3248}, std::size_t{3302}, std::size_t{3308}}) {
+  for (std::size_t at : {std::size_t{0}, std::size_t{47}, std::size_t{48}, std::size_t{1500}, std::size_t{3247},
+                         std::size_t{3248}, std::size_t{3302}, std::size_t{3308}}) {
     auto sig = signature_;
     sig[at] ^= 0x01;
     EXPECT_FALSE(d3::verify(pair_->public_key, message_, sig)) << "flipped byte " << at;

@@ -34,8 +34,8 @@ TEST(MlKemSample, MatrixWithSideHashesMatchesApart) {
   struct Case {
     std::size_t in1, out1, in2, out2;  // out 0: no second job
   };
-  const Case cases[] = {{1184, 32, 0, 0}, {1184, 32, 1120, 32}, {0, 32, 135, 64},
-                        {136, 32, 137, 300}, {271, 200, 272, 32}, {33, 136, 2000, 32}};
+  const Case cases[] = {{1184, 32, 0, 0},    {1184, 32, 1120, 32}, {0, 32, 135, 64},
+                        {136, 32, 137, 300}, {271, 200, 272, 32},  {33, 136, 2000, 32}};
   for (const auto& c : cases) {
     for (bool transposed : {false, true}) {
       const auto rho = bytes(32, static_cast<std::uint8_t>(c.in1 + c.in2));

@@ -38,8 +38,8 @@ TEST_F(CryptoPreconditionDeathTest, FourWaySqueezeTakesEqualWholeBlocks) {
   auto run = [&](std::size_t first, std::size_t second) {
     ShakeX4 x = ShakeX4::shake128();
     x.absorb_once({std::span<const std::uint8_t>(), {}, {}, {}});
-    x.squeeze_blocks({std::span(a).first(first), std::span(b).first(second), std::span(a).first(first),
-                      std::span(a).first(first)});
+    x.squeeze_blocks(
+        {std::span(a).first(first), std::span(b).first(second), std::span(a).first(first), std::span(a).first(first)});
   };
   run(168, 168);
   EXPECT_DEATH(run(168, 2 * 168), "check `out\\[1\\]\\.size\\(\\) == len");

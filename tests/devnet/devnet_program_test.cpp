@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/run_program.h"
-#include "support/files.h"
 #include "net/http_client.h"
 #include "support/error_text.h"
+#include "support/files.h"
 
 namespace {
 
@@ -171,7 +171,9 @@ void mine_btc(const Devnet& net, unsigned blocks) {
 // get_swap_status of the one swap in `swaps` (get_active_swaps' answer) as `w` sees it.
 json swap_status(const Devnet& net, const Wallet& w, const json& swaps) {
   auto st = net.call(w.home, "get_swap_status",
-                     {{"swaps", swaps}, {"btcPubkeyHex", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()},
+                     {{"swaps", swaps},
+                      {"btcPubkeyHex", w.keys["btc_pubkey_hex"]},
+                      {"vorlAddress", w.address()},
                       {"kyberSecretHex", w.keys["kyber_secret_hex"]}});
   EXPECT_TRUE(st.contains("ok") && st["ok"].size() == 1) << st.dump();
   return st.contains("ok") && st["ok"].size() == 1 ? st["ok"][0] : json::object();
@@ -328,12 +330,17 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
 
   const auto order = [&](const Wallet& w, const char* type) {
     return net.call(w.home, "submit_order",
-                    {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w.keys["btc_address"]},
-                     {"btcPubkey", w.keys["btc_pubkey_hex"]}, {"vorlAddress", w.address()}});
+                    {{"orderType", type},
+                     {"amount", 2.0},
+                     {"price", 0.0001},
+                     {"btcAddress", w.keys["btc_address"]},
+                     {"btcPubkey", w.keys["btc_pubkey_hex"]},
+                     {"vorlAddress", w.address()}});
   };
   ASSERT_TRUE(order(b, "sell").contains("ok"));
   ASSERT_TRUE(order(a, "buy").contains("ok"));
-  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  auto swaps =
+      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
   EXPECT_EQ(s["seller_vorl_address"], b.address());
@@ -358,11 +365,14 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
 
   // The buyer funds the Bitcoin contract; the seller locks the VORL.
   auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]},
+                        {"locktime", 144}});
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
-  auto funded = net.call(a.home, "send_btc_to_htlc",
-                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded =
+      net.call(a.home, "send_btc_to_htlc",
+               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
   ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
   std::tie(sa, sb) = states("wait", "lock_vorl");
@@ -370,16 +380,23 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_EQ(sa["btc"]["funded_sats"], 20000);
   EXPECT_EQ(sa["btc"]["confirmations"], 1);
   EXPECT_EQ(sa["btc"]["refund_in_blocks"], 143);
-  EXPECT_EQ(sa["next"], "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
-                        "BTC possible dans 143 blocs (environ 23 h 50 min).");
-  EXPECT_EQ(sb["next"], "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 143 blocs (environ 23 h 50 min).");
+  EXPECT_EQ(sa["next"],
+            "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, remboursement "
+            "BTC possible dans 143 blocs (environ 23 h 50 min).");
+  EXPECT_EQ(
+      sb["next"],
+      "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 143 blocs (environ 23 h 50 min).");
   auto locked = net.call(b.home, "send_vorlcoin",
-                         {{"recipientKyberHex", b.address()}, {"amount", 2.0},
+                         {{"recipientKyberHex", b.address()},
+                          {"amount", 2.0},
                           {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
                           {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", b.address()},
-                          {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 144}});
-  ASSERT_EQ(locked["ok"], "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.") << locked.dump();
+                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]},
+                          {"senderKyberPublicHex", b.address()},
+                          {"htlcHashHex", s["htlc_hash"]},
+                          {"htlcTimeout", 144}});
+  ASSERT_EQ(locked["ok"], "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.")
+      << locked.dump();
   mine(net, 1);
   std::tie(sa, sb) = states("claim_vorl", "claim_btc");
   EXPECT_EQ(sb["vorl"]["locked"], true);
@@ -389,16 +406,20 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
 
   // The seller takes the BTC with the secret; the buyer the VORL with the same secret.
   auto btc_claim = net.call(b.home, "claim_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                            {{"masterSeedHex", b.keys["master_seed_hex"]},
+                             {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]},
+                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
                              {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
   ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
   std::tie(sa, sb) = states("claim_vorl", "done");
   EXPECT_EQ(sb["btc"]["claimed"], true);
   EXPECT_EQ(sb["next"], "Swap terminé : vos BTC sont réclamés.");
-  const json claim_args = {{"secret", s["htlc_secret"]}, {"hash", s["htlc_hash"]}, {"vorlAddress", a.address()}, {"amount", 2.0}};
+  const json claim_args = {
+      {"secret", s["htlc_secret"]}, {"hash", s["htlc_hash"]}, {"vorlAddress", a.address()}, {"amount", 2.0}};
   auto vorl_claim = net.call(a.home, "claim_vorlcoin_swap", claim_args);
-  ASSERT_EQ(vorl_claim["ok"], "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).")
+  ASSERT_EQ(vorl_claim["ok"],
+            "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).")
       << vorl_claim.dump();
   auto again = net.call(a.home, "claim_vorlcoin_swap", claim_args);
   ASSERT_TRUE(again.contains("error")) << again.dump();
@@ -416,7 +437,8 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_GT(b_sats, 20000 - 400) << btc_b.dump();
   EXPECT_LT(b_sats, 20000 - 200) << btc_b.dump();
   EXPECT_NE(btc_claim["ok"].get<std::string>().find("\nVous avez reçu " + std::to_string(b_sats) + " sats !"),
-            std::string::npos) << btc_claim.dump();
+            std::string::npos)
+      << btc_claim.dump();
 
   // The seller's wallet, which sealed the lock's output to itself, pays on as usual: its lock
   // output is not one of its coins (the node would refuse it in a transfer).
@@ -429,11 +451,14 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   // A lock taken back: refused until the chain is 144 blocks past the lock's block.
   const std::string hash(64, 'c');
   auto c_lock = net.call(c.home, "send_vorlcoin",
-                         {{"recipientKyberHex", c.address()}, {"amount", 1.0},
+                         {{"recipientKyberHex", c.address()},
+                          {"amount", 1.0},
                           {"senderDilithiumSecretHex", c.keys["dilithium_secret_hex"]},
                           {"senderDilithiumPublicHex", c.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", c.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", c.address()},
-                          {"htlcHashHex", hash}, {"htlcTimeout", 144}});
+                          {"senderKyberSecretHex", c.keys["kyber_secret_hex"]},
+                          {"senderKyberPublicHex", c.address()},
+                          {"htlcHashHex", hash},
+                          {"htlcTimeout", 144}});
   ASSERT_TRUE(c_lock.contains("ok")) << c_lock.dump();
   mine(net, 1);
   const json refund_args = {{"hash", hash}, {"vorlAddress", c.address()}, {"amount", 1.0}};
@@ -444,7 +469,8 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_TRUE(net.call(c.home, "refund_vorlcoin_swap", refund_args).contains("error"));
   mine(net, 1);
   auto refunded = net.call(c.home, "refund_vorlcoin_swap", refund_args);
-  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
+  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).")
+      << refunded.dump();
   mine(net, 1);
   EXPECT_DOUBLE_EQ(balance(net, c), 49.999998);
 }
@@ -466,24 +492,32 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
   for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
     auto placed = net.call(w->home, "submit_order",
-                           {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w->keys["btc_address"]},
-                            {"btcPubkey", w->keys["btc_pubkey_hex"]}, {"vorlAddress", w->address()}});
+                           {{"orderType", type},
+                            {"amount", 2.0},
+                            {"price", 0.0001},
+                            {"btcAddress", w->keys["btc_address"]},
+                            {"btcPubkey", w->keys["btc_pubkey_hex"]},
+                            {"vorlAddress", w->address()}});
     ASSERT_TRUE(placed.contains("ok")) << placed.dump();
   }
-  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  auto swaps =
+      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
   auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]},
+                        {"locktime", 144}});
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
 
   // Dust first: not the trade's amount, the seller waits.
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 400}}).first, 200);
   json sb = swap_status(net, b, swaps["ok"]);
   EXPECT_EQ(sb["next_action"], "wait") << sb.dump();
-  auto funded = net.call(a.home, "send_btc_to_htlc",
-                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded =
+      net.call(a.home, "send_btc_to_htlc",
+               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
   EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "wait");  // not confirmed yet
   mine_btc(net, 1);
@@ -493,22 +527,28 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
 
   // The decoy: d locks a little under the same hash before b, never to be refunded.
   auto decoy = net.call(d.home, "send_vorlcoin",
-                        {{"recipientKyberHex", d.address()}, {"amount", 0.001},
+                        {{"recipientKyberHex", d.address()},
+                         {"amount", 0.001},
                          {"senderDilithiumSecretHex", d.keys["dilithium_secret_hex"]},
                          {"senderDilithiumPublicHex", d.keys["dilithium_public_hex"]},
-                         {"senderKyberSecretHex", d.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", d.address()},
-                         {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 4'000'000'000ull}});
+                         {"senderKyberSecretHex", d.keys["kyber_secret_hex"]},
+                         {"senderKyberPublicHex", d.address()},
+                         {"htlcHashHex", s["htlc_hash"]},
+                         {"htlcTimeout", 4'000'000'000ull}});
   ASSERT_TRUE(decoy.contains("ok")) << decoy.dump();
   mine(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
   EXPECT_EQ(sb["vorl"]["locked"], false) << sb.dump();  // d's lock is not b's
   EXPECT_EQ(sb["next_action"], "lock_vorl");
   auto locked = net.call(b.home, "send_vorlcoin",
-                         {{"recipientKyberHex", b.address()}, {"amount", 2.0},
+                         {{"recipientKyberHex", b.address()},
+                          {"amount", 2.0},
                           {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
                           {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]}, {"senderKyberPublicHex", b.address()},
-                          {"htlcHashHex", s["htlc_hash"]}, {"htlcTimeout", 144}});
+                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]},
+                          {"senderKyberPublicHex", b.address()},
+                          {"htlcHashHex", s["htlc_hash"]},
+                          {"htlcTimeout", 144}});
   ASSERT_TRUE(locked.contains("ok")) << locked.dump();
   mine(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
@@ -519,8 +559,10 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
   // More dust after the buyer: the seller's claim takes all three outputs in one transaction.
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 500}}).first, 200);
   auto btc_claim = net.call(b.home, "claim_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                            {{"masterSeedHex", b.keys["master_seed_hex"]},
+                             {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]},
+                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
                              {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
   ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
   mine_btc(net, 1);
@@ -535,9 +577,12 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
   // whatever the decoy before it.
   mine(net, 144);
   auto refunded = net.call(b.home, "refund_vorlcoin_swap",
-                           {{"hash", s["htlc_hash"]}, {"vorlAddress", b.address()}, {"amount", 2.0},
+                           {{"hash", s["htlc_hash"]},
+                            {"vorlAddress", b.address()},
+                            {"amount", 2.0},
                             {"kyberSecretHex", b.keys["kyber_secret_hex"]}});
-  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).") << refunded.dump();
+  ASSERT_EQ(refunded["ok"], "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).")
+      << refunded.dump();
   mine(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
   EXPECT_EQ(sb["vorl"]["refunded"], true) << sb.dump();
@@ -556,19 +601,27 @@ TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
   for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
     auto placed = net.call(w->home, "submit_order",
-                           {{"orderType", type}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", w->keys["btc_address"]},
-                            {"btcPubkey", w->keys["btc_pubkey_hex"]}, {"vorlAddress", w->address()}});
+                           {{"orderType", type},
+                            {"amount", 2.0},
+                            {"price", 0.0001},
+                            {"btcAddress", w->keys["btc_address"]},
+                            {"btcPubkey", w->keys["btc_pubkey_hex"]},
+                            {"vorlAddress", w->address()}});
     ASSERT_TRUE(placed.contains("ok")) << placed.dump();
   }
-  auto swaps = net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  auto swaps =
+      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
   auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]}, {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]}, {"locktime", 144}});
+                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                        {"secretHex", s["htlc_secret"]},
+                        {"locktime", 144}});
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
-  auto funded = net.call(a.home, "send_btc_to_htlc",
-                         {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded =
+      net.call(a.home, "send_btc_to_htlc",
+               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
 
   // Unconfirmed, then deeper with each block: the wait shrinks.
@@ -583,15 +636,19 @@ TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
   }
   EXPECT_NE(swap_status(net, a, swaps["ok"])["next"].get<std::string>().find("43 blocs (environ 7 h 10 min)"),
             std::string::npos);
-  const json refund_args = {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
-                            {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+  const json refund_args = {{"masterSeedHex", a.keys["master_seed_hex"]},
+                            {"htlcAddress", htlc["ok"]},
+                            {"secretHex", s["htlc_secret"]},
+                            {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}};
   auto early = net.call(a.home, "refund_btc_swap", refund_args);
   EXPECT_EQ(early["error"], "Remboursement possible dans 43 blocs (environ 7 h 10 min).") << early.dump();
   // The seller's wallet cannot take the buyer's refund.
   auto not_buyer = net.call(b.home, "refund_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]}, {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                            {{"masterSeedHex", b.keys["master_seed_hex"]},
+                             {"htlcAddress", htlc["ok"]},
+                             {"secretHex", s["htlc_secret"]},
+                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
                              {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
   EXPECT_EQ(not_buyer["error"], "Ce portefeuille n'est pas l'acheteur de ce swap.") << not_buyer.dump();
 
@@ -656,7 +713,8 @@ TEST_F(DevnetProgram, TheMinerScriptsCommandLineMinesForTheUser) {
   generate(net, w);
   {
     // As the exported script runs it, plus where this test's network keeps its data.
-    Program miner({"8001", w.address(), net.host() + ":8000", "--live", "--data", data.string(), "--block-seconds", "600"});
+    Program miner(
+        {"8001", w.address(), net.host() + ":8000", "--live", "--data", data.string(), "--block-seconds", "600"});
     EXPECT_NE(miner.read_line().find("Mineur de développement"), std::string::npos);
     EXPECT_NE(miner.read_line().find("Bloc miné : {\"height\":1}"), std::string::npos);
     EXPECT_EQ(miner.stop(), 0);
@@ -681,8 +739,8 @@ TEST_F(DevnetProgram, NoSecretInAnyOutputOrFile) {
   generate(net, a);
   generate(net, b);
   const std::string password = "mot de passe tr\xc3\xa8s secret 4242";
-  ASSERT_TRUE(net.call(b.home, "encrypt_vault", {{"password", password}, {"keysJsonString", b.keys.dump()}})
-                  .contains("ok"));
+  ASSERT_TRUE(
+      net.call(b.home, "encrypt_vault", {{"password", password}, {"keysJsonString", b.keys.dump()}}).contains("ok"));
   ASSERT_TRUE(net.call(b.home, "unlock_vault", {{"password", password}}).contains("ok"));
   ASSERT_TRUE(net.call(b.home, "unlock_vault", {{"password", "faux"}}).contains("error"));
   mine(net, 1, b.address());
@@ -698,13 +756,19 @@ TEST_F(DevnetProgram, NoSecretInAnyOutputOrFile) {
                         {"senderKyberPublicHex", b.address()}})
                   .contains("ok"));
   EXPECT_TRUE(net.call(b.home, "submit_order",
-                       {{"orderType", "sell"}, {"amount", 2.0}, {"price", 0.0001}, {"btcAddress", b.keys["btc_address"]},
-                        {"btcPubkey", b.keys["btc_pubkey_hex"]}, {"vorlAddress", b.address()}})
+                       {{"orderType", "sell"},
+                        {"amount", 2.0},
+                        {"price", 0.0001},
+                        {"btcAddress", b.keys["btc_address"]},
+                        {"btcPubkey", b.keys["btc_pubkey_hex"]},
+                        {"vorlAddress", b.address()}})
                   .contains("ok"));
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", b.keys["btc_address"]}, {"sats", 50000}}).first, 200);
   EXPECT_TRUE(net.call(b.home, "get_btc_balance", {{"masterSeedHex", b.keys["master_seed_hex"]}}).contains("ok"));
-  const json sent_btc = net.call(b.home, "send_btc_direct", {{"masterSeedHex", b.keys["master_seed_hex"]},
-                                                              {"recipientAddress", a.keys["btc_address"]}, {"amountBtc", 0.0001}});
+  const json sent_btc = net.call(b.home, "send_btc_direct",
+                                 {{"masterSeedHex", b.keys["master_seed_hex"]},
+                                  {"recipientAddress", a.keys["btc_address"]},
+                                  {"amountBtc", 0.0001}});
   EXPECT_TRUE(sent_btc.contains("ok")) << sent_btc.dump();
   EXPECT_EQ(net.stop(), 0);
 
@@ -750,17 +814,23 @@ TEST_F(DevnetProgram, ListensForSocksOnThePortAskedFor) {
   EXPECT_EQ(line["socks"], "127.0.0.1:" + port);
   EXPECT_EQ(again.stop(), 0);
   for (const char* bad : {"0", "65536", "x"})
-    EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --socks-port " + bad + " 2>/dev/null").status, 2) << bad;
+    EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --socks-port " + bad +
+                                      " 2>/dev/null")
+                  .status,
+              2)
+        << bad;
 }
 
 TEST(DevnetHelp, SaysHowToMineFundAndStop) {
   auto run = vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --help");
   EXPECT_EQ(run.status, 0);
-  for (const char* part : {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT",
-                           "--socks-port", "once the height reaches the lock's own block + its timeout_block",
-                           "DIR/bitcoin.jsonl", "who owns a coin", "what amount a sealed output holds"})
+  for (const char* part :
+       {"/dev/mine", "/dev/btc/fund", "/dev/btc/mine", "SIGTERM", "--tor-socks", "PORT VORL_ADDRESS HOST:PORT",
+        "--socks-port", "once the height reaches the lock's own block + its timeout_block", "DIR/bitcoin.jsonl",
+        "who owns a coin", "what amount a sealed output holds"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
-  EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status, 2);
+  EXPECT_EQ(vorl::test::run_program(vorl::test::shell_quote(kBuild + "/vorl-devnet") + " --bogus 2>/dev/null").status,
+            2);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "net/socks5_client.h"
-#include "support/run_task.h"
 #include "node/dechunk.h"
 #include "node/node_response.h"
 #include "support/error_text.h"
+#include "support/run_task.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ asio::awaitable<std::string> exchange(std::uint16_t socks_port, std::string requ
   co_await asio::async_write(*stream, asio::buffer(request), asio::use_awaitable);
   std::string answer;
   std::error_code ec;
-  co_await asio::async_read(*stream, asio::dynamic_buffer(answer),
-                            asio::redirect_error(asio::use_awaitable, ec));
+  co_await asio::async_read(*stream, asio::dynamic_buffer(answer), asio::redirect_error(asio::use_awaitable, ec));
   co_return answer;
 }
 
@@ -47,8 +46,9 @@ TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
 
   const std::string mine = R"({"blocks":2,"address":"ab"})";
   const std::string mined = test::run_task(exchange(
-      port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                std::to_string(mine.size()) + "\r\n\r\n" + mine));
+      port,
+      "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+          std::to_string(mine.size()) + "\r\n\r\n" + mine));
   ASSERT_NE(mined.find("200 OK"), std::string::npos) << mined;
 
   const std::string plain = test::run_task(exchange(port, get("/all_transactions")));
@@ -74,9 +74,10 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
   const std::string socks = endpoints["socks"];
   const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
   const std::string mine = R"({"blocks":4,"address":"ab"})";
-  ASSERT_NE(test::run_task(exchange(port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-                                          "application/json\r\nContent-Length: " +
-                                              std::to_string(mine.size()) + "\r\n\r\n" + mine))
+  ASSERT_NE(test::run_task(exchange(port,
+                                    "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                                    "application/json\r\nContent-Length: " +
+                                        std::to_string(mine.size()) + "\r\n\r\n" + mine))
                 .find("200 OK"),
             std::string::npos);
   const auto list = [&](const std::string& path) {
@@ -89,13 +90,14 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
   const struct {
     const char* query;
     std::size_t first;  // index in the whole list of the first entry answered
-  } cases[] = {{"?from_height=0", 0}, {"?from_height=1", 0}, {"?from_height=3", 2}, {"?from_height=4", 3},
-               {"?from_height=5", 4}, {"?from_height=99999999999999999999", 0}, {"?from_height=+3", 0},
-               {"?from_height=", 0},  {"?to=3", 0}};
+  } cases[] = {{"?from_height=0", 0},  {"?from_height=1", 0}, {"?from_height=3", 2},
+               {"?from_height=4", 3},  {"?from_height=5", 4}, {"?from_height=99999999999999999999", 0},
+               {"?from_height=+3", 0}, {"?from_height=", 0},  {"?to=3", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     const auto got = list(std::string("/all_transactions") + c.query);
-    EXPECT_EQ(got, nlohmann::json(std::vector<nlohmann::json>(all.begin() + static_cast<std::ptrdiff_t>(c.first), all.end())));
+    EXPECT_EQ(got, nlohmann::json(
+                       std::vector<nlohmann::json>(all.begin() + static_cast<std::ptrdiff_t>(c.first), all.end())));
   }
 }
 
@@ -107,9 +109,10 @@ TEST(DevnetNetwork, IgnoringFromHeightAnswersTheWholeList) {
   const std::string socks = endpoints["socks"];
   const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
   const std::string mine = R"({"blocks":3,"address":"ab"})";
-  ASSERT_NE(test::run_task(exchange(port, "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-                                          "application/json\r\nContent-Length: " +
-                                              std::to_string(mine.size()) + "\r\n\r\n" + mine))
+  ASSERT_NE(test::run_task(exchange(port,
+                                    "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                                    "application/json\r\nContent-Length: " +
+                                        std::to_string(mine.size()) + "\r\n\r\n" + mine))
                 .find("200 OK"),
             std::string::npos);
   const auto list = [&](const std::string& path) {

@@ -21,9 +21,14 @@ constexpr std::int64_t kNow = 1'700'000'000;
 
 std::string order(const std::string& id, const std::string& type, std::uint64_t flames, std::uint64_t price,
                   std::int64_t expires_at = kNow + 7200) {
-  return json{{"amount_flames", flames}, {"btc_address", "tb1q" + id}, {"btc_pubkey", "02" + id},
-              {"expires_at", expires_at}, {"id", id},        {"order_type", type},
-              {"price_sats", price},      {"vorl_address", "vorl-" + id}}
+  return json{{"amount_flames", flames},
+              {"btc_address", "tb1q" + id},
+              {"btc_pubkey", "02" + id},
+              {"expires_at", expires_at},
+              {"id", id},
+              {"order_type", type},
+              {"price_sats", price},
+              {"vorl_address", "vorl-" + id}}
       .dump();
 }
 

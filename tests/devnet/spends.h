@@ -11,9 +11,9 @@
 #include "crypto/random.h"
 #include "devnet/chain.h"
 #include "ledger/canonical_text.h"
-#include "ledger/ledger_list.h"
 #include "ledger/commitment.h"
 #include "ledger/lattice_ring.h"
+#include "ledger/ledger_list.h"
 #include "ledger/spend.h"
 #include "ledger/stealth.h"
 #include "ledger/transfer_signature.h"
@@ -57,8 +57,9 @@ inline std::vector<Coin> outputs_of(const devnet::Chain& chain) {
 
 // A signed spend of `coins` (owned by `from`) paying `amount` to `to`, the rest back as change.
 // `type` and `fee` as given; the balancing follows the wallet's own rule.
-inline ledger::Transaction spend(const Keys& from, const std::vector<Coin>& coins, std::uint64_t total, const std::string& to,
-                  std::uint64_t amount, ledger::TransactionType type = ledger::tx_type::Standard{}) {
+inline ledger::Transaction spend(const Keys& from, const std::vector<Coin>& coins, std::uint64_t total,
+                                 const std::string& to, std::uint64_t amount,
+                                 ledger::TransactionType type = ledger::tx_type::Standard{}) {
   ledger::Transaction tx;
   tx.tx_type = type;
   tx.fee = ledger::kFee;
@@ -66,7 +67,8 @@ inline ledger::Transaction spend(const Keys& from, const std::vector<Coin>& coin
   std::uint64_t sum = 0;
   for (const auto& c : coins) sum += c.output.lattice_commitment.t_vector[0];
   const std::uint64_t change = total - amount - ledger::kFee;
-  tx.outputs.push_back(*ledger::make_change_output(from.address, change, sum, tx.outputs[0].lattice_commitment.t_vector[0]));
+  tx.outputs.push_back(
+      *ledger::make_change_output(from.address, change, sum, tx.outputs[0].lattice_commitment.t_vector[0]));
   const std::string message = ledger::canonical_outputs_text(tx.outputs) + "1000";
   tx.dilithium_signature = *ledger::sign_transfer(message, from.dilithium_secret());
   for (const auto& c : coins) {
@@ -94,15 +96,16 @@ inline ledger::Transaction ticket(const Keys& from, const Coin& coin, std::uint6
   tx.tx_type = ledger::tx_type::HTLCLottery{target_block, from.address};
   tx.fee = ledger::kFee;
   const std::uint64_t price = devnet::kTicketPrice;
-  tx.outputs.push_back(ledger::TransactionOutput{devnet::kReserveAddress, hex_encode(random_vector(32)), std::to_string(price),
-                                         ledger::commit(price, ledger::random_blinding())});
+  tx.outputs.push_back(ledger::TransactionOutput{devnet::kReserveAddress, hex_encode(random_vector(32)),
+                                                 std::to_string(price),
+                                                 ledger::commit(price, ledger::random_blinding())});
   tx.outputs.push_back(*ledger::make_change_output(from.address, total - price - ledger::kFee,
-                                               coin.output.lattice_commitment.t_vector[0],
-                                               tx.outputs[0].lattice_commitment.t_vector[0]));
+                                                   coin.output.lattice_commitment.t_vector[0],
+                                                   tx.outputs[0].lattice_commitment.t_vector[0]));
   const std::string message = ledger::canonical_outputs_text(tx.outputs) + "1000";
   tx.dilithium_signature = *ledger::sign_transfer(message, from.dilithium_secret());
   auto rs = ledger::ring_sign(message, {}, from.dilithium_public, from.dilithium_secret(), coin.output.kyber_capsule,
-                          ledger::KeyImageKind::Ticket);
+                              ledger::KeyImageKind::Ticket);
   tx.inputs.push_back(ledger::TransactionInput{rs.ring, rs.signature, coin.output.lattice_commitment, coin.height});
   return tx;
 }

@@ -50,7 +50,8 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
       {"fee", [](ledger::Transaction& t) { t.fee = 999; }, "frais"},
       {"no input", [](ledger::Transaction& t) { t.inputs.clear(); }, "ne dépense aucune pièce"},
       {"no output", [](ledger::Transaction& t) { t.outputs.clear(); }, "aucune sortie"},
-      {"outputs changed after signing", [](ledger::Transaction& t) { t.outputs[1].aes_vault += "00"; }, "signature Dilithium ne porte pas"},
+      {"outputs changed after signing", [](ledger::Transaction& t) { t.outputs[1].aes_vault += "00"; },
+       "signature Dilithium ne porte pas"},
       {"signature not hex", [](ledger::Transaction& t) { t.dilithium_signature = "zz"; }, "pas de l'hexadécimal"},
       {"signature by a key outside the rings",
        [](ledger::Transaction& t) {
@@ -58,9 +59,12 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
          t.dilithium_signature = *ledger::sign_transfer(m, bob().dilithium_secret());
        },
        "aucune clé des anneaux"},
-      {"ring does not close", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.z_responses[0][0] ^= 1; }, "ne revient pas à c0"},
-      {"key image malformed", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.key_image = "ticket_x"; }, "mal formée"},
-      {"unknown coin", [](ledger::Transaction& t) { t.inputs[0].commitment.t_vector[1] ^= 1; }, "aucune sortie de la chaîne"},
+      {"ring does not close", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.z_responses[0][0] ^= 1; },
+       "ne revient pas à c0"},
+      {"key image malformed", [](ledger::Transaction& t) { t.inputs[0].pq_ring_signature.key_image = "ticket_x"; },
+       "mal formée"},
+      {"unknown coin", [](ledger::Transaction& t) { t.inputs[0].commitment.t_vector[1] ^= 1; },
+       "aucune sortie de la chaîne"},
       {"wrong source height", [](ledger::Transaction& t) { t.inputs[0].source_height = 2; }, "annonce la hauteur 2"},
       {"minting a coinbase output",
        [](ledger::Transaction& t) {
@@ -75,7 +79,8 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
          resign(t, alice());
        },
        "ne s'équilibrent pas"},
-      {"commitment above q", [](ledger::Transaction& t) { t.outputs[0].lattice_commitment.t_vector[2] = ledger::kQ; }, "4 valeurs"},
+      {"commitment above q", [](ledger::Transaction& t) { t.outputs[0].lattice_commitment.t_vector[2] = ledger::kQ; },
+       "4 valeurs"},
       {"same coin twice",
        [](ledger::Transaction& t) {
          t.inputs.push_back(t.inputs[0]);
@@ -83,8 +88,10 @@ TEST_F(DevnetValidate, RefusesEachFlawWithItsReasonAndChangesNothing) {
        },
        "déjà dépensée"},
       {"node-only type", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::Coinbase{}; }, "réservé au nœud"},
-      {"lock with a short hash", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLock{"abcd", 144}; }, "64 chiffres"},
-      {"ticket for a past draw", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLottery{0, alice().address}; }, "multiple de 10"},
+      {"lock with a short hash", [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLock{"abcd", 144}; },
+       "64 chiffres"},
+      {"ticket for a past draw",
+       [](ledger::Transaction& t) { t.tx_type = ledger::tx_type::HTLCLottery{0, alice().address}; }, "multiple de 10"},
   };
   for (const auto& c : cases) {
     ledger::Transaction tx = good;
@@ -137,7 +144,8 @@ TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
   const std::string secret_hex = hex_encode(secret);
   const std::string hash = hex_encode(crypto::blake3(secret));
   const std::uint64_t locked = 3'000'000'000;
-  ASSERT_TRUE(chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, ledger::tx_type::HTLCLock{hash, 5})));
+  ASSERT_TRUE(
+      chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, ledger::tx_type::HTLCLock{hash, 5})));
   ASSERT_TRUE(chain.mine(1, ""));  // the lock is in block 5
   const auto all = outputs_of(chain);
   const Coin lock_out = all[all.size() - 2];
@@ -146,8 +154,8 @@ TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
     ledger::Transaction tx;
     tx.tx_type = std::move(type);
     tx.fee = ledger::kFee;
-    tx.outputs.push_back(*ledger::make_stealth_output(bob().address, locked - ledger::kFee,
-                                                  ledger::commit(locked - ledger::kFee, ledger::random_blinding())));
+    tx.outputs.push_back(*ledger::make_stealth_output(
+        bob().address, locked - ledger::kFee, ledger::commit(locked - ledger::kFee, ledger::random_blinding())));
     ledger::PQLatticeRingSignature sig;
     sig.key_image = hex_encode(crypto::blake3(image_text + "_" + lock_out.output.kyber_capsule));
     tx.inputs.push_back(ledger::TransactionInput{{}, sig, lock_out.output.lattice_commitment, 0});

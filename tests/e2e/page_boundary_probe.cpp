@@ -100,12 +100,8 @@ gboolean next_step(gpointer data) {
     return G_SOURCE_CONTINUE;
   }
   switch (++p->step) {
-    case 1:
-      run_script(p, "location.href = 'https://vorl-away.test/by-script';");
-      break;
-    case 2:
-      run_script(p, "window.open('https://vorl-popup.test/new-window');");
-      break;
+    case 1: run_script(p, "location.href = 'https://vorl-away.test/by-script';"); break;
+    case 2: run_script(p, "window.open('https://vorl-popup.test/new-window');"); break;
     case 3:
       run_script(p,
                  "{const a = document.createElement('a'); a.href = 'https://vorl-link.test/plain';"
@@ -116,9 +112,7 @@ gboolean next_step(gpointer data) {
                  "{const a = document.createElement('a'); a.href = 'https://vorl-link.test/blank';"
                  " a.target = '_blank'; document.body.append(a); a.click();}");
       break;
-    case 5:
-      webkit_web_view_load_uri(p->view, "https://vorl-load.test/by-program");
-      break;
+    case 5: webkit_web_view_load_uri(p->view, "https://vorl-load.test/by-program"); break;
     case 6:
       // A navigation that slipped past the policy: the bridge's own check is all that is left.
       // The policy's handlers are the view's only ones connected without data (the probe's
@@ -137,8 +131,7 @@ gboolean next_step(gpointer data) {
       report(p);
       gtk_main_quit();
       return G_SOURCE_REMOVE;
-    default:
-      break;  // time for the call under way to be answered
+    default: break;  // time for the call under way to be answered
   }
   return G_SOURCE_CONTINUE;
 }

@@ -57,7 +57,8 @@ void report(Probe* p) {
 gboolean next_step(gpointer data) {
   auto* p = static_cast<Probe*>(data);
   if (++p->waited > 120) {
-    std::fprintf(stderr, "price_window_probe: %s\n", p->app_loaded ? "no answer to the fetch" : "the page never loaded");
+    std::fprintf(stderr, "price_window_probe: %s\n",
+                 p->app_loaded ? "no answer to the fetch" : "the page never loaded");
     report(p);
     std::_Exit(1);
   }

@@ -38,8 +38,12 @@ class EsploraOverTor {
   EsploraOverTor(const EsploraOverTor&) = delete;
   EsploraOverTor& operator=(const EsploraOverTor&) = delete;
 
-  [[nodiscard]] static std::string primary_base() { return std::string("http://") + kEsploraPrimaryHost + "/testnet/api"; }
-  [[nodiscard]] static std::string fallback_base() { return std::string("http://") + kEsploraFallbackHost + "/testnet/api"; }
+  [[nodiscard]] static std::string primary_base() {
+    return std::string("http://") + kEsploraPrimaryHost + "/testnet/api";
+  }
+  [[nodiscard]] static std::string fallback_base() {
+    return std::string("http://") + kEsploraFallbackHost + "/testnet/api";
+  }
 
   // The process's one stand-in Tor network.
   [[nodiscard]] static fake::FakeSocks& socks() {

@@ -210,9 +210,12 @@ struct FakeEsplora::Impl {
     for (const auto& in : e.tx.inputs) {
       nlohmann::json witness = nlohmann::json::array();
       for (const auto& w : in.witness) witness.push_back(hex_encode(w));
-      nlohmann::json j = {{"txid", txid_hex(in.prevout.txid)}, {"vout", in.prevout.vout},
-                          {"prevout", nullptr},             {"scriptsig", hex_encode(in.script_sig)},
-                          {"witness", witness},             {"is_coinbase", e.coinbase},
+      nlohmann::json j = {{"txid", txid_hex(in.prevout.txid)},
+                          {"vout", in.prevout.vout},
+                          {"prevout", nullptr},
+                          {"scriptsig", hex_encode(in.script_sig)},
+                          {"witness", witness},
+                          {"is_coinbase", e.coinbase},
                           {"sequence", in.sequence}};
       if (!e.coinbase) {
         if (const TxOut* p = prevout(in)) j["prevout"] = output_json(*p);
@@ -221,9 +224,15 @@ struct FakeEsplora::Impl {
     }
     nlohmann::json vout = nlohmann::json::array();
     for (const auto& o : e.tx.outputs) vout.push_back(output_json(o));
-    return {{"txid", txid_hex(e.id)}, {"version", e.tx.version}, {"locktime", e.tx.lock_time},
-            {"vin", vin}, {"vout", vout}, {"size", serialize(e.tx).size()}, {"weight", weight(e.tx)},
-            {"fee", fee_of(e)}, {"status", status_json(e)}};
+    return {{"txid", txid_hex(e.id)},
+            {"version", e.tx.version},
+            {"locktime", e.tx.lock_time},
+            {"vin", vin},
+            {"vout", vout},
+            {"size", serialize(e.tx).size()},
+            {"weight", weight(e.tx)},
+            {"fee", fee_of(e)},
+            {"status", status_json(e)}};
   }
 
   // The history of `script`: mempool newest first, then confirmed newest first.
@@ -352,7 +361,8 @@ struct FakeEsplora::Impl {
   void mine_locked(std::vector<Transaction> included, const Bytes& payout) {
     std::uint64_t fees = 0;
     for (const auto& t : included) fees += fee_of(txs.at(txid(t)));
-    std::vector<Transaction> block{coinbase_tx(static_cast<std::uint32_t>(blocks.size()), {TxOut{kSubsidy + fees, payout}})};
+    std::vector<Transaction> block{
+        coinbase_tx(static_cast<std::uint32_t>(blocks.size()), {TxOut{kSubsidy + fees, payout}})};
     for (auto& t : included) block.push_back(std::move(t));
     add_block(std::move(block));
   }
@@ -404,15 +414,18 @@ struct FakeEsplora::Impl {
     }
     if (method == "POST" && path == "/dev/btc/mine") {
       auto j = nlohmann::json::parse(body, nullptr, false);
-      if (!j.is_object() || !j.contains("blocks") || !j["blocks"].is_number_unsigned() || j["blocks"].get<std::uint64_t>() > 1000) {
+      if (!j.is_object() || !j.contains("blocks") || !j["blocks"].is_number_unsigned() ||
+          j["blocks"].get<std::uint64_t>() > 1000) {
         return text(400, "attendu {\"blocks\":N}");
       }
       mine_blocks(j["blocks"].get<std::uint64_t>(), "");
       return {200, nlohmann::json{{"height", tip()}}.dump()};
     }
     if (method != "GET") return text(404, "Not Found");
-    if (n == 3 && parts[0] == "blocks" && parts[1] == "tip" && parts[2] == "height") return text(200, std::to_string(tip()));
-    if (n == 3 && parts[0] == "blocks" && parts[1] == "tip" && parts[2] == "hash") return text(200, txid_hex(blocks.back().hash));
+    if (n == 3 && parts[0] == "blocks" && parts[1] == "tip" && parts[2] == "height")
+      return text(200, std::to_string(tip()));
+    if (n == 3 && parts[0] == "blocks" && parts[1] == "tip" && parts[2] == "hash")
+      return text(200, txid_hex(blocks.back().hash));
     if (n >= 2 && parts[0] == "tx") {
       auto id = parse_txid_hex(parts[1]);
       if (!id) return text(400, "Invalid hex string");
@@ -432,10 +445,11 @@ struct FakeEsplora::Impl {
         for (std::size_t i = 0; i < kPage; ++i) {
           const std::uint64_t k = invented++;
           const auto id = sha256(std::span(reinterpret_cast<const std::uint8_t*>(&k), sizeof k));
-          a.push_back({{"txid", txid_hex(id)},
-                       {"vin", {{{"txid", txid_hex(sha256(id))}, {"vout", 0}, {"is_coinbase", false}, {"witness", nullptr}}}},
-                       {"vout", {{{"scriptpubkey", hex_encode(*script)}, {"value", 1000}}}},
-                       {"status", {{"confirmed", true}, {"block_height", 1}}}});
+          a.push_back(
+              {{"txid", txid_hex(id)},
+               {"vin", {{{"txid", txid_hex(sha256(id))}, {"vout", 0}, {"is_coinbase", false}, {"witness", nullptr}}}},
+               {"vout", {{{"scriptpubkey", hex_encode(*script)}, {"value", 1000}}}},
+               {"status", {{"confirmed", true}, {"block_height", 1}}}});
         }
         return {200, a.dump()};
       }
@@ -477,7 +491,10 @@ struct FakeEsplora::Impl {
         for (const Entry* e : all) {
           for (std::uint32_t v = 0; v < e->tx.outputs.size(); ++v) {
             if (e->tx.outputs[v].script_pubkey != *script || spent_by.contains({e->id, v})) continue;
-            a.push_back({{"txid", txid_hex(e->id)}, {"vout", v}, {"status", status_json(*e)}, {"value", e->tx.outputs[v].value}});
+            a.push_back({{"txid", txid_hex(e->id)},
+                         {"vout", v},
+                         {"status", status_json(*e)},
+                         {"value", e->tx.outputs[v].value}});
           }
         }
         return {200, a.dump()};
@@ -539,8 +556,9 @@ struct FakeEsplora::Impl {
       if (lost == LostAnswer::Unhandled) co_return;  // closes without an answer
       a = route(method, path, data.substr(n, length));
     }
-    std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason_phrase(a.status) + "\r\nContent-Type: " + a.type +
-                      "\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
+    std::string out = "HTTP/1.1 " + std::to_string(a.status) + " " + reason_phrase(a.status) +
+                      "\r\nContent-Type: " + a.type + "\r\nContent-Length: " + std::to_string(a.body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + a.body;
     if (lost == LostAnswer::Dropped) out.clear();
     if (lost == LostAnswer::Cut) out.resize(out.size() - a.body.size() / 2 - 1);
     if (lost == LostAnswer::Garbled) out = "HTTP/1.1 2\x01\x02 garbled\r\n\r\n";
@@ -618,8 +636,9 @@ bool FakeEsplora::replay(const nlohmann::json& change) {
     if (!f->is_object() || !f->value("address", nlohmann::json()).is_string() ||
         !f->value("sats", nlohmann::json()).is_number_unsigned() || !f->value("confirm", nlohmann::json()).is_boolean())
       return false;
-    return impl_->fund_locked((*f)["address"].get<std::string>(), (*f)["sats"].get<std::uint64_t>(),
-                              (*f)["confirm"].get<bool>())
+    return impl_
+        ->fund_locked((*f)["address"].get<std::string>(), (*f)["sats"].get<std::uint64_t>(),
+                      (*f)["confirm"].get<bool>())
         .has_value();
   }
   if (auto m = change.find("mine"); m != change.end()) {

@@ -107,7 +107,8 @@ struct FakeNode::Impl {
 
   asio::awaitable<void> serve(std::shared_ptr<tcp::socket> s) {
     std::string data;
-    auto [ec, n] = co_await asio::async_read_until(*s, asio::dynamic_buffer(data, kMaxRequestBody), "\r\n\r\n", use_tuple);
+    auto [ec, n] =
+        co_await asio::async_read_until(*s, asio::dynamic_buffer(data, kMaxRequestBody), "\r\n\r\n", use_tuple);
     if (ec) co_return;
     ReceivedRequest req;
     std::string head = data.substr(0, n - 4);
@@ -189,7 +190,8 @@ struct FakeNode::Impl {
 };
 
 FakeNode::FakeNode() : impl_(std::make_unique<Impl>()) {
-  set("GET", "/info", HttpReply::ok(R"({"blocks":1,"difficulty":4,"last_price_sats":1000,"mempool":0,"version":"fake"})"));
+  set("GET", "/info",
+      HttpReply::ok(R"({"blocks":1,"difficulty":4,"last_price_sats":1000,"mempool":0,"version":"fake"})"));
   set("GET", "/supply", HttpReply::ok("50000000000"));
   set("GET", "/jackpot", HttpReply::ok("0"));
   set("GET", "/all_transactions", HttpReply::ok("[]"));

@@ -61,7 +61,8 @@ struct FakeSocks::Impl {
   // Last: it serves with the members above, so it starts after them and stops before them.
   LoopbackServer server;
 
-  explicit Impl(std::uint16_t port) : server([this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }, port) {}
+  explicit Impl(std::uint16_t port)
+      : server([this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }, port) {}
 
   asio::awaitable<void> reply(tcp::socket& s, std::uint8_t code) {
     std::array<std::uint8_t, 10> r{0x05, code, 0x00, 0x01, 0, 0, 0, 0, 0, 0};
@@ -96,7 +97,8 @@ struct FakeSocks::Impl {
     std::string host;
     if (b[3] == 1) {
       if (!co_await read_exact(*s, b.data(), 4)) co_return;
-      host = std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+      host =
+          std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
     } else if (b[3] == 3) {
       if (!co_await read_exact(*s, b.data(), 1)) co_return;
       std::size_t len = b[0];

@@ -173,12 +173,12 @@ Status run_script(std::span<const std::uint8_t> script, std::vector<Bytes>& stac
         }
         break;
       }
-      default:
-        return fail("Opcode missing or not understood");
+      default: return fail("Opcode missing or not understood");
     }
   }
   if (!exec.empty()) return fail("OP_IF sans OP_ENDIF");
-  if (stack.size() != 1 || !truthy(stack.back())) return fail("Script evaluated without error but finished with a false/empty top stack element");
+  if (stack.size() != 1 || !truthy(stack.back()))
+    return fail("Script evaluated without error but finished with a false/empty top stack element");
   return {};
 }
 

@@ -11,9 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using vorl::app::ArgSpec;
   using vorl::app::ArgType;
   static const std::vector<ArgSpec> specs = {
-      {"s", ArgType::String},    {"n", ArgType::Number},  {"u", ArgType::U64},
-      {"v", ArgType::U32},       {"o", ArgType::OptString}, {"p", ArgType::OptU64},
-      {"keys", ArgType::Keys},   {"swaps", ArgType::Swaps},
+      {"s", ArgType::String},    {"n", ArgType::Number}, {"u", ArgType::U64},     {"v", ArgType::U32},
+      {"o", ArgType::OptString}, {"p", ArgType::OptU64}, {"keys", ArgType::Keys}, {"swaps", ArgType::Swaps},
   };
   auto object = vorl::json_reader::parse(fuzz_text(data, size));
   if (!object) return 0;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (next < outputs->size() && !(*outputs)[next].transaction) ++next;
         FUZZ_CHECK(next < outputs->size());
         const vorl::ledger::LedgerEntry& want = (*outputs)[next++];
-        const vorl::ledger::LedgerEntry again = vorl::ledger::read_ledger_element(element, vorl::ledger::LedgerDetail::Outputs);
+        const vorl::ledger::LedgerEntry again =
+            vorl::ledger::read_ledger_element(element, vorl::ledger::LedgerDetail::Outputs);
         FUZZ_CHECK(again.height == want.height && again.timestamp == want.timestamp &&
                    again.transaction == want.transaction);
         FUZZ_CHECK(texts.size() == want.transaction->outputs.size());

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/config.h"
-#include "support/temp_home.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 
 namespace vorl::launcher {
 namespace {
@@ -42,7 +42,8 @@ TEST_F(MinerScript, LinuxTextByteForByte) {
   EXPECT_EQ(miner_script_text("linux", address, kHost),
             "#!/bin/bash\n\n# Lancement du N\xc5\x93ud Vorlcoin\n"
             "echo \"\xf0\x9f\x94\xa5 D\xc3\xa9marrage du N\xc5\x93ud pour aaaaaaaaaaaaaaa...\"\n"
-            "./vorlcoin_core 8001 " + address + " " + kHost + ":8000 --live\n");
+            "./vorlcoin_core 8001 " +
+                address + " " + kHost + ":8000 --live\n");
 }
 
 // The address goes on the script's command line: only hexadecimal text may get there, whoever
@@ -59,15 +60,17 @@ TEST_F(MinerScript, WindowsTextByteForByte) {
   EXPECT_EQ(miner_script_text("Linux", "0123456789", kHost),
             "@echo off\n:: Lancement du N\xc5\x93ud Vorlcoin\n"
             "echo \xf0\x9f\x94\xa5 Demarrage du Noeud pour 0123456789...\n"
-            "vorlcoin_core.exe 8001 0123456789 " + kHost + ":8000 --live\n"
-            "pause\n");
+            "vorlcoin_core.exe 8001 0123456789 " +
+                kHost +
+                ":8000 --live\n"
+                "pause\n");
 }
 
 // A made folder of kPrivateFolderParent: mode 0700, owned by this user; removed.
 void expect_fresh_private_folder(const fs::path& folder) {
   EXPECT_EQ(folder.parent_path(), fs::path(kPrivateFolderParent));
   EXPECT_TRUE(folder.filename().string().starts_with("vorlcoin-miner-")) << folder;
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -124,14 +127,15 @@ TEST_F(MinerScript, WritesExecutableFileAndOverwrites) {
   fs::create_directory(home_.root() / "Desktop");
   const std::string address = "ABCDEF0123456789abcdef";
   for (const char* os : {"linux", "windows"}) {
-    const fs::path file = home_.root() / "Downloads" / (std::string(os) == "linux" ? "start_miner.sh" : "start_miner.bat");
+    const fs::path file =
+        home_.root() / "Downloads" / (std::string(os) == "linux" ? "start_miner.sh" : "start_miner.bat");
     std::ofstream(file) << "old content that is longer than nothing";
     for (int round = 0; round < 2; ++round) {
       auto r = save_miner_script(os, address);
       ASSERT_TRUE(r) << r.error();
       EXPECT_EQ(*r, "Script généré avec succès dans :\n" + file.string());
       EXPECT_EQ(read_file(file), miner_script_text(os, address, kHost));
-      struct stat st {};
+      struct stat st{};
       ASSERT_EQ(::stat(file.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0755u);
     }
@@ -141,8 +145,8 @@ TEST_F(MinerScript, WritesExecutableFileAndOverwrites) {
 }
 
 TEST_F(MinerScript, NonHexAddressIsRefusedAndNothingWritten) {
-  for (const std::string address : {"", "abc; rm -rf ~", "abc\ndef", "0x1234", "abcd efgh", "ab\"cd", "abc&calc",
-                                    "%PATH%", "é"}) {
+  for (const std::string address :
+       {"", "abc; rm -rf ~", "abc\ndef", "0x1234", "abcd efgh", "ab\"cd", "abc&calc", "%PATH%", "é"}) {
     auto r = save_miner_script("linux", address);
     ASSERT_FALSE(r) << address;
     EXPECT_EQ(r.error(), "Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux");

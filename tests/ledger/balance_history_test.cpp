@@ -9,8 +9,8 @@
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "sealing.h"
-#include "support/temp_home.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -30,17 +30,23 @@ class BalanceHistory : public ::testing::Test {
 
     spent_capsule_ = "";
     Json list = Json::array();
-    list.push_back(test::entry_json(0, 0, test::tx_of({test::plain_output("COINBASE_" + a, "1000")}, ledger::tx_type::Coinbase{})));
-    list.push_back(test::entry_json(100, 1700000000, test::tx_of({test::plain_output("COINBASE_" + a, "2000")}, ledger::tx_type::Coinbase{})));
-    list.push_back(test::entry_json(101, 1700000060, test::tx_of({test::plain_output("JACKPOT_" + a, "3000")}, ledger::tx_type::LotteryPayout{100, a})));
+    list.push_back(test::entry_json(
+        0, 0, test::tx_of({test::plain_output("COINBASE_" + a, "1000")}, ledger::tx_type::Coinbase{})));
+    list.push_back(test::entry_json(
+        100, 1700000000, test::tx_of({test::plain_output("COINBASE_" + a, "2000")}, ledger::tx_type::Coinbase{})));
+    list.push_back(test::entry_json(
+        101, 1700000060,
+        test::tx_of({test::plain_output("JACKPOT_" + a, "3000")}, ledger::tx_type::LotteryPayout{100, a})));
     auto spent = test::sealed_output(kp.public_key, test::amount_plaintext(6000));
     spent_capsule_ = spent.kyber_capsule;
-    list.push_back(test::entry_json(101, 1700000120, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(4000)),
-                                                                    test::sealed_output(other.public_key, test::amount_plaintext(5000)),
-                                                                    spent})));
-    list.push_back(test::entry_json(102, 1700000180, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(7000)),
-                                                                    test::sealed_output(kp.public_key, test::amount_plaintext(8000))},
-                                                                   ledger::tx_type::HTLCLock{"ab", 144})));
+    list.push_back(
+        test::entry_json(101, 1700000120,
+                         test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(4000)),
+                                      test::sealed_output(other.public_key, test::amount_plaintext(5000)), spent})));
+    list.push_back(test::entry_json(102, 1700000180,
+                                    test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(7000)),
+                                                 test::sealed_output(kp.public_key, test::amount_plaintext(8000))},
+                                                ledger::tx_type::HTLCLock{"ab", 144})));
     Json zero = test::entry_json(0, -1, test::tx_of({test::sealed_output(kp.public_key, test::amount_plaintext(0))}));
     zero["height"] = "102";
     list.push_back(zero);
@@ -52,7 +58,9 @@ class BalanceHistory : public ::testing::Test {
     write_spent("  \r\n" + spent_capsule_ + "  \r\n\r\nzz\n");
   }
 
-  void set_height(std::uint64_t h) { env.node.set("GET", "/info", HttpReply::ok("{\"blocks\":" + std::to_string(h) + "}")); }
+  void set_height(std::uint64_t h) {
+    env.node.set("GET", "/info", HttpReply::ok("{\"blocks\":" + std::to_string(h) + "}"));
+  }
   void write_spent(const std::string& text) {
     std::filesystem::create_directories(home.wallet_dir());
     std::ofstream(home.wallet_dir() / ".vorlcoin_spends", std::ios::binary) << text;
@@ -112,7 +120,9 @@ TEST_F(BalanceHistory, HistoryItemsNewestFirst) {
     {"id":"#0","tx_type":"receive","amount":1e-6,"coin":"VORL","date":"En attente","status":"Récompense minage ⛏️ (Disponible)","status_kind":"reward"}
   ])J");
   EXPECT_EQ(*h, expected) << h->dump(1);
-  EXPECT_EQ(h->at(0).dump(), R"J({"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)","status_kind":"transfer"})J");
+  EXPECT_EQ(
+      h->at(0).dump(),
+      R"J({"id":"#0","tx_type":"receive","amount":0.0,"coin":"VORL","date":"En attente","status":"Transfert (Disponible)","status_kind":"transfer"})J");
   set_height(102);
   EXPECT_EQ(history()->size(), 6u);  // the young coinbase is not listed at all
 }

@@ -14,7 +14,8 @@ using namespace vorl;
 // transfer. Only the first occurrence is taken.
 TEST(CoinSelection, ACopiedOutputIsTakenOnce) {
   const auto ours = mlkem768::keygen();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
   const std::string address = hex_encode(ours.public_key);
   const ledger::TransactionOutput a = test::sealed_output(ours.public_key, test::amount_plaintext(4000));
   const ledger::TransactionOutput b = test::sealed_output(ours.public_key, test::amount_plaintext(3000));
@@ -40,7 +41,8 @@ TEST(CoinSelection, ACopiedOutputIsTakenOnce) {
 // lock's other outputs (its change) are ordinary coins. Selection and balance follow one rule.
 TEST(CoinSelection, TheLockOutputOfAnHtlcLockIsNeverTaken) {
   const auto ours = mlkem768::keygen();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
   const std::string address = hex_encode(ours.public_key);
   const ledger::TransactionOutput locked = test::sealed_output(ours.public_key, test::amount_plaintext(5000));
   const ledger::TransactionOutput change = test::sealed_output(ours.public_key, test::amount_plaintext(3000));
@@ -73,7 +75,8 @@ TEST(CoinSelection, TheLockOutputOfAnHtlcLockIsNeverTaken) {
 // selected, and a selection of everything is the balance, at any height.
 TEST(CoinSelection, OnlyWhatTheBalanceCountsIsTaken) {
   const auto ours = mlkem768::keygen();
-  const auto key = *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
+  const auto key =
+      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
   const std::string address = hex_encode(ours.public_key);
   const ledger::TransactionOutput old_reward = test::plain_output("COINBASE_" + address, "1000");
   const ledger::TransactionOutput young_reward = test::plain_output("COINBASE_" + address, "2000");

@@ -16,8 +16,14 @@ TEST(CommitmentBalance, EncodingTable) {
     std::uint64_t flames;
     std::uint32_t want;
   };
-  const Case cases[] = {{0, 0},          {1, 4190208},       {2, 8380416},       {3, 4190207},
-                        {1000, 8379917}, {4402345676804, 2349567}, {4402345676805, 4173824}, {UINT64_MAX, 6556160}};
+  const Case cases[] = {{0, 0},
+                        {1, 4190208},
+                        {2, 8380416},
+                        {3, 4190207},
+                        {1000, 8379917},
+                        {4402345676804, 2349567},
+                        {4402345676805, 4173824},
+                        {UINT64_MAX, 6556160}};
   for (const Case& c : cases) EXPECT_EQ(enc(c.flames), c.want) << c.flames;
 }
 
@@ -26,8 +32,13 @@ TEST(CommitmentBalance, BalanceModQIsTheModularDifference) {
     std::uint64_t spent;
     std::uint32_t other;
   };
-  const Case cases[] = {{0, 0},          {0, kQ - 1},           {8379917, 0},           {1, 2},
-                        {3ull * kQ + 5, 8000000}, {UINT64_MAX, 123456}, {UINT64_MAX, 0xFFFFFFFFu}};
+  const Case cases[] = {{0, 0},
+                        {0, kQ - 1},
+                        {8379917, 0},
+                        {1, 2},
+                        {3ull * kQ + 5, 8000000},
+                        {UINT64_MAX, 123456},
+                        {UINT64_MAX, 0xFFFFFFFFu}};
   for (const Case& c : cases) {
     const std::uint32_t got = balance_mod_q(c.spent, enc(kFee), c.other);
     EXPECT_LT(got, kQ);

@@ -43,8 +43,8 @@ TEST_F(FetchDecoys, AnEmptyListIsTheNodesAnswer) {
 
 // Without the node's keys there is no ring that hides the spender: no list, no signature.
 TEST_F(FetchDecoys, AnythingButAnArrayOfStringsFails) {
-  const std::string bodies[] = {"", "pas du JSON", R"(["aa",2])", R"(["aa",["bb"]])", R"({"keys":["aa"]})",
-                                R"("aa")", "null", R"(["aa")", std::string(5000, '[')};
+  const std::string bodies[] = {"",        "pas du JSON", R"(["aa",2])", R"(["aa",["bb"]])",    R"({"keys":["aa"]})",
+                                R"("aa")", "null",        R"(["aa")",    std::string(5000, '[')};
   for (const auto& body : bodies) {
     env.node.set("GET", "/get_decoys/10", HttpReply::ok(body));
     EXPECT_EQ(fetch(), vorl::fail(kUnreadable)) << body.substr(0, 40);
@@ -52,13 +52,15 @@ TEST_F(FetchDecoys, AnythingButAnArrayOfStringsFails) {
   env.node.set("GET", "/get_decoys/10", HttpReply::status(500, "Internal Server Error", R"(["aa"])"));
   const auto refused = fetch();
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().text().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 500"))
+  EXPECT_TRUE(refused.error().text().starts_with(
+      "❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 500"))
       << refused.error();
 }
 
 TEST_F(FetchDecoys, UnreachableNodeFails) {
   env.socks.refuse(vorl::test::kTestNodeHost, 8100);
-  EXPECT_EQ(fetch(), vorl::fail("❌ Clés leurres indisponibles : rien n'a été envoyé (❌ [TOR] Abandon de la mission.)"));
+  EXPECT_EQ(fetch(),
+            vorl::fail("❌ Clés leurres indisponibles : rien n'a été envoyé (❌ [TOR] Abandon de la mission.)"));
 }
 
 }  // namespace

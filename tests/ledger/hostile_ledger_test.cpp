@@ -65,9 +65,19 @@ TEST(HostileLedger, CapsulesTheSpentFileCannotHoldAreNotCoins) {
     const char* capsule;
     bool holdable;
   } cases[] = {
-      {"abc123", true},     {"", true},          {"a b", true},      {"a\rb", true},
-      {" abc", false},      {"abc ", false},     {"abc\r", false},   {"ab\ncd", false},
-      {"abc\t", false},     {"\xC2\xA0" "abc", false}, {"ab\xFF", false},
+      {"abc123", true},
+      {"", true},
+      {"a b", true},
+      {"a\rb", true},
+      {" abc", false},
+      {"abc ", false},
+      {"abc\r", false},
+      {"ab\ncd", false},
+      {"abc\t", false},
+      {"\xC2\xA0"
+       "abc",
+       false},
+      {"ab\xFF", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ledger::spent_file_can_hold(c.capsule), c.holdable) << c.capsule;

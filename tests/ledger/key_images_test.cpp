@@ -34,7 +34,8 @@ TEST(KeyImages, TheWalletsOwnForms) {
   for (std::size_t i = 0; i < key.size(); ++i) key_hex += "ab";
   EXPECT_EQ(ledger::transfer_key_image(key, "c0ffee"), hex_encode(crypto::blake3(key_hex + "c0ffee")));
   EXPECT_EQ(ledger::ticket_key_image("c0ffee"), "ticket_c0ffee");
-  EXPECT_EQ(ledger::htlc_spend_key_image("CLAIM_", "s3cret", "c0ffee"), hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
+  EXPECT_EQ(ledger::htlc_spend_key_image("CLAIM_", "s3cret", "c0ffee"),
+            hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
 }
 
 class SpentOnTheLedger : public ::testing::Test {
@@ -50,7 +51,8 @@ class SpentOnTheLedger : public ::testing::Test {
     locked_ = test::sealed_output(kp.public_key, test::amount_plaintext(32000));
   }
 
-  std::optional<ledger::ScannedLedger> scan(const std::vector<ledger::TransactionInput>& spends, ledger::TransactionType spend_type) {
+  std::optional<ledger::ScannedLedger> scan(const std::vector<ledger::TransactionInput>& spends,
+                                            ledger::TransactionType spend_type) {
     Json list = Json::array();
     list.push_back(test::entry_json(10, 1700000000, test::tx_of(coins_)));
     list.push_back(test::entry_json(11, 1700000060, test::tx_of({locked_}, ledger::tx_type::HTLCLock{"ab", 5})));
@@ -76,11 +78,12 @@ TEST_F(SpentOnTheLedger, TransferAndTicketImagesSpendOurCoins) {
   // A transfer of coin 0, a ticket of coin 1; coin 2 only in the spent file; another key's
   // transfer image of coin 3 (not ours to recognise: another wallet's coin image).
   const auto other = dilithium3::keygen();
-  const auto scanned = scan({input_with_image(ledger::transfer_key_image(sk, coins_[0].kyber_capsule)),
-                             input_with_image(ledger::ticket_key_image(coins_[1].kyber_capsule)),
-                             input_with_image(ledger::transfer_key_image(std::span(other.secret_key.data(), other.secret_key.size()),
-                                                                 coins_[3].kyber_capsule))},
-                            ledger::tx_type::Standard{});
+  const auto scanned =
+      scan({input_with_image(ledger::transfer_key_image(sk, coins_[0].kyber_capsule)),
+            input_with_image(ledger::ticket_key_image(coins_[1].kyber_capsule)),
+            input_with_image(ledger::transfer_key_image(std::span(other.secret_key.data(), other.secret_key.size()),
+                                                        coins_[3].kyber_capsule))},
+           ledger::tx_type::Standard{});
   ASSERT_TRUE(scanned.has_value());
   ASSERT_EQ(scanned->hits.size(), 6u);
   const ledger::SpentSet file{coins_[2].kyber_capsule};
@@ -104,14 +107,16 @@ TEST_F(SpentOnTheLedger, ClaimAndRefundImagesSpendTheLockOutput) {
     SCOPED_TRACE(claim ? "claim" : "refund");
     const std::string middle = claim ? "s3cret" : "ab";
     const auto image = ledger::htlc_spend_key_image(claim ? "CLAIM_" : "REFUND_", middle, locked_.kyber_capsule);
-    const ledger::TransactionType type = claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{middle}) : ledger::tx_type::HTLCRefund{middle};
+    const ledger::TransactionType type =
+        claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{middle}) : ledger::tx_type::HTLCRefund{middle};
     const auto scanned = scan({input_with_image(image)}, type);
     ASSERT_TRUE(scanned.has_value());
     ASSERT_EQ(scanned->hits.size(), 6u);
     EXPECT_TRUE(scanned->hits[5].spent_on_ledger);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(scanned->hits[i].spent_on_ledger);
     // The same image under another secret or hash spends nothing of ours.
-    const ledger::TransactionType other = claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"x"}) : ledger::tx_type::HTLCRefund{"x"};
+    const ledger::TransactionType other =
+        claim ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"x"}) : ledger::tx_type::HTLCRefund{"x"};
     EXPECT_FALSE(scan({input_with_image(image)}, other)->hits[5].spent_on_ledger);
   }
 }

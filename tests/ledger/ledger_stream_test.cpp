@@ -3,9 +3,9 @@
 
 #include <random>
 
+#include "base/unicode_space.h"
 #include "ledger/ledger_scan.h"
 #include "sealing.h"
-#include "base/unicode_space.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void expect_same(const std::optional<ledger::ScannedLedger>& a, const std::optio
 }
 
 std::optional<ledger::ScannedLedger> streamed(std::string_view body, const mlkem768::ExpandedSecretKey& key,
-                                      const std::string& address, std::mt19937& rng, unsigned threads) {
+                                              const std::string& address, std::mt19937& rng, unsigned threads) {
   ledger::LedgerStreamScan scan(key, address, threads);
   std::size_t at = 0;
   while (at < body.size()) {
@@ -69,7 +69,8 @@ class LedgerStream : public ::testing::Test {
         else if (kind == 2) outs.push_back(test::plain_output("COINBASE_" + address_, "5"));
         else outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
       }
-      ledger::Transaction tx = test::tx_of(outs, i % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s"}) : ledger::tx_type::Standard{});
+      ledger::Transaction tx = test::tx_of(
+          outs, i % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s"}) : ledger::tx_type::Standard{});
       if (i % 3 == 0) {
         ledger::TransactionInput in;
         in.pq_ring_inputs = {"00"};
@@ -87,7 +88,9 @@ class LedgerStream : public ::testing::Test {
     std::string text = list.dump(std::uniform_int_distribution<int>(0, 1)(rng) ? -1 : 1);
     // An escape in a capsule: the same text once decoded.
     const std::size_t at = text.find("\"kyber_capsule\":\"");
-    if (at != std::string::npos && rng() % 2) text.replace(at + 17, 1, "\\u00" + hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(text[at + 17])}));
+    if (at != std::string::npos && rng() % 2)
+      text.replace(at + 17, 1,
+                   "\\u00" + hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(text[at + 17])}));
     return text;
   }
 
@@ -109,13 +112,42 @@ TEST_F(LedgerStream, AgreesWithTheWholeScanOnRandomListsAndSplits) {
 
 TEST_F(LedgerStream, BrokenListsAndWhiteSpaceAsTheWholeScanReadsThem) {
   std::mt19937 rng(5);
-  const std::string coin = test::entry_json(1, 0, test::tx_of({test::sealed_output(public_key_, test::amount_plaintext(5))})).dump();
-  const std::vector<std::string> bodies = {
-      "", " ", "[", "]", "[]", " [ ] ", "\xC2\xA0[]\xC2\xA0 \xE3\x80\x80", "[]x", "[] ]", "[,]", "[1,]", "[1,,2]", "[1 2]",
-      "[1}", "[{]", "[\"a]\"]", "[\"a\\\"]\"]", "[\"\\\\\"]", "[[[]]]", "[{\"a\":[1,{\"b\":\"]\"}]}]", "{}", "1", "[1][2]",
-      "[" + coin + "]", "[" + coin + "," + coin + "]", "[ " + coin + " ,\n" + coin + "\t]", "[" + coin + ",]",
-      "[" + coin + "]\xC2\xA0", "[" + coin + "] x", "[" + coin, "[" + coin.substr(0, coin.size() / 2) + "]",
-      "[\xC2\xA0" + coin + "]", "[\"\\", "[\"\\u00"};
+  const std::string coin =
+      test::entry_json(1, 0, test::tx_of({test::sealed_output(public_key_, test::amount_plaintext(5))})).dump();
+  const std::vector<std::string> bodies = {"",
+                                           " ",
+                                           "[",
+                                           "]",
+                                           "[]",
+                                           " [ ] ",
+                                           "\xC2\xA0[]\xC2\xA0 \xE3\x80\x80",
+                                           "[]x",
+                                           "[] ]",
+                                           "[,]",
+                                           "[1,]",
+                                           "[1,,2]",
+                                           "[1 2]",
+                                           "[1}",
+                                           "[{]",
+                                           "[\"a]\"]",
+                                           "[\"a\\\"]\"]",
+                                           "[\"\\\\\"]",
+                                           "[[[]]]",
+                                           "[{\"a\":[1,{\"b\":\"]\"}]}]",
+                                           "{}",
+                                           "1",
+                                           "[1][2]",
+                                           "[" + coin + "]",
+                                           "[" + coin + "," + coin + "]",
+                                           "[ " + coin + " ,\n" + coin + "\t]",
+                                           "[" + coin + ",]",
+                                           "[" + coin + "]\xC2\xA0",
+                                           "[" + coin + "] x",
+                                           "[" + coin,
+                                           "[" + coin.substr(0, coin.size() / 2) + "]",
+                                           "[\xC2\xA0" + coin + "]",
+                                           "[\"\\",
+                                           "[\"\\u00"};
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));
     // The exchange trims the whole answer's white space before the whole scan reads it.

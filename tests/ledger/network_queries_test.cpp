@@ -26,12 +26,18 @@ TEST_F(NetworkQueriesTest, TotalSupplyIsAStrictBareUnsignedInteger) {
     std::uint64_t expected;
   };
   const Case cases[] = {
-      {"50000000000", 50000000000ull}, {" 18446744073709551615\n", 18446744073709551615ull},
-      {"0", 0},                        {"null", 0},
-      {"\"42\"", 0},                   {"42.5", 0},
-      {"42.0", 0},                     {"-1", 0},
-      {"{\"supply\":1}", 0},           {"42 garbage", 0},
-      {"18446744073709551616", 0},     {"", 0},
+      {"50000000000", 50000000000ull},
+      {" 18446744073709551615\n", 18446744073709551615ull},
+      {"0", 0},
+      {"null", 0},
+      {"\"42\"", 0},
+      {"42.5", 0},
+      {"42.0", 0},
+      {"-1", 0},
+      {"{\"supply\":1}", 0},
+      {"42 garbage", 0},
+      {"18446744073709551616", 0},
+      {"", 0},
   };
   for (const auto& c : cases) {
     env.node.set("GET", "/supply", HttpReply::ok(c.body));
@@ -40,7 +46,9 @@ TEST_F(NetworkQueriesTest, TotalSupplyIsAStrictBareUnsignedInteger) {
 }
 
 TEST_F(NetworkQueriesTest, NetworkInfoSortsMembersAtEveryLevel) {
-  env.node.set("GET", "/info", HttpReply::ok(R"({"zeta":1,"blocks":120,"Alpha":{"b":[{"y":1,"x":2}],"a":null},"last_price_sats":950})"));
+  env.node.set(
+      "GET", "/info",
+      HttpReply::ok(R"({"zeta":1,"blocks":120,"Alpha":{"b":[{"y":1,"x":2}],"a":null},"last_price_sats":950})"));
   auto info = test::run_task(get_network_info());
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->dump(), R"({"Alpha":{"a":null,"b":[{"x":2,"y":1}]},"blocks":120,"last_price_sats":950,"zeta":1})");
@@ -55,7 +63,8 @@ TEST_F(NetworkQueriesTest, InfoAsHtml) {
   std::string log = ::testing::internal::GetCapturedStdout();
   ASSERT_FALSE(info);
   EXPECT_FALSE(info.error().text().empty());
-  EXPECT_NE(log.find("❌ [JSON ERROR INFO] " + info.error().text() + " | Data: <html>maintenance</html>\n"), std::string::npos)
+  EXPECT_NE(log.find("❌ [JSON ERROR INFO] " + info.error().text() + " | Data: <html>maintenance</html>\n"),
+            std::string::npos)
       << log;
   EXPECT_EQ(test::run_task(get_current_block_height()), fail("err"));
 }
@@ -84,7 +93,7 @@ TEST_F(NetworkQueriesTest, BlockHeightShapes) {
   };
   const Case cases[] = {
       {R"({"blocks":121})", 121}, {R"({"version":"x"})", 0}, {R"({"blocks":-3})", 0},
-      {R"({"blocks":2.5})", 0},   {R"({"blocks":"7"})", 0},   {"[1,2]", 0},
+      {R"({"blocks":2.5})", 0},   {R"({"blocks":"7"})", 0},  {"[1,2]", 0},
   };
   for (const auto& c : cases) {
     env.node.set("GET", "/info", HttpReply::ok(c.body));
@@ -189,8 +198,10 @@ TEST_F(StreamedLedgerTest, ProgressEventsWhileTheListArrives) {
     EXPECT_LE(events[i]["bytes"].get<std::size_t>(), events[i + 1]["bytes"].get<std::size_t>());
     EXPECT_LE(events[i]["entries"].get<std::size_t>(), events[i + 1]["entries"].get<std::size_t>());
   }
-  EXPECT_EQ(events.back(), (Json{{"entries", 50}, {"bytes", body.size()}, {"total_bytes", body.size()},
-                                {"seconds_left", 0}, {"done", true}}));
+  EXPECT_EQ(
+      events.back(),
+      (Json{
+          {"entries", 50}, {"bytes", body.size()}, {"total_bytes", body.size()}, {"seconds_left", 0}, {"done", true}}));
 }
 
 TEST_F(StreamedLedgerTest, AChunkedListReadsAsThePlainOne) {

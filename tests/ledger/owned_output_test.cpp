@@ -24,7 +24,9 @@ class OwnedOutput : public ::testing::Test {
     delete expanded_;
     delete address_;
   }
-  static std::optional<std::uint64_t> open(const ledger::TransactionOutput& o) { return ledger::open_owned_output(o, *expanded_, *address_); }
+  static std::optional<std::uint64_t> open(const ledger::TransactionOutput& o) {
+    return ledger::open_owned_output(o, *expanded_, *address_);
+  }
 
   static mlkem768::KeyPair* keys_;
   static mlkem768::KeyPair* other_;
@@ -160,15 +162,16 @@ TEST_F(OwnedOutput, BatchAgreesWithOneByOne) {
   for (const bool accept_zero : {false, true}) {
     const Expected zero_sealed = accept_zero ? sealed(0) : std::nullopt;
     const Expected zero_reward = accept_zero ? Expected({0, ledger::OwnedKind::Reward}) : std::nullopt;
-    const std::vector<Expected> expected = {sealed(5), zero_sealed, std::nullopt, std::nullopt,
-                                            sealed(7), Expected({1500, ledger::OwnedKind::Reward}), std::nullopt, std::nullopt,
-                                            sealed(8), zero_reward, sealed(5), std::nullopt};
+    const std::vector<Expected> expected = {
+        sealed(5),    zero_sealed,  std::nullopt, std::nullopt, sealed(7), Expected({1500, ledger::OwnedKind::Reward}),
+        std::nullopt, std::nullopt, sealed(8),    zero_reward,  sealed(5), std::nullopt};
     ASSERT_EQ(expected.size(), outputs.size());
     for (std::size_t begin = 0; begin < outputs.size(); ++begin) {
       for (std::size_t end = begin + 1; end <= outputs.size(); ++end) {
         std::vector<ledger::OutputText> batch;
         for (std::size_t i = begin; i < end; ++i) batch.push_back(ledger::text_of(outputs[i]));
-        std::vector<std::optional<ledger::OwnedMatch>> results(batch.size(), ledger::OwnedMatch{99, ledger::OwnedKind::Reward});
+        std::vector<std::optional<ledger::OwnedMatch>> results(batch.size(),
+                                                               ledger::OwnedMatch{99, ledger::OwnedKind::Reward});
         ledger::recognise_outputs(batch, *expanded_, *address_, accept_zero, results);
         for (std::size_t i = begin; i < end; ++i) {
           const auto& got = results[i - begin];

@@ -62,26 +62,69 @@ TEST(Records, ReadingEdgeCases) {
       {"seed with 256", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32, 256))) + "]"), false},
       {"seed with 255", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32, 255))) + "]"), true},
       {"t_vector empty", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[]")) + "]"), true},
-      {"t_vector of 7", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[1,2,3,4,5,6,7]")) + "]"), true},
-      {"t_vector above u32", tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[4294967296]")) + "]"), false},
-      {"extra members", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"dilithium_signature":"ab","timestamp":5,"x":{"y":[1,{"z":null}]})"), true},
-      {"duplicate fee", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"fee":1000,"dilithium_signature":"ab")"), false},
-      {"duplicate fee through an escape", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"f\u0065e":1,"dilithium_signature":"ab")"), false},
-      {"fee negative", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":-1,"dilithium_signature":"ab")"), false},
-      {"fee 1.0", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1.0,"dilithium_signature":"ab")"), false},
-      {"fee 1e3", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1e3,"dilithium_signature":"ab")"), false},
-      {"fee 2^64", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551616,"dilithium_signature":"ab")"), false},
-      {"fee 2^64-1", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551615,"dilithium_signature":"ab")"), true},
-      {"fee as text", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":"1000","dilithium_signature":"ab")"), false},
-      {"duplicate inside output", tx_text(R"("Standard")", R"([{"stealth_address":"a","stealth_address":"a","kyber_capsule":"aa","aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
-      {"duplicate inside unknown member is ignored", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":"ab","x":{"a":1,"a":2})"), true},
+      {"t_vector of 7",
+       tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[1,2,3,4,5,6,7]")) + "]"), true},
+      {"t_vector above u32",
+       tx_text(R"("Standard")", "[" + output_text(commitment_text(seed_text(32), "[4294967296]")) + "]"), false},
+      {"extra members",
+       tx_text(R"("Standard")", "[" + output_text() + "]",
+               R"(,"fee":1000,"dilithium_signature":"ab","timestamp":5,"x":{"y":[1,{"z":null}]})"),
+       true},
+      {"duplicate fee",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"fee":1000,"dilithium_signature":"ab")"),
+       false},
+      {"duplicate fee through an escape",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1000,"f\u0065e":1,"dilithium_signature":"ab")"),
+       false},
+      {"fee negative", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":-1,"dilithium_signature":"ab")"),
+       false},
+      {"fee 1.0", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1.0,"dilithium_signature":"ab")"),
+       false},
+      {"fee 1e3", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1e3,"dilithium_signature":"ab")"),
+       false},
+      {"fee 2^64",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551616,"dilithium_signature":"ab")"),
+       false},
+      {"fee 2^64-1",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":18446744073709551615,"dilithium_signature":"ab")"),
+       true},
+      {"fee as text",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":"1000","dilithium_signature":"ab")"), false},
+      {"duplicate inside output",
+       tx_text(
+           R"("Standard")",
+           R"([{"stealth_address":"a","stealth_address":"a","kyber_capsule":"aa","aes_vault":"bb","lattice_commitment":)" +
+               commitment_text() + "}]"),
+       false},
+      {"duplicate inside unknown member is ignored",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":"ab","x":{"a":1,"a":2})"),
+       true},
       {"not an object", R"(["Standard"])", false},
-      {"input without source height", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" + commitment_text() + R"(}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
-      {"ring response above u32", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[[4294967296]],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
-      {"ring key that is not text", R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[1],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" + commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})", false},
-      {"signature that is not text", tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":7)"), false},
-      {"texts with escapes", tx_text(R"("Standard")", R"([{"stealth_address":"pq_vorl_\u0030","kyber_capsule":"a\u0061","aes_vault":"\"\\","lattice_commitment":)" + commitment_text() + "}]"), true},
-      {"capsule that is not text", tx_text(R"("Standard")", R"([{"stealth_address":"pq_vorl_","kyber_capsule":7,"aes_vault":"bb","lattice_commitment":)" + commitment_text() + "}]"), false},
+      {"input without source height",
+       R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" +
+           commitment_text() + R"(}],"outputs":[],"fee":1,"dilithium_signature":""})",
+       false},
+      {"ring response above u32",
+       R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[[4294967296]],"p_keys":[]},"commitment":)" +
+           commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})",
+       false},
+      {"ring key that is not text",
+       R"({"tx_type":"Standard","inputs":[{"pq_ring_inputs":[1],"pq_ring_signature":{"key_image":"","c0":"","z_responses":[],"p_keys":[]},"commitment":)" +
+           commitment_text() + R"(,"source_height":1}],"outputs":[],"fee":1,"dilithium_signature":""})",
+       false},
+      {"signature that is not text",
+       tx_text(R"("Standard")", "[" + output_text() + "]", R"(,"fee":1,"dilithium_signature":7)"), false},
+      {"texts with escapes",
+       tx_text(
+           R"("Standard")",
+           R"([{"stealth_address":"pq_vorl_\u0030","kyber_capsule":"a\u0061","aes_vault":"\"\\","lattice_commitment":)" +
+               commitment_text() + "}]"),
+       true},
+      {"capsule that is not text",
+       tx_text(R"("Standard")",
+               R"([{"stealth_address":"pq_vorl_","kyber_capsule":7,"aes_vault":"bb","lattice_commitment":)" +
+                   commitment_text() + "}]"),
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ledger::read_transaction(std::string_view(c.text)).has_value(), c.readable) << c.name;
@@ -92,7 +135,8 @@ TEST(Records, ReadingEdgeCases) {
     if ((*scanned)[0].transaction) {
       EXPECT_TRUE((*scanned)[0].transaction->inputs.empty()) << c.name;
       EXPECT_TRUE((*scanned)[0].transaction->dilithium_signature.empty()) << c.name;
-      EXPECT_EQ((*scanned)[0].transaction->outputs, ledger::read_transaction(std::string_view(c.text))->outputs) << c.name;
+      EXPECT_EQ((*scanned)[0].transaction->outputs, ledger::read_transaction(std::string_view(c.text))->outputs)
+          << c.name;
     }
     // So does the scan's first reading, which only views the outputs' texts.
     ledger::ledger_json::Cursor cursor(c.text);
@@ -124,9 +168,14 @@ TEST(Records, RoundTripOfEveryVariant) {
   swap["btc_amount_sats"] = 6;
   swap["htlc_secret"] = "s";
   swap["htlc_hash"] = "h";
-  const std::vector<ledger::TransactionType> types = {
-      ledger::tx_type::Coinbase{}, ledger::tx_type::Standard{}, ledger::tx_type::HTLCLock{"hh", 144}, ledger::tx_type::HTLCClaim{"sec"}, ledger::tx_type::HTLCRefund{"hr"},
-      ledger::tx_type::DexSettlement{10, 20, Json::array({swap})}, ledger::tx_type::HTLCLottery{1240, "pk"}, ledger::tx_type::LotteryPayout{1250, "wk"}};
+  const std::vector<ledger::TransactionType> types = {ledger::tx_type::Coinbase{},
+                                                      ledger::tx_type::Standard{},
+                                                      ledger::tx_type::HTLCLock{"hh", 144},
+                                                      ledger::tx_type::HTLCClaim{"sec"},
+                                                      ledger::tx_type::HTLCRefund{"hr"},
+                                                      ledger::tx_type::DexSettlement{10, 20, Json::array({swap})},
+                                                      ledger::tx_type::HTLCLottery{1240, "pk"},
+                                                      ledger::tx_type::LotteryPayout{1250, "wk"}};
   ledger::Transaction base = *ledger::read_transaction(std::string_view(tx_text()));
   for (const auto& t : types) {
     ledger::Transaction tx = base;
@@ -147,10 +196,12 @@ TEST(Records, WrittenFormIsCompactAndOrdered) {
   tx.tx_type = ledger::tx_type::HTLCLock{"ab", 144};
   tx.fee = 1000;
   tx.dilithium_signature = "00";
-  EXPECT_EQ(*ledger::write_transaction(tx),
-            R"({"tx_type":{"HTLCLock":{"hash":"ab","timeout_block":144}},"inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
+  EXPECT_EQ(
+      *ledger::write_transaction(tx),
+      R"({"tx_type":{"HTLCLock":{"hash":"ab","timeout_block":144}},"inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
   tx.tx_type = ledger::tx_type::Standard{};
-  EXPECT_EQ(*ledger::write_transaction(tx), R"({"tx_type":"Standard","inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
+  EXPECT_EQ(*ledger::write_transaction(tx),
+            R"({"tx_type":"Standard","inputs":[],"outputs":[],"fee":1000,"dilithium_signature":"00"})");
   tx.dilithium_signature = std::string("\xff", 1);
   const auto bad = ledger::write_transaction(tx);
   ASSERT_FALSE(bad.has_value());
@@ -163,10 +214,13 @@ TEST(Records, CanonicalTextByteForByte) {
   o.kyber_capsule = "abcd";
   o.aes_vault = "0102";
   o.lattice_commitment.t_vector = {1, 8380416, 0, 42};
-  const std::string zeros = "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0";
+  const std::string zeros =
+      "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0";
   const std::string one =
-      "TransactionOutput { stealth_address: \"pq_vorl_0011223344556677\", kyber_capsule: \"abcd\", aes_vault: \"0102\", "
-      "lattice_commitment: LWECommitment { a_matrix_seed: [" + zeros + "], t_vector: [1, 8380416, 0, 42] } }";
+      "TransactionOutput { stealth_address: \"pq_vorl_0011223344556677\", kyber_capsule: \"abcd\", aes_vault: "
+      "\"0102\", "
+      "lattice_commitment: LWECommitment { a_matrix_seed: [" +
+      zeros + "], t_vector: [1, 8380416, 0, 42] } }";
   std::vector<ledger::TransactionOutput> outs = {o};
   EXPECT_EQ(ledger::canonical_outputs_text(outs), "[" + one + "]");
   ledger::TransactionOutput ticket;
@@ -205,10 +259,16 @@ TEST(LedgerList, EntriesHeightsAndUnreadableTransactions) {
 }
 
 TEST(LedgerList, BrokenJsonAnywhereFailsTheWholeList) {
-  const std::vector<std::string> bodies = {"", "{}", "[1,]", "[1] x", "[{\"transaction\":{\"fee\":01}}]",
-                                 "[{\"transaction\":" + tx_text(R"("HTLCLock")").substr(1) + "}]",
-                                 "[\"a\x01\"]", std::string("[\"\xff\"]"), "[\"\\ud800\"]",
-                                 std::string(200, '[') + std::string(200, ']')};
+  const std::vector<std::string> bodies = {"",
+                                           "{}",
+                                           "[1,]",
+                                           "[1] x",
+                                           "[{\"transaction\":{\"fee\":01}}]",
+                                           "[{\"transaction\":" + tx_text(R"("HTLCLock")").substr(1) + "}]",
+                                           "[\"a\x01\"]",
+                                           std::string("[\"\xff\"]"),
+                                           "[\"\\ud800\"]",
+                                           std::string(200, '[') + std::string(200, ']')};
   for (const auto& body : bodies) {
     EXPECT_FALSE(ledger::parse_ledger(body).has_value()) << body.substr(0, 60);
   }
@@ -226,7 +286,7 @@ TEST(JsonCursor, StringsWithASpecialCharacterAtEveryPosition) {
     std::string decoded;  // what the inserted text reads as
   };
   const std::vector<Case> cases = {
-      {"\x01", false, ""}, {"\x1f", false, ""}, {"\xff", false, ""}, {"\xc3", false, ""},
+      {"\x01", false, ""},        {"\x1f", false, ""}, {"\xff", false, ""},  {"\xc3", false, ""},
       {"\u00e9", true, "\u00e9"}, {"\\n", true, "\n"}, {"\\\"", true, "\""}, {"\x7f", true, "\x7f"},
   };
   for (std::size_t length : {1u, 15u, 16u, 63u, 64u, 65u, 200u}) {

@@ -15,8 +15,8 @@
 #include "ledger/open_vorl_wallet.h"
 #include "ledger/scan_file.h"
 #include "sealing.h"
-#include "support/temp_home.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -36,8 +36,9 @@ class ScanFile : public ::testing::Test {
   }
 
   Json coin_entry(std::uint64_t height, std::uint64_t flames, bool ours = true) {
-    return test::entry_json(height, 1700000000 + static_cast<std::int64_t>(height),
-                            test::tx_of({test::sealed_output(ours ? public_key_ : other_, test::amount_plaintext(flames))}));
+    return test::entry_json(
+        height, 1700000000 + static_cast<std::int64_t>(height),
+        test::tx_of({test::sealed_output(ours ? public_key_ : other_, test::amount_plaintext(flames))}));
   }
 
   // A resume point of a small list: coins of ours at heights 1 and 3, others' between.
@@ -90,7 +91,8 @@ TEST_F(ScanFile, OpensOnlyUnderItsKeyForItsNodeAndAddress) {
     bent[at] ^= 0x40;
     EXPECT_FALSE(ledger::open_scan_file(bent, "node.onion", keys_.vorl_address, secret_)) << at;
   }
-  EXPECT_FALSE(ledger::open_scan_file(std::span(file).first(file.size() - 1), "node.onion", keys_.vorl_address, secret_));
+  EXPECT_FALSE(
+      ledger::open_scan_file(std::span(file).first(file.size() - 1), "node.onion", keys_.vorl_address, secret_));
   EXPECT_FALSE(ledger::open_scan_file({}, "node.onion", keys_.vorl_address, secret_));
 }
 
@@ -116,9 +118,12 @@ TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
   for (std::size_t i = 0; i < bends.size(); ++i) {
     ledger::ScanResume r = good;
     bends[i](r);
-    EXPECT_FALSE(ledger::open_scan_file(ledger::seal_scan_file(r, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_)) << i;
+    EXPECT_FALSE(ledger::open_scan_file(ledger::seal_scan_file(r, "n", keys_.vorl_address, secret_), "n",
+                                        keys_.vorl_address, secret_))
+        << i;
   }
-  EXPECT_TRUE(ledger::open_scan_file(ledger::seal_scan_file(good, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address, secret_));
+  EXPECT_TRUE(ledger::open_scan_file(ledger::seal_scan_file(good, "n", keys_.vorl_address, secret_), "n",
+                                     keys_.vorl_address, secret_));
 }
 
 class ScanFileOverTor : public ScanFile {
@@ -128,7 +133,8 @@ class ScanFileOverTor : public ScanFile {
     // Each call here stands for another refresh: none reuses the scan of the one before.
     vorl::ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
     env_.node.set("GET", "/info", HttpReply::ok("{\"blocks\":100}"));
-    env_.node.set_handler("GET", "/all_transactions", [this](const fake::ReceivedRequest&) { return HttpReply::ok(list(0)); });
+    env_.node.set_handler("GET", "/all_transactions",
+                          [this](const fake::ReceivedRequest&) { return HttpReply::ok(list(0)); });
   }
   // Answers from_height as the development node does.
   void answer_from_height() {
@@ -185,7 +191,7 @@ TEST_F(ScanFileOverTor, ARefreshAsksOnlyFromTheWindowAndAnswersAsAWholeReading) 
   for (std::uint64_t h = 1; h <= 6; ++h) add(coin_entry(h, h * 1000, h % 2 == 0));
   EXPECT_EQ(balance(), 12000 / 1e9);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -224,7 +230,7 @@ TEST_F(ScanFileOverTor, NothingNewLeavesTheFileUnwritten) {
   for (std::uint64_t h = 1; h <= 5; ++h) add(coin_entry(h, h * 1000, h != 2));
   EXPECT_EQ(balance(), 13000 / 1e9);
   const auto inode = [this] {
-    struct stat st {};
+    struct stat st{};
     EXPECT_EQ(::stat(file().c_str(), &st), 0);
     return st.st_ino;
   };

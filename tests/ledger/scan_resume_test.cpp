@@ -90,8 +90,9 @@ class ScanResumeTest : public ::testing::Test {
       else if (kind == 2) outs.push_back(test::plain_output("COINBASE_" + address_, "5"));
       else outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
     }
-    ledger::Transaction tx = test::tx_of(outs, rng() % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)})
-                                                      : ledger::TransactionType(ledger::tx_type::Standard{}));
+    ledger::Transaction tx = test::tx_of(
+        outs, rng() % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)})
+                             : ledger::TransactionType(ledger::tx_type::Standard{}));
     if (rng() % 3 == 0) {
       ledger::TransactionInput in;
       in.pq_ring_inputs = {"00"};

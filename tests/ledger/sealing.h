@@ -16,7 +16,8 @@ namespace vorl::test {
 
 // An output sealed to `public_key` whose vault holds `plaintext` verbatim. Not inlined: GCC 12
 // mistakes the vault's two-part assembly for an out-of-bounds copy once it is inlined.
-[[gnu::noinline]] inline ledger::TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key, const std::string& plaintext) {
+[[gnu::noinline]] inline ledger::TransactionOutput sealed_output(const std::vector<std::uint8_t>& public_key,
+                                                                 const std::string& plaintext) {
   auto enc = mlkem768::encaps(public_key);
   std::array<std::uint8_t, 12> nonce;
   random_bytes(nonce);
@@ -47,7 +48,8 @@ inline ledger::TransactionOutput plain_output(const std::string& address, const 
   return o;
 }
 
-inline ledger::Transaction tx_of(std::vector<ledger::TransactionOutput> outputs, ledger::TransactionType type = ledger::tx_type::Standard{}) {
+inline ledger::Transaction tx_of(std::vector<ledger::TransactionOutput> outputs,
+                                 ledger::TransactionType type = ledger::tx_type::Standard{}) {
   ledger::Transaction tx;
   tx.tx_type = std::move(type);
   tx.outputs = std::move(outputs);

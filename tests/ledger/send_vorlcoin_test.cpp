@@ -9,8 +9,8 @@
 #include "ledger/balance.h"
 #include "ledger/lattice_ring.h"
 #include "ledger/spend.h"
-#include "transfer_fixture.h"
 #include "support/error_text.h"
+#include "transfer_fixture.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ class SendVorlcoin : public ::testing::Test {
     ASSERT_TRUE(sm.has_value());
     ASSERT_EQ(sm->size(), 3309u + m.size());
     EXPECT_EQ(std::string(sm->begin() + 3309, sm->end()), m);
-    EXPECT_TRUE(dilithium3::verify(sender.dilithium.public_key, std::span(*sm).subspan(3309),
-                                   std::span(*sm).first(3309)));
+    EXPECT_TRUE(
+        dilithium3::verify(sender.dilithium.public_key, std::span(*sm).subspan(3309), std::span(*sm).first(3309)));
     // Rings walk back to c0 over M, and no longer when M changes by one character.
     ASSERT_EQ(tx.inputs.size(), spent_coins.size());
     std::uint64_t spent_t0 = 0;
@@ -118,7 +118,8 @@ TEST_F(SendVorlcoin, NoDecoysNoTransfer) {
   env.node.set("GET", "/get_decoys/10", HttpReply::status(503, "Service Unavailable"));
   const auto refused = send(request(1));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().text().starts_with("❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 503"))
+  EXPECT_TRUE(refused.error().text().starts_with(
+      "❌ Clés leurres indisponibles : rien n'a été envoyé (Erreur HTTP: HTTP/1.1 503"))
       << refused.error();
   EXPECT_TRUE(test::submitted(env.node).empty());
   EXPECT_EQ(spends(), "");
@@ -131,7 +132,8 @@ TEST_F(SendVorlcoin, HtlcLock) {
   auto r = request(1);
   r.htlc_hash_hex = "ABCDEF";
   r.htlc_timeout = 144;
-  ASSERT_EQ(send(r), Result<std::string>("🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin."));
+  ASSERT_EQ(send(r),
+            Result<std::string>("🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin."));
   const auto tx = test::submitted(env.node).at(0);
   EXPECT_EQ(tx.tx_type, ledger::TransactionType(ledger::tx_type::HTLCLock{"ABCDEF", 144}));
   check_transaction(tx, {coin}, 11);
@@ -165,8 +167,8 @@ TEST_F(SendVorlcoin, SpentFileOnlyAfterAcceptance) {
   ASSERT_TRUE(send(request(1)).has_value());
   EXPECT_EQ(spends(), coin.kyber_capsule + "\n");
   // The coin is now spent: the wallet has nothing left to send.
-  EXPECT_EQ(send(request(1)),
-            Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.000001 VORL (frais inclus) mais vous n'avez que 0 VORL libres.")));
+  EXPECT_EQ(send(request(1)), Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.000001 VORL "
+                                                       "(frais inclus) mais vous n'avez que 0 VORL libres.")));
 }
 
 // The node took a transfer but its answer was lost: the spent file knows nothing, yet the ledger
@@ -209,10 +211,15 @@ TEST_F(SendVorlcoin, InsufficientFundsTexts) {
   ledger.add_coin(sender, 1'500'000'999);
   ledger.serve(env.node);
   EXPECT_EQ(send(request(1.5)),
-            Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.500001 VORL (frais inclus) mais vous n'avez que 1.500000999 VORL libres.")));
+            Result<std::string>(fail("❌ Fonds insuffisants ! Vous essayez d'envoyer 1.500001 VORL (frais inclus) mais "
+                                     "vous n'avez que 1.500000999 VORL libres.")));
   EXPECT_EQ(send(request(20)).error(),
-            "❌ Fonds insuffisants ! Vous essayez d'envoyer 20.000001 VORL (frais inclus) mais vous n'avez que 1.500000999 VORL libres.");
-  EXPECT_TRUE(send(request(1e11)).error().text().starts_with("❌ Fonds insuffisants ! Vous essayez d'envoyer 18446744073.70955"));
+            "❌ Fonds insuffisants ! Vous essayez d'envoyer 20.000001 VORL (frais inclus) mais vous n'avez que "
+            "1.500000999 VORL libres.");
+  EXPECT_TRUE(send(request(1e11))
+                  .error()
+                  .text()
+                  .starts_with("❌ Fonds insuffisants ! Vous essayez d'envoyer 18446744073.70955"));
   EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
 }
 
@@ -229,10 +236,15 @@ TEST_F(SendVorlcoin, InvalidKeysEndWithATextNeverACrash) {
       {"kyber secret not hex", [](auto& r) { r.sender_kyber_secret_hex[0] = 'x'; }, "Clé Kyber corrompue"},
       {"recipient not hex", [](auto& r) { r.recipient_kyber_hex = "xyz"; }, "Adresse invalide"},
       {"recipient short", [](auto& r) { r.recipient_kyber_hex.resize(2366); }, "Clé Kyber corrompue"},
-      {"own public key for change", [](auto& r) { r.sender_kyber_public_hex = "00"; }, std::string("❌ Clé publique Kyber du portefeuille invalide")},
-      {"dilithium secret short", [](auto& r) { r.sender_dilithium_secret_hex.resize(8062); }, std::string("❌ Clé Dilithium invalide")},
-      {"dilithium secret not hex", [](auto& r) { r.sender_dilithium_secret_hex[5] = 'g'; }, std::string("❌ Clé Dilithium invalide")},
-      {"dilithium secret malformed", [](auto& r) { r.sender_dilithium_secret_hex.replace(256, 64, std::string(64, 'f')); }, std::string("❌ Clé Dilithium invalide")},
+      {"own public key for change", [](auto& r) { r.sender_kyber_public_hex = "00"; },
+       std::string("❌ Clé publique Kyber du portefeuille invalide")},
+      {"dilithium secret short", [](auto& r) { r.sender_dilithium_secret_hex.resize(8062); },
+       std::string("❌ Clé Dilithium invalide")},
+      {"dilithium secret not hex", [](auto& r) { r.sender_dilithium_secret_hex[5] = 'g'; },
+       std::string("❌ Clé Dilithium invalide")},
+      {"dilithium secret malformed",
+       [](auto& r) { r.sender_dilithium_secret_hex.replace(256, 64, std::string(64, 'f')); },
+       std::string("❌ Clé Dilithium invalide")},
   };
   for (const auto& c : cases) {
     auto r = request(1);
@@ -245,7 +257,8 @@ TEST_F(SendVorlcoin, InvalidKeysEndWithATextNeverACrash) {
 }
 
 TEST_F(SendVorlcoin, CoinWithoutCommitmentVector) {
-  auto out = *ledger::make_stealth_output(sender.kyber_public, 3'000'000'000, ledger::commit(1, ledger::random_blinding()));
+  auto out =
+      *ledger::make_stealth_output(sender.kyber_public, 3'000'000'000, ledger::commit(1, ledger::random_blinding()));
   out.lattice_commitment.t_vector.clear();
   ledger::Transaction tx;
   tx.outputs = {out};
@@ -261,8 +274,10 @@ TEST_F(SendVorlcoin, ConcurrentTransfersNeverShareCoins) {
   ledger.serve(env.node);
   start_runtime();
   std::promise<Result<std::string>> p1, p2;
-  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p1.set_value(r); });
-  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)), [&](std::exception_ptr, Result<std::string> r) { p2.set_value(r); });
+  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)),
+                 [&](std::exception_ptr, Result<std::string> r) { p1.set_value(r); });
+  asio::co_spawn(runtime(), ledger::send_vorlcoin(request(0.5)),
+                 [&](std::exception_ptr, Result<std::string> r) { p2.set_value(r); });
   EXPECT_TRUE(p1.get_future().get().has_value());
   EXPECT_TRUE(p2.get_future().get().has_value());
   const auto txs = test::submitted(env.node);

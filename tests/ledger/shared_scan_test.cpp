@@ -2,11 +2,11 @@
 // of the wallet's own makes the next command read it again.
 #include <gtest/gtest.h>
 
-#include "support/error_text.h"
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "ledger/open_vorl_wallet.h"
 #include "ledger/send_vorlcoin.h"
+#include "support/error_text.h"
 #include "transfer_fixture.h"
 
 namespace {
@@ -22,7 +22,9 @@ class SharedScan : public ::testing::Test {
     keys.dilithium_public_hex = wallet.dilithium_public;
     keys.dilithium_secret_hex = wallet.dilithium_secret;
   }
-  void at_height(std::uint64_t h) { env.node.set("GET", "/info", HttpReply::ok("{\"blocks\":" + std::to_string(h) + "}")); }
+  void at_height(std::uint64_t h) {
+    env.node.set("GET", "/info", HttpReply::ok("{\"blocks\":" + std::to_string(h) + "}"));
+  }
   // Requests for the list (with or without a query) since the last call.
   std::size_t list_requests() {
     std::size_t n = 0;

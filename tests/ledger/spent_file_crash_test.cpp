@@ -22,8 +22,8 @@ namespace vorl::ledger {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_all;
 using test::mode_of;
+using test::read_all;
 
 // A capsule-sized record, unique to (round, i).
 std::string capsule(int round, long i) {

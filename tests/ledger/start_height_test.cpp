@@ -2,13 +2,13 @@
 // for or opened, whatever the node sends; a wallet without a start height reads everything.
 #include <gtest/gtest.h>
 
-#include "support/error_text.h"
 #include "crypto/hex.h"
 #include "fakes/node_over_tor.h"
 #include "ledger/balance.h"
 #include "ledger/history.h"
 #include "ledger/open_vorl_wallet.h"
 #include "sealing.h"
+#include "support/error_text.h"
 #include "support/temp_home.h"
 
 namespace vorl::ledger {

@@ -9,8 +9,8 @@
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/spend.h"
-#include "support/vectors.h"
 #include "support/error_text.h"
+#include "support/vectors.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST(TransferSignature, MalformedKeyIsAnErrorText) {
 
 TEST(DecodeDilithiumSecret, RefusesAnythingButHexOf4032Bytes) {
   const std::string good(8064, 'a');
-  const std::string cases[] = {"", "zz", good.substr(1), good.substr(2), good + "aa", "g" + good.substr(1),
-                               good.substr(0, 8062) + " a"};
+  const std::string cases[] = {
+      "", "zz", good.substr(1), good.substr(2), good + "aa", "g" + good.substr(1), good.substr(0, 8062) + " a"};
   for (const auto& text : cases) {
     const auto got = ledger::decode_dilithium_secret(text);
     ASSERT_FALSE(got.has_value()) << text.size();

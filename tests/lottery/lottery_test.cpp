@@ -18,7 +18,9 @@ class Lottery : public ::testing::Test {
   lottery::TicketRequest request() const {
     return {player.dilithium_secret, player.dilithium_public, player.kyber_secret, player.kyber_public};
   }
-  Result<std::string> buy(lottery::TicketRequest r) { return test::run_task(lottery::buy_lottery_ticket(std::move(r))); }
+  Result<std::string> buy(lottery::TicketRequest r) {
+    return test::run_task(lottery::buy_lottery_ticket(std::move(r)));
+  }
   Result<std::string> buy() { return buy(request()); }
   void blocks(const std::string& info) { env.node.set("GET", "/info", HttpReply::ok(info)); }
   std::string spends() const { return test::read_file(home.wallet_dir() / ".vorlcoin_spends"); }
@@ -58,7 +60,8 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   ASSERT_EQ(ticket.lattice_commitment.t_vector.size(), 4u);
   EXPECT_NE(ticket.lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
   // Left as committed: not forced to balance the spent coin.
-  EXPECT_NE(ticket.lattice_commitment.t_vector[0], (coin.lattice_commitment.t_vector[0] + ledger::kQ - ledger::enc(1000)) % ledger::kQ);
+  EXPECT_NE(ticket.lattice_commitment.t_vector[0],
+            (coin.lattice_commitment.t_vector[0] + ledger::kQ - ledger::enc(1000)) % ledger::kQ);
 
   const std::string m = ledger::canonical_outputs_text(tx.outputs) + "1000";
   ASSERT_EQ(tx.inputs.size(), 1u);
@@ -68,7 +71,8 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   const auto sm = hex_decode(tx.dilithium_signature);
   ASSERT_TRUE(sm.has_value());
   EXPECT_EQ(std::string(sm->begin() + 3309, sm->end()), m);
-  EXPECT_TRUE(dilithium3::verify(player.dilithium.public_key, std::span(*sm).subspan(3309), std::span(*sm).first(3309)));
+  EXPECT_TRUE(
+      dilithium3::verify(player.dilithium.public_key, std::span(*sm).subspan(3309), std::span(*sm).first(3309)));
   EXPECT_EQ(spends(), coin.kyber_capsule + "\n");
 
   // The node requests, in order: the height right after the list is the one the coins are
@@ -88,7 +92,8 @@ TEST_F(Lottery, ChangeIsSealedBackAndBalances) {
   ASSERT_EQ(tx.outputs.size(), 2u);
   EXPECT_EQ(player.open(tx.outputs[1]), 1'999'999'000u);
   EXPECT_EQ(tx.outputs[1].lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
-  const std::uint64_t out_t0 = tx.outputs[0].lattice_commitment.t_vector[0] + tx.outputs[1].lattice_commitment.t_vector[0];
+  const std::uint64_t out_t0 =
+      tx.outputs[0].lattice_commitment.t_vector[0] + tx.outputs[1].lattice_commitment.t_vector[0];
   EXPECT_EQ(coin.lattice_commitment.t_vector[0] % ledger::kQ, (out_t0 + ledger::enc(1000)) % ledger::kQ);
 }
 
@@ -97,12 +102,13 @@ TEST_F(Lottery, TargetBlockFromInfo) {
     const char* info;
     const char* block;
   };
-  for (const auto& c : {Case{R"({"blocks":1240})", "1250"}, Case{R"({"other":1})", "10"}, Case{R"({"blocks":-5})", "10"},
-                        Case{R"({"blocks":"99"})", "10"}, Case{"[1,2]", "10"}}) {
+  for (const auto& c : {Case{R"({"blocks":1240})", "1250"}, Case{R"({"other":1})", "10"},
+                        Case{R"({"blocks":-5})", "10"}, Case{R"({"blocks":"99"})", "10"}, Case{"[1,2]", "10"}}) {
     ledger.add_coin(player, 10'000'001'000);
     ledger.serve(env.node);
     blocks(c.info);
-    EXPECT_EQ(buy(), Result<std::string>(std::string("🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc ") + c.block + "."))
+    EXPECT_EQ(buy(),
+              Result<std::string>(std::string("🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc ") + c.block + "."))
         << c.info;
   }
 }
@@ -112,8 +118,9 @@ TEST_F(Lottery, NoDecoysNoTicket) {
   ledger.add_coin(player, 10'000'001'000);
   ledger.serve(env.node);
   env.node.set("GET", "/get_decoys/10", HttpReply::ok(R"({"keys":[]})"));
-  EXPECT_EQ(buy(), Result<std::string>(fail(
-                       "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé")));
+  EXPECT_EQ(buy(),
+            Result<std::string>(fail(
+                "❌ Clés leurres illisibles : la réponse du nœud n'est pas une liste de clés, rien n'a été envoyé")));
   EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
   EXPECT_FALSE(std::filesystem::exists(home.wallet_dir() / ".vorlcoin_spends"));
 }

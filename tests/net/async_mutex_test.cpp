@@ -38,13 +38,16 @@ TEST(AsyncMutex, SerialisesHoldersInArrivalOrder) {
   int inside = 0, max_inside = 0;
   std::vector<int> order;
   for (int i = 0; i < 8; ++i) {
-    asio::co_spawn(io, [&, i]() -> asio::awaitable<void> {
-      auto g = co_await m.lock();
-      max_inside = std::max(max_inside, ++inside);
-      order.push_back(i);
-      co_await sleep_for(milliseconds(10));
-      --inside;
-    }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&, i]() -> asio::awaitable<void> {
+          auto g = co_await m.lock();
+          max_inside = std::max(max_inside, ++inside);
+          order.push_back(i);
+          co_await sleep_for(milliseconds(10));
+          --inside;
+        },
+        asio::detached);
   }
   io.run();
   EXPECT_EQ(max_inside, 1);
@@ -62,7 +65,8 @@ TEST(AsyncMutex, TimedWaitExpiresAndLeavesTheQueue) {
   }());
   EXPECT_TRUE(held);
   // The expired waiter is gone: the lock is free again at once.
-  auto again = run_task([&]() -> asio::awaitable<bool> { co_return (co_await m.lock_for(milliseconds(1))).has_value(); }());
+  auto again =
+      run_task([&]() -> asio::awaitable<bool> { co_return (co_await m.lock_for(milliseconds(1))).has_value(); }());
   EXPECT_TRUE(again);
 }
 
@@ -71,10 +75,13 @@ TEST(AsyncMutex, TimedWaitGetsTheLockWhenReleasedInTime) {
   auto ok = run_task([&]() -> asio::awaitable<bool> {
     auto g = std::make_shared<AsyncMutex::Guard>(co_await m.lock());
     auto ex = co_await asio::this_coro::executor;
-    asio::co_spawn(ex, [g]() -> asio::awaitable<void> {
-      co_await sleep_for(milliseconds(50));
-      g->release();
-    }, asio::detached);
+    asio::co_spawn(
+        ex,
+        [g]() -> asio::awaitable<void> {
+          co_await sleep_for(milliseconds(50));
+          g->release();
+        },
+        asio::detached);
     g.reset();
     auto got = co_await m.lock_for(milliseconds(2000));
     co_return got.has_value();
@@ -99,7 +106,8 @@ TEST(AsyncMutex, HandOverJustBeforeTheWaitIsNotLost) {
           // Hold across a hop to another runtime thread, so releases land while others queue.
           co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
           g.reset();
-          const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+          const auto us =
+              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
           long long seen = longest_us.load();
           while (us.count() > seen && !longest_us.compare_exchange_weak(seen, us.count())) {
           }

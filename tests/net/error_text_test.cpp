@@ -6,8 +6,8 @@
 #include <asio/ip/tcp.hpp>
 
 #include "net/tcp.h"
-#include "support/run_task.h"
 #include "support/error_text.h"
+#include "support/run_task.h"
 
 namespace vorl::net {
 namespace {
@@ -19,7 +19,8 @@ TEST(ErrorText, FrenchTextsForWhatStreamsMeet) {
   EXPECT_EQ(error_text(asio::error::broken_pipe), "connexion rompue");
   EXPECT_EQ(error_text(asio::error::timed_out), "délai dépassé");
   EXPECT_EQ(error_text(asio::error::operation_aborted), "opération annulée");
-  EXPECT_EQ(error_text(std::make_error_code(std::errc::no_such_file_or_directory)), "service absent (socket introuvable)");
+  EXPECT_EQ(error_text(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "service absent (socket introuvable)");
   EXPECT_EQ(error_text(std::error_code(EDOM, std::generic_category())), "erreur système n° " + std::to_string(EDOM));
 }
 

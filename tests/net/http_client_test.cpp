@@ -8,7 +8,8 @@ namespace vorl::net {
 namespace {
 
 TEST(HttpClient, ProxyMustBeSocks5h) {
-  for (const char* proxy : {"socks5://127.0.0.1:9150", "http://127.0.0.1:9150", "socks5h://127.0.0.1", "socks5h://:1", ""}) {
+  for (const char* proxy :
+       {"socks5://127.0.0.1:9150", "http://127.0.0.1:9150", "socks5h://127.0.0.1", "socks5h://:1", ""}) {
     HttpOptions o;
     o.proxy = proxy;
     auto c = HttpClient::create(o);

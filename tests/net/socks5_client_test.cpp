@@ -23,10 +23,12 @@ Result<asio::ip::tcp::socket> connect_via(std::uint16_t proxy, std::string host,
   using Out = std::optional<Result<asio::ip::tcp::socket>>;
   std::promise<Out> p;
   auto f = p.get_future();
-  auto task = [](std::uint16_t proxy, std::string host, std::uint16_t port, std::string isolation) -> asio::awaitable<Out> {
+  auto task = [](std::uint16_t proxy, std::string host, std::uint16_t port,
+                 std::string isolation) -> asio::awaitable<Out> {
     co_return Out(co_await socks5_connect("127.0.0.1", proxy, std::move(host), port, std::move(isolation)));
   };
-  asio::co_spawn(runtime(), task(proxy, std::move(host), port, std::move(isolation)), [&p](std::exception_ptr, Out r) { p.set_value(std::move(r)); });
+  asio::co_spawn(runtime(), task(proxy, std::move(host), port, std::move(isolation)),
+                 [&p](std::exception_ptr, Out r) { p.set_value(std::move(r)); });
   return std::move(*f.get());
 }
 
@@ -69,7 +71,8 @@ TEST(Socks5Client, IsolationKeyTravelsAsTheUserName) {
 TEST(Socks5Client, RefusalsBecomeReadableTexts) {
   fake::FakeSocks proxy;
   proxy.refuse("gone.onion", 8100, 0xF0);
-  EXPECT_EQ(connect_via(proxy.port(), "gone.onion", 8100), fail("descripteur du service onion introuvable (SOCKS5 F0)"));
+  EXPECT_EQ(connect_via(proxy.port(), "gone.onion", 8100),
+            fail("descripteur du service onion introuvable (SOCKS5 F0)"));
   EXPECT_EQ(connect_via(proxy.port(), "unmapped.example", 443), fail("hôte injoignable (SOCKS5 04)"));
   EXPECT_EQ(socks5_reply_text(0xF6), "adresse onion invalide (SOCKS5 F6)");
   EXPECT_EQ(socks5_reply_text(0x42), "erreur SOCKS inconnue (SOCKS5 42)");

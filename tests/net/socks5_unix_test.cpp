@@ -6,15 +6,15 @@
 #include <string>
 #include <thread>
 
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/local/stream_protocol.hpp>
 #include <asio/read.hpp>
-#include <asio/write.hpp>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
 
 #include "net/socks5_client.h"
-#include "support/run_task.h"
 #include "support/error_text.h"
+#include "support/run_task.h"
 
 namespace vorl::net {
 namespace {
@@ -61,8 +61,8 @@ TEST(Socks5Unix, AStreamThroughAProxyOnAUnixSocket) {
     std::string back(7, '\0');
     co_await asio::async_read(*stream, asio::buffer(back), asio::use_awaitable);
     char extra;
-    auto [ec, n] = co_await stream->async_read_some(asio::buffer(&extra, 1),
-                                                    asio::experimental::as_tuple(asio::use_awaitable));
+    auto [ec, n] =
+        co_await stream->async_read_some(asio::buffer(&extra, 1), asio::experimental::as_tuple(asio::use_awaitable));
     if (ec != asio::error::eof || n != 0) co_return fail("no end of stream");
     co_return back;
   }());

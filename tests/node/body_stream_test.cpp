@@ -24,7 +24,8 @@ std::vector<std::string_view> random_split(std::string_view s, std::mt19937& rng
 }
 
 std::string chunked(std::mt19937& rng) {
-  static const char* const kLines[] = {"5", "+3", " 4 ", "0", "1;x", "A", "ff", "\t2", "+", "", "-1", "00000003", "3\r"};
+  static const char* const kLines[] = {"5",   "+3", " 4 ", "0",  "1;x",      "A",  "ff",
+                                       "\t2", "+",  "",    "-1", "00000003", "3\r"};
   static const char* const kData[] = {"hello", "ab", "\r\n", "caf\xC3\xA9", "\xC3", "x\r", "12345678901234567"};
   std::string s;
   const int parts = std::uniform_int_distribution<int>(0, 6)(rng);
@@ -51,8 +52,8 @@ TEST(BodyStream, ChunkedDecodingAgreesWithTheWholeDecoding) {
 
 TEST(BodyStream, Utf8RepairAgreesWithTheWholeRepair) {
   std::mt19937 rng(11);
-  static const unsigned char kBytes[] = {'a', ' ', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0xED,
-                                         0xA0, 0x80, 0xC0, 0xF5, 0xBF, 0xE0, 0x9F, 0xF4, 0x90, 0x8F};
+  static const unsigned char kBytes[] = {'a',  ' ',  0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80,
+                                         0xED, 0xA0, 0x80, 0xC0, 0xF5, 0xBF, 0xE0, 0x9F, 0xF4, 0x90, 0x8F};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int n = std::uniform_int_distribution<int>(0, 24)(rng);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fakes/node_over_tor.h"
-#include "tor/socks_tor_client.h"
-#include "tor/tor_client.h"
 #include "node/tor_fetch.h"
 #include "support/error_text.h"
+#include "tor/socks_tor_client.h"
+#include "tor/tor_client.h"
 
 namespace vorl::node {
 namespace {

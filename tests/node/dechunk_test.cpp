@@ -41,7 +41,10 @@ TEST(Dechunk, Table) {
 TEST(UnicodeSpace, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_unicode_space(" \t\r\n\xC2\xA0\xE3\x80\x80x y\xE2\x80\x83\n"), "x y");
   EXPECT_EQ(trim_unicode_space("\xC2\xA0"), "");
-  EXPECT_EQ(trim_unicode_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not White_Space
+  EXPECT_EQ(trim_unicode_space("\xE2\x80\x8B"
+                               "a"),
+            "\xE2\x80\x8B"
+            "a");  // zero-width space is not White_Space
   EXPECT_EQ(trim_unicode_space("a\xC2"), "a\xC2");                        // a broken tail stays
   EXPECT_EQ(trim_unicode_space("é"), "é");
 }

@@ -37,7 +37,8 @@ std::vector<Case> answer_cases() {
       {"one_chunk", HttpReply::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
        std::string("hello"), "🧩 [TOR] Découpage Chunked détecté. Reconstruction en cours..."},
       {"chunk_extension",
-       HttpReply::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;name=x\r\nabc\r\n0\r\n\r\n"),
+       HttpReply::raw(
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3;name=x\r\nabc\r\n0\r\n\r\n"),
        std::string("hello"), ""},
       {"oversize_chunk", HttpReply::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nff\r\nabc"),
        std::string("helloabc"), ""},
@@ -69,11 +70,13 @@ std::vector<Case> answer_cases() {
        fail("Erreur lecture: réponse coupée (66 octets reçus)"), ""},
       // A chunked answer's Content-Length is not its size.
       {"chunked_with_content_length",
-       HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 900\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"),
+       HttpReply::raw(
+           "HTTP/1.1 200 OK\r\nContent-Length: 900\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"),
        std::string("ok"), ""},
       {"content_length_not_a_number", HttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n[1]"),
        std::string("[1]"), ""},
-      {"white_space_body", HttpReply::ok(" \t\r\n \xC2\xA0"), std::string(""), "🎯 [TOR] Extraction réussie (0 octets)"},
+      {"white_space_body", HttpReply::ok(" \t\r\n \xC2\xA0"), std::string(""),
+       "🎯 [TOR] Extraction réussie (0 octets)"},
   };
 }
 
@@ -113,7 +116,8 @@ TEST_F(TorFetchTest, AnswerBeyondTheBoundIsAnError) {
   endless.parts.push_back(head);
   for (int i = 0; i < 64; ++i) endless.parts.push_back(std::string(64 * 1024, '0'));  // 4 MiB, one part at a time
   env.node.set("GET", "/endless", std::move(endless).then_silent());
-  EXPECT_EQ(test::run_task(tor_fetch("GET", "/endless")), Result<std::string>(fail("Erreur lecture: réponse de plus de 1 Mio")));
+  EXPECT_EQ(test::run_task(tor_fetch("GET", "/endless")),
+            Result<std::string>(fail("Erreur lecture: réponse de plus de 1 Mio")));
   testing::set_node_response_limit(kMaxNodeResponseBytes);
   // The lock was released: the next exchange goes through.
   EXPECT_TRUE(test::run_task(tor_fetch("GET", "/info")).has_value());
@@ -126,8 +130,9 @@ TEST_F(TorFetchTest, RequestTextsByteForByte) {
   ASSERT_TRUE(test::run_task(tor_fetch("DELETE", "/order/42")));
   auto reqs = env.node.requests();
   ASSERT_EQ(reqs.size(), 3u);
-  EXPECT_EQ(reqs[0].raw, "GET /info HTTP/1.1\r\nHost: " + host +
-                             "\r\nUser-Agent: VorlcoinWallet/1.0\r\nAccept: application/json\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(reqs[0].raw,
+            "GET /info HTTP/1.1\r\nHost: " + host +
+                "\r\nUser-Agent: VorlcoinWallet/1.0\r\nAccept: application/json\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(reqs[1].raw, "POST /send_tx HTTP/1.1\r\nHost: " + host +
                              "\r\nUser-Agent: VorlcoinWallet/1.0\r\nAccept: application/json\r\nConnection: "
                              "close\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n{\"x\":\"é\"}");
@@ -257,7 +262,8 @@ TEST_F(TorFetchTest, ThroughVorlCall) {
       {"utf8_split", HttpReply::chunked({"\"caf\xC3", "\xA9\""}), R"({"ok":"café"})", 0},
       {"marker_upper_case", HttpReply::chunked({"\"abc\""}, "transfer-ENCODING: Chunked"), R"({"ok":"abc"})", 0},
       {"marker_without_space", HttpReply::chunked({"\"abc\""}, "Transfer-Encoding:chunked"), "{\"error\":…", 1},
-      {"status_404", HttpReply::status(404, "Not Found", "{}"), "{\"error\":\"Erreur HTTP: HTTP/1.1 404 Not Found\\r…", 1},
+      {"status_404", HttpReply::status(404, "Not Found", "{}"), "{\"error\":\"Erreur HTTP: HTTP/1.1 404 Not Found\\r…",
+       1},
       {"status_200_without_reason", HttpReply::raw("HTTP/1.1 200\r\n\r\n{}"),
        R"({"error":"Erreur HTTP: HTTP/1.1 200"})", 1},
       {"empty_answer", HttpReply::raw(""), R"({"error":"Réponse corrompue"})", 1},

@@ -24,7 +24,7 @@ inline void write_all(const std::filesystem::path& p, const std::string& bytes) 
 
 // The permission bits of `p` itself (a link is not followed).
 inline mode_t mode_of(const std::filesystem::path& p) {
-  struct stat st {};
+  struct stat st{};
   EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
 }

@@ -5,8 +5,8 @@
 #include "bitcoin/address.h"
 #include "bitcoin/sighash.h"
 #include "crypto/hex.h"
-#include "support/vectors.h"
 #include "support/error_text.h"
+#include "support/vectors.h"
 
 namespace vorl::swap {
 namespace {
@@ -102,10 +102,10 @@ nlohmann::json seller_wallet_case() {
 TEST_F(HtlcVectors, ClaimTransactionIsSignedBySellerKey) {
   const auto wallet = seller_wallet_case();
   ASSERT_EQ(wallet["pubkey_hex"], first()["seller_pubkey"]);
-  const auto contract = htlc_contract_from_hex(first()["buyer_pubkey"].get<std::string>(),
-                                               first()["seller_pubkey"].get<std::string>(),
-                                               first()["secret_hex"].get<std::string>(), kSwapLockTime)
-                            .value();
+  const auto contract =
+      htlc_contract_from_hex(first()["buyer_pubkey"].get<std::string>(), first()["seller_pubkey"].get<std::string>(),
+                             first()["secret_hex"].get<std::string>(), kSwapLockTime)
+          .value();
   const auto seed = unhex(wallet["seed_hex"]);
   bitcoin::OutPoint funding{bitcoin::parse_txid_hex(std::string(64, 'a')).value(), 1};
   funding.txid[0] = 0x42;

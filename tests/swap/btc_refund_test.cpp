@@ -5,11 +5,11 @@
 #include "bitcoin/address.h"
 #include "bitcoin/sighash.h"
 #include "bitcoin/wallet_key.h"
-#include "swap/refund_btc_swap.h"
 #include "btc/btc_fixture.h"
 #include "fakes/witness_check.h"
-#include "swap/btc_htlc.h"
 #include "support/error_text.h"
+#include "swap/btc_htlc.h"
+#include "swap/refund_btc_swap.h"
 
 namespace vorl::btc {
 namespace {
@@ -160,8 +160,10 @@ TEST_F(BtcRefundTest, MaturedOutputsRefundedTogetherTheOthersLater) {
   ASSERT_EQ(sent.size(), 2u);
   ASSERT_EQ(sent[1].inputs.size(), 1u);
   EXPECT_EQ(50000 - sent[1].outputs.at(0).value, 2 * bitcoin::vsize(sent[1]));
-  EXPECT_TRUE(second->ends_with("\nLe contrat garde 30400 sats encore verrouillés : Remboursement possible dans 1 "
-                                "bloc (environ 0 h 10 min).")) << *second;
+  EXPECT_TRUE(
+      second->ends_with("\nLe contrat garde 30400 sats encore verrouillés : Remboursement possible dans 1 "
+                        "bloc (environ 0 h 10 min)."))
+      << *second;
 }
 
 TEST_F(BtcRefundTest, Refusals) {

@@ -2,11 +2,11 @@
 // seller claims it by revealing the secret, and the stand-in checks the witness.
 #include <gtest/gtest.h>
 
-#include "swap/claim_btc_swap.h"
-#include "btc/send_btc.h"
 #include "btc/btc_fixture.h"
-#include "swap/btc_htlc.h"
+#include "btc/send_btc.h"
 #include "support/error_text.h"
+#include "swap/btc_htlc.h"
+#include "swap/claim_btc_swap.h"
 
 namespace vorl::btc {
 namespace {

@@ -7,11 +7,11 @@
 #include <regex>
 
 #include "fakes/node_over_tor.h"
+#include "support/error_text.h"
 #include "swap/cancel_order.h"
 #include "swap/get_active_swaps.h"
 #include "swap/get_dark_pool.h"
 #include "swap/submit_order.h"
-#include "support/error_text.h"
 
 namespace {
 
@@ -60,12 +60,8 @@ TEST_F(OrderBook, AmountConversionsTruncateAndSaturate) {
     std::uint64_t flames, sats;
   };
   const Case cases[] = {
-      {1.5, 0.57, 1'500'000'000, 56'999'999},
-      {2, 0.0001, 2'000'000'000, 10'000},
-      {-1, -0.5, 0, 0},
-      {std::nan(""), std::nan(""), 0, 0},
-      {1e12, 1e12, UINT64_MAX, UINT64_MAX},
-      {1e-10, 1e-9, 0, 0},
+      {1.5, 0.57, 1'500'000'000, 56'999'999}, {2, 0.0001, 2'000'000'000, 10'000},   {-1, -0.5, 0, 0},
+      {std::nan(""), std::nan(""), 0, 0},     {1e12, 1e12, UINT64_MAX, UINT64_MAX}, {1e-10, 1e-9, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount);
@@ -146,8 +142,10 @@ TEST_F(OrderBook, DarkPoolIsReadStrictly) {
       {std::string("[") + kOrder + "," + kOrder + "]",
        std::string("[") + kOrderInTableOrder + "," + kOrderInTableOrder + "]"},
       {"[] x", "!parse error at line 1, column 4: syntax error while parsing value - invalid literal"},
-      {"[][]", "!parse error at line 1, column 3: syntax error while parsing value - unexpected '['; expected end of input"},
-      {"pas du json", "!parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: 'p'"},
+      {"[][]",
+       "!parse error at line 1, column 3: syntax error while parsing value - unexpected '['; expected end of input"},
+      {"pas du json",
+       "!parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: 'p'"},
       {"", "!parse error at line 1, column 1: syntax error while parsing value - unexpected end of input"},
       {"{}", "!invalid type: map, expected a sequence"},
       {"[1]", "!invalid type: integer `1`, expected struct Order"},
@@ -195,9 +193,9 @@ Json contract(const std::string& buyer_btc, const std::string& seller_vorl, cons
 }
 
 TEST_F(OrderBook, ActiveSwapsAreOursOnlyAndNeverAnError) {
-  Json all = Json::array({contract("tb1me", "other", "h1"), contract("tb1other", "vme", "h2"),
-                          contract("tb1me", "vme", "h3"), contract("tb1other", "other", "h4"),
-                          contract("TB1ME", "VME", "h5")});
+  Json all =
+      Json::array({contract("tb1me", "other", "h1"), contract("tb1other", "vme", "h2"), contract("tb1me", "vme", "h3"),
+                   contract("tb1other", "other", "h4"), contract("TB1ME", "VME", "h5")});
   struct Case {
     std::string body;
     std::vector<std::string> hashes;

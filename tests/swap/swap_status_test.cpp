@@ -2,15 +2,15 @@
 // chain shows of each swap, and the next step for its user.
 #include <gtest/gtest.h>
 
-#include "swap/claim_btc_swap.h"
-#include "swap/get_swap_status.h"
-#include "swap/refund_btc_swap.h"
 #include "btc/btc_fixture.h"
 #include "crypto/blake3.h"
 #include "fakes/fake_node.h"
 #include "ledger/sealing.h"
-#include "swap/btc_htlc.h"
 #include "support/error_text.h"
+#include "swap/btc_htlc.h"
+#include "swap/claim_btc_swap.h"
+#include "swap/get_swap_status.h"
+#include "swap/refund_btc_swap.h"
 
 namespace vorl::btc {
 namespace {
@@ -54,7 +54,8 @@ class SwapStatusTest : public BtcTest {
   }
   // A claim of `lock` (an input carrying its commitment, as every real claim's does) paying `paid`.
   static ledger::Transaction claim_of(const ledger::TransactionOutput& lock, const std::string& secret,
-                              const ledger::TransactionOutput& paid = test::plain_output("pq_vorl_paid", "00")) {
+                                      const ledger::TransactionOutput& paid = test::plain_output("pq_vorl_paid",
+                                                                                                 "00")) {
     ledger::Transaction tx = test::tx_of({paid}, ledger::tx_type::HTLCClaim{secret});
     ledger::TransactionInput in;
     in.commitment = lock.lattice_commitment;
@@ -85,13 +86,15 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
 
   Json ledger = Json::array();
   const auto lock_output = test::plain_output("pq_vorl_lock", "00");
-  ledger.push_back(test::entry_json(10, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{locked.htlc_hash, 144})));
-  ledger.push_back(test::entry_json(11, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{claimed.htlc_hash, 144})));
+  ledger.push_back(
+      test::entry_json(10, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{locked.htlc_hash, 144})));
+  ledger.push_back(
+      test::entry_json(11, 1, test::tx_of({lock_output}, ledger::tx_type::HTLCLock{claimed.htlc_hash, 144})));
   ledger.push_back(test::entry_json(12, 1, claim_of(lock_output, claimed.htlc_secret)));
   serve_ledger(ledger);
   // The seller claims the BTC of the last one.
-  auto taken = test::run_task(swap::claim_btc_swap({seller_seed, address_of(claimed), claimed.htlc_secret,
-                                              claimed.buyer_btc_pubkey, claimed.seller_btc_pubkey}));
+  auto taken = test::run_task(swap::claim_btc_swap(
+      {seller_seed, address_of(claimed), claimed.htlc_secret, claimed.buyer_btc_pubkey, claimed.seller_btc_pubkey}));
   ASSERT_TRUE(taken) << taken.error();
   net.esplora.mine(1);  // 11 confirmations
 
@@ -114,8 +117,9 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   EXPECT_EQ(s0["btc"]["refund_in_blocks"], 133u);
   EXPECT_EQ(s0["vorl"]["locked"], false);
   EXPECT_EQ(s0["next_action"], "wait");
-  EXPECT_EQ(s0["next"], "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, "
-                        "remboursement BTC possible dans 133 blocs (environ 22 h 10 min).");
+  EXPECT_EQ(s0["next"],
+            "En attente du verrouillage des VORL par le vendeur. S'il ne les verrouille pas, "
+            "remboursement BTC possible dans 133 blocs (environ 22 h 10 min).");
 
   const Json& s1 = (*as_buyer)[1];
   EXPECT_EQ(s1["btc"]["funded_sats"], 0u);
@@ -140,8 +144,9 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   ASSERT_TRUE(as_seller) << as_seller.error();
   EXPECT_EQ((*as_seller)[0]["role"], "seller");
   EXPECT_EQ((*as_seller)[0]["next_action"], "lock_vorl");
-  EXPECT_EQ((*as_seller)[0]["next"],
-            "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 133 blocs (environ 22 h 10 min).");
+  EXPECT_EQ(
+      (*as_seller)[0]["next"],
+      "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 133 blocs (environ 22 h 10 min).");
   EXPECT_EQ((*as_seller)[1]["next_action"], "wait");
   EXPECT_EQ((*as_seller)[2]["next_action"], "claim_btc");
   EXPECT_EQ((*as_seller)[3]["next"], "Swap terminé : vos BTC sont réclamés.");
@@ -156,8 +161,8 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   ASSERT_TRUE(open) << open.error();
   EXPECT_EQ((*open)[0]["btc"]["refund_in_blocks"], 0u);
   EXPECT_EQ((*open)[0]["next_action"], "refund_btc");
-  auto refunded = test::run_task(swap::refund_btc_swap({seed, address_of(stalled), stalled.htlc_secret,
-                                                  stalled.buyer_btc_pubkey, stalled.seller_btc_pubkey}));
+  auto refunded = test::run_task(swap::refund_btc_swap(
+      {seed, address_of(stalled), stalled.htlc_secret, stalled.buyer_btc_pubkey, stalled.seller_btc_pubkey}));
   ASSERT_TRUE(refunded) << refunded.error();
   auto after = status({stalled}, stalled.buyer_btc_pubkey, "");
   ASSERT_TRUE(after) << after.error();
@@ -175,7 +180,8 @@ TEST_F(SwapStatusTest, RolesNeedTheUsersOwnKeyAndAddressTogether) {
   auto foreign_address = mine;
   foreign_address.buyer_btc_address = receive(1);  // my key, another address
   auto seller_foreign_key = mine;  // my VORL address, a stranger's BTC key as the seller's
-  seller_foreign_key.seller_btc_pubkey = hex_encode(keys_of(btc::seed_hex(55)).address(btc::Chain::Receive, 0)->public_key);
+  seller_foreign_key.seller_btc_pubkey =
+      hex_encode(keys_of(btc::seed_hex(55)).address(btc::Chain::Receive, 0)->public_key);
   serve_ledger(Json::array());
   auto as_buyer = status({mine, foreign_key, foreign_address}, mine.buyer_btc_pubkey, "");
   ASSERT_TRUE(as_buyer) << as_buyer.error();
@@ -202,7 +208,8 @@ TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
   decoy.lattice_commitment.t_vector = {9, 9, 9, 9};
   auto own = test::sealed_output(seller_kyber.public_key, test::amount_plaintext(2'000'000'000));
   Json ledger = Json::array();
-  ledger.push_back(test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
+  ledger.push_back(
+      test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
   ledger.push_back(test::entry_json(10, 1, test::tx_of({own}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
   serve_ledger(ledger);
   const std::string key = hex_encode(seller_kyber.secret_key);
@@ -247,8 +254,9 @@ TEST_F(SwapStatusTest, TheSellerLocksOnlyOnTheTradesAmountConfirmed) {
   net.esplora.mine(9);       // 10 confirmations
   Json dust = step();
   EXPECT_EQ(dust["next_action"], "wait");
-  EXPECT_EQ(dust["next"], "Le contrat BTC ne contient que 400 sats sur les 100000 attendus : ne verrouillez pas "
-                          "encore vos VORL.");
+  EXPECT_EQ(dust["next"],
+            "Le contrat BTC ne contient que 400 sats sur les 100000 attendus : ne verrouillez pas "
+            "encore vos VORL.");
   fund(address_of(s), 100000, false);  // the buyer's, in the mempool
   Json unconfirmed = step();
   EXPECT_EQ(unconfirmed["next_action"], "wait");

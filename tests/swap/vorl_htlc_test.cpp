@@ -10,10 +10,10 @@
 #include "ledger/key_images.h"
 #include "ledger/sealing.h"
 #include "ledger/transfer_fixture.h"
+#include "support/error_text.h"
 #include "swap/claim_vorlcoin_swap.h"
 #include "swap/refund_vorlcoin_swap.h"
 #include "swap/vorl_htlc_spend.h"
-#include "support/error_text.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ class VorlHtlc : public ::testing::Test {
     list.push_back(test::entry_json(3, 1, coin));
     list.push_back(test::entry_json(4, 1, test::tx_of({}, ledger::tx_type::HTLCLock{hash, 144})));
     first_lock = locked_output();
-    list.push_back(test::entry_json(5, 1, test::tx_of({first_lock, locked_output()}, ledger::tx_type::HTLCLock{hash, 144})));
+    list.push_back(
+        test::entry_json(5, 1, test::tx_of({first_lock, locked_output()}, ledger::tx_type::HTLCLock{hash, 144})));
     list.push_back(test::entry_json(6, 1, test::tx_of({locked_output()}, ledger::tx_type::HTLCLock{hash, 144})));
     Json broken = test::entry_json(7, 1, test::tx_of({locked_output()}, ledger::tx_type::HTLCLock{hash, 144}));
     broken["transaction"].erase("fee");
@@ -52,7 +53,8 @@ class VorlHtlc : public ::testing::Test {
 
   // The seller's locked coins, sealed to the seller as the transfer does.
   ledger::TransactionOutput locked_output() const {
-    return ledger::make_stealth_output(seller.kyber_public, 2'000'001'000, ledger::commit(2'000'001'000, ledger::random_blinding()))
+    return ledger::make_stealth_output(seller.kyber_public, 2'000'001'000,
+                                       ledger::commit(2'000'001'000, ledger::random_blinding()))
         .value();
   }
 
@@ -72,7 +74,8 @@ class VorlHtlc : public ::testing::Test {
   ledger::TransactionOutput first_lock, empty_lock;
 };
 
-const std::string kClaimed = "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).";
+const std::string kClaimed =
+    "🎉 ATOMIC SWAP RÉUSSI ! Le secret a débloqué les fonds (Frais réseau payés : 1000 Flames).";
 const std::string kRefunded = "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).";
 
 TEST_F(VorlHtlc, ClaimAndRefundTable) {
@@ -88,10 +91,10 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
   };
   const std::string up = upper(secret);
   const Case cases[] = {
-      {"claim", true, secret, hash, 2.000001, kClaimed, 2'000'000'000, "CLAIM_" + secret + "_" + first_lock.kyber_capsule,
-       &first_lock},
-      {"upper-case secret", true, up, hash, 2.000001, kClaimed, 2'000'000'000, "CLAIM_" + up + "_" + first_lock.kyber_capsule,
-       &first_lock},
+      {"claim", true, secret, hash, 2.000001, kClaimed, 2'000'000'000,
+       "CLAIM_" + secret + "_" + first_lock.kyber_capsule, &first_lock},
+      {"upper-case secret", true, up, hash, 2.000001, kClaimed, 2'000'000'000,
+       "CLAIM_" + up + "_" + first_lock.kyber_capsule, &first_lock},
       {"upper-case hash", true, secret, upper(hash), 2, "❌ Le secret révélé par le DEX est un faux !"},
       {"odd secret hashes the empty string", true, "abc", empty_hash, 1, kClaimed, 999'999'000,
        "CLAIM_abc_" + empty_lock.kyber_capsule, &empty_lock},
@@ -106,9 +109,10 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
       {"refund", false, "", hash, 2.000001, kRefunded, 2'000'000'000, "REFUND_" + hash + "_" + first_lock.kyber_capsule,
        &first_lock},
       {"refund fee not covered", false, "", hash, 0.000001, "Montant trop faible pour payer les frais."},
-      {"refund one flame", false, "", hash, 0.000001001, kRefunded, 1, "REFUND_" + hash + "_" + first_lock.kyber_capsule,
-       &first_lock},
-      {"refund upper-case hash finds no lock", false, "", upper(hash), 1, "Impossible de trouver les fonds verrouillés !"},
+      {"refund one flame", false, "", hash, 0.000001001, kRefunded, 1,
+       "REFUND_" + hash + "_" + first_lock.kyber_capsule, &first_lock},
+      {"refund upper-case hash finds no lock", false, "", upper(hash), 1,
+       "Impossible de trouver les fonds verrouillés !"},
       {"refund negative amount", false, "", hash, -3, "Montant trop faible pour payer les frais."},
   };
   for (const auto& c : cases) {
@@ -174,7 +178,8 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
       {"claim, address too short", [] {}, [&] { return claim(secret, hash, 1, &short_key); }, "Clé Kyber corrompue"},
       {"refund, address not hex", [] {}, [&] { return refund(hash, 1, &not_hex); }, "Adresse invalide"},
       {"refund, address too short", [] {}, [&] { return refund(hash, 1, &short_key); }, "Clé Kyber corrompue"},
-      {"claim, no lock yet", [] {}, [&] {
+      {"claim, no lock yet", [] {},
+       [&] {
          const std::string other = hex_encode(random_vector(32));
          return claim(other, blake3_hex(other), 1);
        },
@@ -194,7 +199,8 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
     c.arrange();
     const auto r = c.act();
     ASSERT_FALSE(r.has_value()) << *r;
-    if (c.want.ends_with("…")) EXPECT_TRUE(r.error().text().starts_with(c.want.substr(0, c.want.size() - 3))) << r.error().text();
+    if (c.want.ends_with("…"))
+      EXPECT_TRUE(r.error().text().starts_with(c.want.substr(0, c.want.size() - 3))) << r.error().text();
     else EXPECT_EQ(r.error(), c.want);
     EXPECT_TRUE(env.node.requests_for("/send_tx").empty());
   }
@@ -235,7 +241,8 @@ class VorlHtlcDecoy : public ::testing::Test {
     secret = hex_encode(random_vector(32));
     hash = blake3_hex(secret);
     decoy = ledger::make_stealth_output(stranger.kyber_public, 1, ledger::commit(1, ledger::random_blinding())).value();
-    own = ledger::make_stealth_output(seller.kyber_public, 2'000'001'000, ledger::commit(2'000'001'000, ledger::random_blinding()))
+    own = ledger::make_stealth_output(seller.kyber_public, 2'000'001'000,
+                                      ledger::commit(2'000'001'000, ledger::random_blinding()))
               .value();
     list.push_back(test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{hash, UINT64_MAX / 2})));
     list.push_back(test::entry_json(6, 1, test::tx_of({own}, ledger::tx_type::HTLCLock{hash, 144})));
@@ -280,7 +287,8 @@ TEST_F(VorlHtlcDecoy, TheSellersRefundTakesItsOwnLock) {
 
 TEST_F(VorlHtlcDecoy, AClaimSkipsALockAlreadySpent) {
   // The decoy claimed by whoever knew the secret, recognised by its key image alone.
-  ledger::Transaction claimed = test::tx_of({test::plain_output("pq_vorl_x", "00")}, ledger::tx_type::HTLCClaim{secret});
+  ledger::Transaction claimed =
+      test::tx_of({test::plain_output("pq_vorl_x", "00")}, ledger::tx_type::HTLCClaim{secret});
   ledger::TransactionInput in;
   in.pq_ring_signature.key_image = ledger::htlc_spend_key_image("CLAIM_", secret, decoy.kyber_capsule);
   claimed.inputs.push_back(in);

@@ -6,10 +6,10 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
-#include <asio/write.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
 #include <atomic>
 #include <chrono>
 #include <future>

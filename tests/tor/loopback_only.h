@@ -29,8 +29,8 @@ inline std::string loopback_only_problem() {
 }  // namespace vorl::test
 
 // Fails the calling test (and returns from it) unless the namespace is loopback-only.
-#define VORL_REQUIRE_LOOPBACK_ONLY()                                                      \
-  do {                                                                                    \
-    std::string vorl_problem_ = ::vorl::test::loopback_only_problem();                    \
+#define VORL_REQUIRE_LOOPBACK_ONLY()                                                         \
+  do {                                                                                       \
+    std::string vorl_problem_ = ::vorl::test::loopback_only_problem();                       \
     if (!vorl_problem_.empty()) FAIL() << "refusing to start a real tor: " << vorl_problem_; \
   } while (0)

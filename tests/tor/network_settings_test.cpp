@@ -12,20 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
-#include <gtest/gtest.h>
 
 #include "base/config.h"
 #include "echo_server.h"
 #include "fakes/fake_socks.h"
 #include "net/socks5_client.h"
+#include "support/error_text.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "tor/socks_bridge.h"
 #include "tor/tor_client.h"
 #include "tor/tor_process_client.h"
-#include "support/error_text.h"
 
 namespace vorl::settings {
 namespace {
@@ -56,8 +56,10 @@ struct Bad {
 };
 
 TEST_F(NetworkSettingsTest, BadValuesAreRefusedWithTheirTexts) {
-  const std::string node = "❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)";
-  const std::string socks = "❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)";
+  const std::string node =
+      "❌ Adresse du nœud invalide : une adresse .onion v3 est attendue (56 caractères a-z et 2-7, puis .onion)";
+  const std::string socks =
+      "❌ Tor déjà lancé : adresse SOCKS invalide (attendu 127.0.0.1:PORT ou localhost:PORT, sur cette machine)";
   const std::string esp = "❌ Serveur Esplora principal invalide : ";
   const std::vector<Bad> table = {
       {"node", "example.com", node},
@@ -84,7 +86,8 @@ TEST_F(NetworkSettingsTest, BadValuesAreRefusedWithTheirTexts) {
       {"bridge", "obfs4 192.0.2.3:443 ABC " + kCert, "❌ Pont n° 1 : empreinte invalide (40 chiffres hexadécimaux)"},
       {"bridge", "obfs4 192.0.2.3:443 cert=abc", "❌ Pont n° 1 : un pont obfs4 demande cert= et iat-mode="},
       {"bridge", "obfs4 192.0.2.3:443 cert=abc iat-mode=7", "❌ Pont n° 1 : iat-mode doit valoir 0, 1 ou 2"},
-      {"bridge", "obfs4 192.0.2.3:443 cert=abc iat-mode=0 junk", "❌ Pont n° 1 : paramètre invalide (attendu clé=valeur)"},
+      {"bridge", "obfs4 192.0.2.3:443 cert=abc iat-mode=0 junk",
+       "❌ Pont n° 1 : paramètre invalide (attendu clé=valeur)"},
       // What would end tor's configuration line or open a comment, quote or escape in it.
       {"bridge", kObfs4 + "\rSocksPort 0.0.0.0:9050", "❌ Pont n° 1 : caractère non permis"},
       {"bridge", kObfs4 + " x=\"y\"", "❌ Pont n° 1 : caractère non permis"},
@@ -119,7 +122,8 @@ TEST_F(NetworkSettingsTest, BadValuesAreRefusedWithTheirTexts) {
 }
 
 TEST_F(NetworkSettingsTest, GoodValuesAreKeptInTheFormTheyAreUsed) {
-  EXPECT_EQ(check_node_host(" " + std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567abcdefghijklmnopqrstuvwx.ONION")), kOnion);
+  EXPECT_EQ(check_node_host(" " + std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567abcdefghijklmnopqrstuvwx.ONION")),
+            kOnion);
   EXPECT_EQ(check_esplora_base("https://Blockstream.info/testnet/api/", true), "https://blockstream.info/testnet/api");
   EXPECT_EQ(check_esplora_base("http://" + kOnion + ":8080/api", false), "http://" + kOnion + ":8080/api");
   EXPECT_EQ(check_esplora_base("https://10.0.0.7:3002", true), "https://10.0.0.7:3002");
@@ -130,11 +134,12 @@ TEST_F(NetworkSettingsTest, GoodValuesAreKeptInTheFormTheyAreUsed) {
   EXPECT_TRUE(check_tor_socks("127.0.0.1:9050"));
   EXPECT_EQ(check_bridge_line("Bridge  " + kObfs4 + "  ", 1), kObfs4);
   EXPECT_TRUE(check_bridge_line("obfs4 [2001:db8::5]:443 " + kCert, 1));
-  EXPECT_TRUE(check_bridge_line("snowflake 192.0.2.3:80 2B280B23E1107BB62ABFC40DDCC8824814F80A72 "
-                                "fingerprint=2B280B23E1107BB62ABFC40DDCC8824814F80A72 "
-                                "url=https://snowflake-broker.torproject.net/ fronts=foursquare.com,github.com "
-                                "ice=stun:stun.l.google.com:19302,stun:stun.antisip.com:3478 utls-imitate=hellorandomizedalpn",
-                                1));
+  EXPECT_TRUE(
+      check_bridge_line("snowflake 192.0.2.3:80 2B280B23E1107BB62ABFC40DDCC8824814F80A72 "
+                        "fingerprint=2B280B23E1107BB62ABFC40DDCC8824814F80A72 "
+                        "url=https://snowflake-broker.torproject.net/ fronts=foursquare.com,github.com "
+                        "ice=stun:stun.l.google.com:19302,stun:stun.antisip.com:3478 utls-imitate=hellorandomizedalpn",
+                        1));
   auto lines = check_bridge_lines("# pasted\n\n" + kObfs4 + "\r\n  snowflake 192.0.2.4:80\n");
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (std::vector<std::string>{kObfs4, "snowflake 192.0.2.4:80"}));
@@ -153,7 +158,7 @@ TEST_F(NetworkSettingsTest, SavedPrivatelyReadBackAndAppliedAtOnce) {
   s.bridges = {kObfs4};
   ASSERT_TRUE(save(s));
   const fs::path file = home.config_dir() / "settings.json";
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   ASSERT_EQ(::stat(home.config_dir().c_str(), &st), 0);
@@ -188,7 +193,8 @@ TEST_F(NetworkSettingsTest, AFileWithBadMembersKeepsTheGoodOnesAndTheBuiltInValu
   EXPECT_EQ(loaded.errors[1], "❌ Réglage « esplora_fallback » : un texte est attendu");
   EXPECT_EQ(loaded.errors[2].rfind("❌ Tor déjà lancé", 0), 0u);
   EXPECT_EQ(loaded.errors[3], "❌ Pont n° 1 : seuls les ponts obfs4 et snowflake sont pris en charge");
-  EXPECT_NE(log.find("⚠️ [RÉGLAGES] ❌ Réglage « esplora_fallback » : un texte est attendu\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("⚠️ [RÉGLAGES] ❌ Réglage « esplora_fallback » : un texte est attendu\n"), std::string::npos)
+      << log;
   EXPECT_EQ(config::node_host(), config::default_node_host());
   EXPECT_EQ(config::esplora_primary(), "https://esplora.example/api");
   EXPECT_EQ(config::esplora_fallback(), config::default_esplora_fallback());
@@ -200,7 +206,8 @@ TEST_F(NetworkSettingsTest, AFileWithBadMembersKeepsTheGoodOnesAndTheBuiltInValu
     ::testing::internal::CaptureStdout();
     const Loaded unreadable = load();
     (void)::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(unreadable.errors, std::vector<std::string>{"⚠️ Réglages réseau illisibles : valeurs par défaut utilisées"});
+    EXPECT_EQ(unreadable.errors,
+              std::vector<std::string>{"⚠️ Réglages réseau illisibles : valeurs par défaut utilisées"});
     EXPECT_EQ(config::esplora_primary(), config::default_esplora_primary());
   }
   fs::remove(file);
@@ -228,10 +235,10 @@ TEST_F(NetworkSettingsTest, BridgesBecomeTorrcLinesThroughDebiansPrograms) {
   auto lines = bridge_torrc_lines(both);
   ::setenv("PATH", saved_path.c_str(), 1);
   ASSERT_TRUE(lines) << lines.error();
-  EXPECT_EQ(*lines, (std::vector<std::string>{"UseBridges 1",
-                                              "ClientTransportPlugin obfs4 exec " + (bin / "obfs4proxy").string(),
-                                              "ClientTransportPlugin snowflake exec " + (bin / "snowflake-client").string(),
-                                              "Bridge " + kObfs4, "Bridge snowflake 192.0.2.4:80"}));
+  EXPECT_EQ(*lines, (std::vector<std::string>{
+                        "UseBridges 1", "ClientTransportPlugin obfs4 exec " + (bin / "obfs4proxy").string(),
+                        "ClientTransportPlugin snowflake exec " + (bin / "snowflake-client").string(),
+                        "Bridge " + kObfs4, "Bridge snowflake 192.0.2.4:80"}));
   EXPECT_EQ(bridge_torrc_lines({}), std::vector<std::string>{});
 }
 

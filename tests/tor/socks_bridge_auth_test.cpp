@@ -120,9 +120,11 @@ TEST_F(SocksBridgeAuthTest, OnlyTheWalletsCredentialsOpenATunnel) {
   }
   const auto& c = wallet_bridge_credentials();
   const std::string wrong_password = std::string(c.password.size(), c.password[0] == 'a' ? 'b' : 'a');
-  for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
-           {c.user, wrong_password}, {"x", c.password}, {c.user, c.password.substr(1)}, {"", ""},
-           {c.user + c.password, ""}}) {
+  for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{{c.user, wrong_password},
+                                                                                       {"x", c.password},
+                                                                                       {c.user, c.password.substr(1)},
+                                                                                       {"", ""},
+                                                                                       {c.user + c.password, ""}}) {
     tcp::socket s = connect();
     Bytes b = auth(user, password), req = connect_request();
     b.insert(b.end(), req.begin(), req.end());

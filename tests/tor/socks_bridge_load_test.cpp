@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/connect.hpp>
+#include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
@@ -22,9 +22,9 @@
 #include "base/runtime.h"
 #include "echo_server.h"
 #include "fakes/fake_socks.h"
+#include "support/error_text.h"
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
-#include "support/error_text.h"
 
 namespace vorl::tor {
 namespace {

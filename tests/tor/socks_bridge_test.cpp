@@ -116,7 +116,8 @@ TEST_F(SocksBridgeTest, RefusalsWithoutReply) {
     const char* line;
   };
   const Case cases[] = {
-      {"ipv6", {5, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 80},
+      {"ipv6",
+       {5, 1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 80},
        "❌ [PROXY] Erreur: Type d'adresse IPv6 non supporté\n"},
       {"bind", {5, 2, 0, 1, 127, 0, 0, 1, 0, 80}, "❌ [PROXY] Erreur: Commande non supportée\n"},
       {"udp_associate", {5, 3, 0, 1, 127, 0, 0, 1, 0, 80}, "❌ [PROXY] Erreur: Commande non supportée\n"},

@@ -5,10 +5,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +24,11 @@
 #include <thread>
 
 #include "fakes/node_over_tor.h"
-#include "support/temp_home.h"
 #include "loopback_only.h"
+#include "support/error_text.h"
+#include "support/temp_home.h"
 #include "tor/tor_control.h"
 #include "tor/tor_process_client.h"
-#include "support/error_text.h"
 
 namespace vorl::tor {
 namespace {
@@ -138,7 +138,7 @@ TEST(TorProcess, SocksPortIsAUnixSocketInThePrivateFolder) {
   }
   ASSERT_TRUE(port);
   ASSERT_TRUE(fs::is_socket(socket)) << tor_logs(tor.data_dir());
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(tor.data_dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
   asio::io_context io;
@@ -266,7 +266,7 @@ TEST(TorProcess, DataFolderIsLockedPerWalletAndAbandonedOnesAreRemoved) {
   auto dir = tor_data_dir();
   ASSERT_TRUE(dir) << dir.error();
   EXPECT_EQ(*dir, parent / ("tor-" + std::to_string(::getpid())));
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(fs::exists(parent / "tor"));

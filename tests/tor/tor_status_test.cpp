@@ -70,8 +70,8 @@ TEST_F(TorStatusTest, FailedWithTheLastReason) {
   EXPECT_FALSE(test::run_task(get_tor_client()));
   (void)::testing::internal::GetCapturedStdout();
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), status("failed", 0, "Démarrage de Tor",
-                                "Impossible de démarrer Tor après 3 tentatives : échec simulé 3"));
+  EXPECT_EQ(seen.back(),
+            status("failed", 0, "Démarrage de Tor", "Impossible de démarrer Tor après 3 tentatives : échec simulé 3"));
 }
 
 TEST(TorPhaseText, TorsTagsInFrench) {

@@ -23,8 +23,8 @@
 
 #include "fakes/run_program.h"
 #include "net/http_client.h"
-#include "support/files.h"
 #include "support/error_text.h"
+#include "support/files.h"
 
 namespace {
 
@@ -82,10 +82,11 @@ struct User {
 
   // vorl-call OPTIONS COMMAND ARGS as this user; the {"ok"}/{"error"} line.
   json call(const std::string& command, const json& args = json::object(), const std::string& options = "") const {
-    auto run = vorl::test::run_program(
-        "env -u XDG_DATA_HOME HOME=" + shell_quote(home.string()) + " XDG_CONFIG_HOME=" +
-        shell_quote((home / "config").string()) + " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) + " " +
-        shell_quote(kBuild + "/vorl-call") + " " + options + " " + command + " " + shell_quote(args.dump()) + " 2>&1");
+    auto run = vorl::test::run_program("env -u XDG_DATA_HOME HOME=" + shell_quote(home.string()) +
+                                       " XDG_CONFIG_HOME=" + shell_quote((home / "config").string()) +
+                                       " XDG_CACHE_HOME=" + shell_quote((home / "cache").string()) + " " +
+                                       shell_quote(kBuild + "/vorl-call") + " " + options + " " + command + " " +
+                                       shell_quote(args.dump()) + " 2>&1");
     transcript += run.out;
     return json::parse(run.last_line(), nullptr, false);
   }
@@ -108,7 +109,8 @@ std::string esplora_option() {
 void devnet_post(const std::string& path, const json& body) {
   auto client = vorl::net::HttpClient::create({.proxy = "socks5h://" + network()["devnet_socks"].get<std::string>()});
   ASSERT_TRUE(client) << client.error();
-  auto r = client->perform({"POST", "http://" + network()["devnet_node_host"].get<std::string>() + ":8100" + path, body.dump()});
+  auto r = client->perform(
+      {"POST", "http://" + network()["devnet_node_host"].get<std::string>() + ":8100" + path, body.dump()});
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->status, 200) << r->body;
 }
@@ -151,11 +153,11 @@ TEST_F(TorNet, OwnTorRunsTheNodesCommandsAndATransferThroughTheOnionService) {
   auto balance = a.call("get_vorl_balance", {{"keys", a.keys}});
   ASSERT_EQ(balance["ok"], 50.0) << balance.dump();
   auto sent = a.call("send_vorlcoin", {{"recipientKyberHex", b.address()},
-                                        {"amount", 12.5},
-                                        {"senderDilithiumSecretHex", a.keys["dilithium_secret_hex"]},
-                                        {"senderDilithiumPublicHex", a.keys["dilithium_public_hex"]},
-                                        {"senderKyberSecretHex", a.keys["kyber_secret_hex"]},
-                                        {"senderKyberPublicHex", a.address()}});
+                                       {"amount", 12.5},
+                                       {"senderDilithiumSecretHex", a.keys["dilithium_secret_hex"]},
+                                       {"senderDilithiumPublicHex", a.keys["dilithium_public_hex"]},
+                                       {"senderKyberSecretHex", a.keys["kyber_secret_hex"]},
+                                       {"senderKyberPublicHex", a.address()}});
   ASSERT_EQ(sent["ok"], "☢️ TX ZKP ENVOYÉE !\nInputs : 1\nOutputs : 2") << sent.dump() << a.transcript;
   devnet_post("/dev/mine", {{"blocks", 1}, {"address", ""}});
   auto received = b.call("get_vorl_balance", {{"keys", b.keys}});
@@ -224,7 +226,8 @@ TEST_F(TorNet, OwnTorThroughTheObfs4BridgeAloneReadsTheBitcoinBalance) {
 // no tor and everything goes through that SOCKS port.
 TEST_F(TorNet, AnAlreadyRunningTorCarriesTheNodeAndEsploraAndNoTorIsStarted) {
   User u;
-  u.configure({{"node_host", network()["onion_host"]}, {"tor_mode", "existing"}, {"tor_socks", network()["client_socks"]}});
+  u.configure(
+      {{"node_host", network()["onion_host"]}, {"tor_mode", "existing"}, {"tor_socks", network()["client_socks"]}});
   generate(u);
   devnet_post("/dev/btc/fund", {{"address", u.keys["btc_address"]}, {"sats", 30000}});
 
@@ -342,7 +345,8 @@ TEST_F(TorNet, BootstrapProgressEventsArriveInOrder) {
   ASSERT_GE(events.size(), 3u) << u.transcript;
   EXPECT_EQ(events.front()["state"], "connecting");
   EXPECT_EQ(events.front()["phase"], "Démarrage de Tor");
-  EXPECT_EQ(events.back(), (json{{"state", "connected"}, {"progress", 100}, {"phase", "Connecté au réseau Tor"}, {"reason", ""}}));
+  EXPECT_EQ(events.back(),
+            (json{{"state", "connected"}, {"progress", 100}, {"phase", "Connecté au réseau Tor"}, {"reason", ""}}));
   int last = -1;
   std::size_t phases = 0;
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {

@@ -9,19 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "base/durable_file.h"
+#include "support/error_text.h"
 #include "support/files.h"
 #include "support/kill_at_random.h"
 #include "support/temp_home.h"
 #include "vault/vault.h"
 #include "vault/wallet_dir.h"
-#include "support/error_text.h"
 
 namespace vorl::vault {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_all;
 using test::mode_of;
+using test::read_all;
 using test::ScopedUmask;
 
 std::string record(const std::string& mnemonic) {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
 #include "support/temp_home.h"
 #include "vault/wallet_dir.h"
-#include "support/error_text.h"
 
 namespace vorl::vault {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(VaultTest, FileLayoutModeAndFreshSaltAndNonce) {
   EXPECT_TRUE(*vault_exists());
   const std::string first = read_all(vault());
   EXPECT_EQ(first.size(), 44 + std::string(kRecord).size());
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(stat(vault().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_TRUE(encrypt_vault("pw", kRecord));

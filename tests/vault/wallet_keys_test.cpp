@@ -1,7 +1,7 @@
 // The key record's start height: kept when it is a height, read as 0 (start from the beginning)
 // otherwise, and written only when there is one, so that every other record reads as before.
-#include "support/error_text.h"
 #include "vault/wallet_keys.h"
+#include "support/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,10 @@ TEST(WalletKeysStartHeight, ReadAsAHeightOrZero) {
     std::uint64_t expected;
   };
   const Case cases[] = {
-      {"a height", 1234, 1234},
-      {"the largest", 18446744073709551615ull, 18446744073709551615ull},
-      {"zero", 0, 0},
-      {"negative", -5, 0},
-      {"fractional", 12.5, 0},
-      {"text", "1234", 0},
-      {"null", nullptr, 0},
-      {"an object", nlohmann::json::object({{"h", 1}}), 0},
+      {"a height", 1234, 1234}, {"the largest", 18446744073709551615ull, 18446744073709551615ull},
+      {"zero", 0, 0},           {"negative", -5, 0},
+      {"fractional", 12.5, 0},  {"text", "1234", 0},
+      {"null", nullptr, 0},     {"an object", nlohmann::json::object({{"h", 1}}), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

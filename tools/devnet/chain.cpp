@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "base/durable_file.h"
-#include "base/large_text.h"
 #include "base/json_reader.h"
+#include "base/large_text.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "devnet/store.h"
 #include "devnet/validate.h"
-#include "ledger/record_json.h"
 #include "ledger/commitment.h"
+#include "ledger/record_json.h"
 
 namespace vorl::devnet {
 
@@ -32,7 +32,7 @@ std::int64_t now_seconds() {
 // ticket's): an empty one shared by every reward would mark them all spent with the first.
 ledger::TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
   return ledger::TransactionOutput{prefix + address, hex_encode(random_vector(32)), std::to_string(amount),
-                           ledger::commit(amount, ledger::random_blinding())};
+                                   ledger::commit(amount, ledger::random_blinding())};
 }
 
 std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : random_u64() % n; }
@@ -140,7 +140,8 @@ Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
     const std::int64_t timestamp = now_seconds();
     std::optional<ledger::Transaction> coinbase;
     if (!address.empty()) {
-      coinbase = ledger::Transaction{ledger::tx_type::Coinbase{}, {}, {reward_output("COINBASE_", address, kBlockReward)}, 0, ""};
+      coinbase = ledger::Transaction{
+          ledger::tx_type::Coinbase{}, {}, {reward_output("COINBASE_", address, kBlockReward)}, 0, ""};
     }
     // The draw sees the tickets of this block too: a ticket for block H may arrive until H is made.
     std::vector<ledger::Transaction> payouts;
@@ -150,7 +151,8 @@ Result<std::uint64_t> Chain::mine(unsigned blocks, const std::string& address) {
       const std::uint64_t pot = state_.reserve();
       if (!players.empty() && pot > 0) {
         const std::string& winner = players[random_below(players.size())];
-        payouts.push_back(ledger::Transaction{ledger::tx_type::LotteryPayout{height, winner}, {}, {reward_output("JACKPOT_", winner, pot)}, 0, ""});
+        payouts.push_back(ledger::Transaction{
+            ledger::tx_type::LotteryPayout{height, winner}, {}, {reward_output("JACKPOT_", winner, pot)}, 0, ""});
       }
     }
     Json line = Json::object();

@@ -42,7 +42,8 @@ void LedgerState::apply(const ledger::Transaction& tx, std::uint64_t height) {
     spent_.insert(key);
     if (!in.pq_ring_signature.key_image.empty()) key_images_.insert(in.pq_ring_signature.key_image);
     for (const auto& member : in.pq_ring_inputs) {
-      if (member.size() == kDilithiumPublicHexChars && ring_key_set_.insert(member).second) ring_keys_.push_back(member);
+      if (member.size() == kDilithiumPublicHexChars && ring_key_set_.insert(member).second)
+        ring_keys_.push_back(member);
     }
     for (auto& lock : locks_) {
       if (lock.output_key == key) lock.spent = true;
@@ -62,10 +63,12 @@ void LedgerState::apply(const ledger::Transaction& tx, std::uint64_t height) {
     outputs_[key] = info;
     if (height == kUnmined) unmined_outputs_.push_back(key);
     if (coinbase) supply_ = saturating_add(supply_, ledger::parse_flames(out.aes_vault).value_or(0));
-    if (info.kind == OutputKind::Reserve) reserve_ = saturating_add(reserve_, ledger::parse_flames(out.aes_vault).value_or(0));
+    if (info.kind == OutputKind::Reserve)
+      reserve_ = saturating_add(reserve_, ledger::parse_flames(out.aes_vault).value_or(0));
   }
   if (lock != nullptr && !tx.outputs.empty()) {
-    locks_.push_back(SwapLock{lock->hash, lock->timeout_block, height, commitment_key(tx.outputs[0].lattice_commitment)});
+    locks_.push_back(
+        SwapLock{lock->hash, lock->timeout_block, height, commitment_key(tx.outputs[0].lattice_commitment)});
     if (height == kUnmined) unmined_locks_.push_back(locks_.size() - 1);
   }
   if (ticket != nullptr) players_[ticket->target_block].push_back(ticket->player_pubkey);

@@ -76,7 +76,8 @@ bool parse_unsigned(std::string_view text, unsigned* out) {
 }
 
 std::filesystem::path default_data_folder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') return std::filesystem::path(xdg) / "vorl-devnet";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
+    return std::filesystem::path(xdg) / "vorl-devnet";
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local/share/vorl-devnet";
 }

@@ -38,7 +38,8 @@ bool is_miner_command_line(const std::vector<std::string>& args) {
 }
 
 Result<MinerOptions> read_miner_args(const std::vector<std::string>& args, const std::filesystem::path& default_data) {
-  if (!is_miner_command_line(args)) return fail("usage: vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]");
+  if (!is_miner_command_line(args))
+    return fail("usage: vorl-devnet PORT VORL_ADDRESS HOST:PORT [--live] [--data DIR] [--block-seconds N]");
   MinerOptions o;
   o.address = args[1];
   o.node_host = args[2].substr(0, args[2].rfind(':'));

@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "app/development_price.h"
+#include "base/durable_file.h"
 #include "base/json_reader.h"
 #include "base/mutex.h"
 #include "devnet/chain.h"
 #include "devnet/order_book.h"
 #include "devnet/price_server.h"
 #include "devnet/store.h"
-#include "base/durable_file.h"
 #include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
@@ -96,8 +96,7 @@ class FolderLock {
     std::filesystem::create_directories(folder, ec);
     fd_ = ::open((folder / "vorl-devnet.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return fail("Dossier de données inutilisable (" + folder.string() + ") : " + std::strerror(errno));
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
-      return fail("Un autre vorl-devnet utilise déjà " + folder.string());
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail("Un autre vorl-devnet utilise déjà " + folder.string());
     return {};
   }
 
@@ -131,7 +130,8 @@ struct Network::Impl {
 
 void Network::Impl::route() {
   node.set_recording(false);
-  node.set_handler("GET", "/all_transactions", [this](const ReceivedRequest& r) { return answer(r, chain->all_transactions()); });
+  node.set_handler("GET", "/all_transactions",
+                   [this](const ReceivedRequest& r) { return answer(r, chain->all_transactions()); });
   // Only what is new: "from_height=" and a decimal height; any other query reads as none.
   node.set_handler("GET", "/all_transactions?*", [this](const ReceivedRequest& r) {
     static constexpr std::string_view kQuery = "/all_transactions?from_height=";
@@ -155,8 +155,10 @@ void Network::Impl::route() {
     info["version"] = "vorl-devnet";
     return answer(r, info.dump());
   });
-  node.set_handler("GET", "/supply", [this](const ReceivedRequest& r) { return answer(r, std::to_string(chain->supply())); });
-  node.set_handler("GET", "/jackpot", [this](const ReceivedRequest& r) { return answer(r, std::to_string(chain->jackpot())); });
+  node.set_handler("GET", "/supply",
+                   [this](const ReceivedRequest& r) { return answer(r, std::to_string(chain->supply())); });
+  node.set_handler("GET", "/jackpot",
+                   [this](const ReceivedRequest& r) { return answer(r, std::to_string(chain->jackpot())); });
   node.set_handler("GET", "/get_decoys/10", [this](const ReceivedRequest& r) {
     Json keys = Json::array();
     for (auto& k : chain->decoys(10)) keys.push_back(std::move(k));
@@ -225,7 +227,8 @@ void Network::Impl::run_timer() {
   for (;;) {
     {
       MutexLock l(timer_mu);
-      if (l.wait_for(timer_cv, std::chrono::seconds(block_seconds), [this]() VORL_REQUIRES(timer_mu) { return stopping; }))
+      if (l.wait_for(timer_cv, std::chrono::seconds(block_seconds),
+                     [this]() VORL_REQUIRES(timer_mu) { return stopping; }))
         return;
     }
     auto height = chain->mine(1, miner_address);

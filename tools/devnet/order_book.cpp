@@ -29,7 +29,7 @@ void drop_expired(std::vector<swap::Order>& orders, std::int64_t now) {
 std::uint64_t trade_sats(std::uint64_t amount_flames, std::uint64_t price_sats) {
   const unsigned __int128 sats = static_cast<unsigned __int128>(amount_flames) * price_sats / 1'000'000'000u;
   return sats > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
-                                                           : static_cast<std::uint64_t>(sats);
+                                                          : static_cast<std::uint64_t>(sats);
 }
 
 Result<std::unique_ptr<OrderBook>> OrderBook::open(const std::filesystem::path& folder) {
@@ -69,7 +69,8 @@ bool OrderBook::replay(std::string_view line) {
   if (!contract || !matched.is_array() || !price.is_number_unsigned()) return false;
   for (const auto& id : matched) {
     if (!id.is_string()) return false;
-    auto it = std::find_if(orders_.begin(), orders_.end(), [&](const swap::Order& o) { return o.id == id.get<std::string>(); });
+    auto it = std::find_if(orders_.begin(), orders_.end(),
+                           [&](const swap::Order& o) { return o.id == id.get<std::string>(); });
     if (it != orders_.end()) orders_.erase(it);
   }
   swaps_.push_back(std::move(contract->front()));
@@ -91,7 +92,8 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
   auto read = swap::read_orders(list);
   if (!read || read->size() != 1) return fail("ordre illisible" + (read ? std::string() : " : " + read.error().text()));
   swap::Order order = std::move(read->front());
-  if (order.order_type != "buy" && order.order_type != "sell") return fail("le type d'ordre doit être \"buy\" ou \"sell\"");
+  if (order.order_type != "buy" && order.order_type != "sell")
+    return fail("le type d'ordre doit être \"buy\" ou \"sell\"");
   if (order.amount_flames == 0 || order.price_sats == 0) return fail("le montant et le prix doivent être positifs");
   if (order.id.empty()) return fail("l'ordre n'a pas d'identifiant");
   if (order.expires_at <= now) return fail("l'ordre a déjà expiré");
@@ -114,14 +116,10 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
   const swap::Order& buy = buying ? order : *resting;
   const swap::Order& sell = buying ? *resting : order;
   const auto secret = random_vector(32);
-  swap::SwapContract contract{buy.btc_address,
-                              buy.btc_pubkey,
-                              sell.vorl_address,
-                              sell.btc_pubkey,
-                              order.amount_flames,
-                              trade_sats(order.amount_flames, resting->price_sats),
-                              hex_encode(secret),
-                              hex_encode(crypto::blake3(secret))};
+  swap::SwapContract contract{buy.btc_address,     buy.btc_pubkey,
+                              sell.vorl_address,   sell.btc_pubkey,
+                              order.amount_flames, trade_sats(order.amount_flames, resting->price_sats),
+                              hex_encode(secret),  hex_encode(crypto::blake3(secret))};
   Json line = Json::object();
   line["swap"] = swap::to_json(contract);
   line["orders"] = Json::array({resting->id, order.id});

@@ -9,9 +9,9 @@
 #include "crypto/dilithium/dilithium3.h"
 #include "crypto/hex.h"
 #include "ledger/canonical_text.h"
-#include "ledger/owned_output.h"
 #include "ledger/commitment.h"
 #include "ledger/lattice_ring.h"
+#include "ledger/owned_output.h"
 
 namespace vorl::devnet {
 
@@ -76,16 +76,18 @@ Status check_coins(const LedgerState& state, const ledger::Transaction& tx, bool
     if (coin == nullptr) return fail("l'entrée " + n + " ne dépense aucune sortie de la chaîne");
     if (state.spent(key) || !keys.insert(key).second)
       return fail("la sortie dépensée par l'entrée " + n + " est déjà dépensée");
-    if (coin->height == kUnmined) return fail("la sortie dépensée par l'entrée " + n + " n'est pas encore dans un bloc");
+    if (coin->height == kUnmined)
+      return fail("la sortie dépensée par l'entrée " + n + " n'est pas encore dans un bloc");
     if (lock_spend) {
       if (coin->kind != OutputKind::Lock) return fail("l'entrée ne dépense pas un verrou HTLC");
       continue;
     }
-    if (coin->kind == OutputKind::Lock) return fail("un verrou HTLC ne se dépense que par un retrait ou un remboursement");
+    if (coin->kind == OutputKind::Lock)
+      return fail("un verrou HTLC ne se dépense que par un retrait ou un remboursement");
     if (coin->kind == OutputKind::Reserve) return fail("la réserve de la loterie ne se dépense pas");
     if (in.source_height != coin->height)
-      return fail("l'entrée " + n + " annonce la hauteur " + std::to_string(in.source_height) + " mais sa pièce est au bloc " +
-                  std::to_string(coin->height));
+      return fail("l'entrée " + n + " annonce la hauteur " + std::to_string(in.source_height) +
+                  " mais sa pièce est au bloc " + std::to_string(coin->height));
     if (coin->kind == OutputKind::Coinbase && state.height() - coin->height < kCoinbaseMaturity)
       return fail("la récompense de minage dépensée par l'entrée " + n + " n'est pas encore mûre (3 blocs)");
   }

@@ -42,27 +42,27 @@ namespace {
 }
 
 void kernel_poly_reduce(Poly& a) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = kernel_reduce32(a.c[i]);
 }
 
 void kernel_poly_caddq(Poly& a) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = kernel_caddq(a.c[i]);
 }
 
 void kernel_poly_add(Poly& r, const Poly& a, const Poly& b) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] + b.c[i];
 }
 
 void kernel_poly_sub(Poly& r, const Poly& a, const Poly& b) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) r.c[i] = a.c[i] - b.c[i];
 }
 
 void kernel_poly_shiftl(Poly& a) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int i = 0; i < kN; ++i) a.c[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.c[i]) << kD);
 }
 
@@ -78,7 +78,7 @@ std::int32_t kernel_poly_over(const Poly& a, std::int32_t bound) {
 }
 
 void kernel_poly_power2round(Poly& t1, Poly& t0, const Poly& a) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     const std::int32_t v = a.c[j];
     const std::int32_t hi = (v + (1 << (kD - 1)) - 1) >> kD;
@@ -88,7 +88,7 @@ VORL_D3_NO_ALIAS_LOOP
 }
 
 void kernel_poly_decompose(Poly& a1, Poly& a0, const Poly& a) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     std::int32_t low = 0;
     const std::int32_t high = kernel_decompose(low, a.c[j]);
@@ -99,7 +99,7 @@ VORL_D3_NO_ALIAS_LOOP
 
 unsigned kernel_poly_make_hint(Poly& h, const Poly& a0, const Poly& a1) {
   std::int32_t count = 0;
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     const std::int32_t lo = a0.c[j];
     const std::int32_t hi = a1.c[j];
@@ -113,7 +113,7 @@ VORL_D3_NO_ALIAS_LOOP
 
 // h in {0, 1}: the high part moves one step towards the low part's sign where h is set.
 void kernel_poly_use_hint(Poly& a, const Poly& h) {
-VORL_D3_NO_ALIAS_LOOP
+  VORL_D3_NO_ALIAS_LOOP
   for (int j = 0; j < kN; ++j) {
     std::int32_t low = 0;
     const std::int32_t high = kernel_decompose(low, a.c[j]);

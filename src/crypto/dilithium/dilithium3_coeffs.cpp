@@ -4,8 +4,8 @@
 
 #include "base/check.h"
 #include "crypto/cpu_features.h"
-#include "crypto/dilithium/dilithium3_rounding.h"
 #include "crypto/dilithium/dilithium3_coeff_kernels.h"
+#include "crypto/dilithium/dilithium3_rounding.h"
 
 namespace vorl::dilithium3::detail {
 
@@ -41,10 +41,17 @@ const CoeffKernels& coeff_kernels_avx2();
 #endif
 
 const CoeffKernels& coeff_kernels_portable() {
-  static constexpr CoeffKernels k{kernel_poly_reduce,      kernel_poly_caddq,     kernel_poly_add,
-                                  kernel_poly_sub,         kernel_poly_shiftl,    kernel_poly_over,
-                                  kernel_poly_power2round, kernel_poly_decompose, kernel_poly_make_hint,
-                                  kernel_poly_use_hint,    challenge_product_portable<std::int16_t>,
+  static constexpr CoeffKernels k{kernel_poly_reduce,
+                                  kernel_poly_caddq,
+                                  kernel_poly_add,
+                                  kernel_poly_sub,
+                                  kernel_poly_shiftl,
+                                  kernel_poly_over,
+                                  kernel_poly_power2round,
+                                  kernel_poly_decompose,
+                                  kernel_poly_make_hint,
+                                  kernel_poly_use_hint,
+                                  challenge_product_portable<std::int16_t>,
                                   challenge_product_portable<std::int32_t>};
   return k;
 }
@@ -54,7 +61,7 @@ const CoeffKernels& coeff_kernels() {
 #if defined(__x86_64__)
       crypto::cpu_path_at_least(crypto::CpuPath::avx2) ? coeff_kernels_avx2() :
 #endif
-                             coeff_kernels_portable();
+                                                       coeff_kernels_portable();
   return chosen;
 }
 

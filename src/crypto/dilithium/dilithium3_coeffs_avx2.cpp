@@ -51,10 +51,17 @@ void challenge_product_wide_avx2(Poly& r, const std::uint16_t* offsets, const st
 }  // namespace
 
 const CoeffKernels& coeff_kernels_avx2() {
-  static constexpr CoeffKernels k{kernel_poly_reduce,      kernel_poly_caddq,     kernel_poly_add,
-                                  kernel_poly_sub,         kernel_poly_shiftl,    kernel_poly_over,
-                                  kernel_poly_power2round, kernel_poly_decompose, kernel_poly_make_hint,
-                                  kernel_poly_use_hint,    challenge_product_small_avx2,
+  static constexpr CoeffKernels k{kernel_poly_reduce,
+                                  kernel_poly_caddq,
+                                  kernel_poly_add,
+                                  kernel_poly_sub,
+                                  kernel_poly_shiftl,
+                                  kernel_poly_over,
+                                  kernel_poly_power2round,
+                                  kernel_poly_decompose,
+                                  kernel_poly_make_hint,
+                                  kernel_poly_use_hint,
+                                  challenge_product_small_avx2,
                                   challenge_product_wide_avx2};
   return k;
 }

@@ -120,8 +120,8 @@ inline __m256i mont_mul(__m256i a, Factor f) {
 // a * z * 2^-32 mod q with a factor per lane.
 inline __m256i mont_mul(__m256i a, const LaneFactor& f) {
   const __m256i ao = odd(a);
-  return mont_finish(_mm256_mul_epi32(a, load(f.z)), _mm256_mul_epi32(ao, load(f.zo)),
-                     _mm256_mul_epi32(a, load(f.zq)), _mm256_mul_epi32(ao, load(f.zqo)));
+  return mont_finish(_mm256_mul_epi32(a, load(f.z)), _mm256_mul_epi32(ao, load(f.zo)), _mm256_mul_epi32(a, load(f.zq)),
+                     _mm256_mul_epi32(ao, load(f.zqo)));
 }
 
 // Cooley-Tukey butterfly: (lo, hi) <- (lo + z hi, lo - z hi).

@@ -48,8 +48,7 @@ static_assert(kZetas[1] == 25847 && kZetas[2] == -2608894 && kZetas[255] == 1976
 constexpr std::int32_t kInvScale = 41978;
 
 [[gnu::always_inline]] inline std::int32_t kernel_mont(std::int64_t a) {
-  const auto t = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) *
-                                           static_cast<std::uint32_t>(kQInv));
+  const auto t = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(kQInv));
   return static_cast<std::int32_t>((a - static_cast<std::int64_t>(t) * kQ) >> 32);
 }
 

@@ -46,7 +46,8 @@ void pack_poly(std::uint8_t* out, const Poly& a, Map map) {
       for (int t = 0; t < Layout::kGroup; ++t) {
         word |= static_cast<Word>(static_cast<std::uint32_t>(map(a.c[g * Layout::kGroup + t]))) << (t * Bits);
       }
-      for (int k = 0; k < Layout::kGroupBytes; ++k) out[g * Layout::kGroupBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
+      for (int k = 0; k < Layout::kGroupBytes; ++k)
+        out[g * Layout::kGroupBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }
   } else {
     std::uint64_t acc = 0;
@@ -71,7 +72,8 @@ void unpack_poly(Poly& a, const std::uint8_t* in, Map map) {
     using Word = typename Layout::Word;
     for (int g = 0; g < kN / Layout::kGroup; ++g) {
       Word word = 0;
-      for (int k = 0; k < Layout::kGroupBytes; ++k) word |= static_cast<Word>(in[g * Layout::kGroupBytes + k]) << (8 * k);
+      for (int k = 0; k < Layout::kGroupBytes; ++k)
+        word |= static_cast<Word>(in[g * Layout::kGroupBytes + k]) << (8 * k);
       for (int t = 0; t < Layout::kGroup; ++t) {
         a.c[g * Layout::kGroup + t] = map(static_cast<std::int32_t>((word >> (t * Bits)) & Layout::kMask));
       }
@@ -108,8 +110,8 @@ std::int32_t eta_fields_out_of_range(const std::uint8_t* in) {
 
 }  // namespace
 
-void pack_public_key(std::span<std::uint8_t, kPackedPublicKeyBytes> pk,
-                     std::span<const std::uint8_t, kSeedBytes> rho, const PolyVecK& t1) {
+void pack_public_key(std::span<std::uint8_t, kPackedPublicKeyBytes> pk, std::span<const std::uint8_t, kSeedBytes> rho,
+                     const PolyVecK& t1) {
   std::copy(rho.begin(), rho.end(), pk.begin());
   for (int i = 0; i < kK; ++i) pack_poly<10>(pk.data() + kSeedBytes + i * kPolyT1Bytes, t1[i], kIdentity);
 }
@@ -169,9 +171,7 @@ void pack_w1(std::span<std::uint8_t, kK * kPolyW1Bytes> out, const PolyVecK& w1)
   for (int i = 0; i < kK; ++i) pack_poly<4>(out.data() + i * kPolyW1Bytes, w1[i], kIdentity);
 }
 
-void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
-  unpack_poly<20>(z, in.data(), kZMap);
-}
+void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) { unpack_poly<20>(z, in.data(), kZMap); }
 
 void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
 #if defined(__x86_64__)
@@ -184,8 +184,7 @@ void unpack_z(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in) {
 }
 
 void pack_signature(std::span<std::uint8_t, kPackedSignatureBytes> sig,
-                    std::span<const std::uint8_t, kCTildeBytes> c_tilde, const PolyVecL& z,
-                    const PolyVecK& h) {
+                    std::span<const std::uint8_t, kCTildeBytes> c_tilde, const PolyVecL& z, const PolyVecK& h) {
   std::uint8_t* out = std::copy(c_tilde.begin(), c_tilde.end(), sig.data());
   for (const auto& p : z) {
     pack_poly<20>(out, p, kZMap);

@@ -23,8 +23,8 @@ struct SecretKeyParts {
 };
 
 // pk = rho || t1 (10 bits per coefficient). t1 coefficients must be in [0, 1023].
-void pack_public_key(std::span<std::uint8_t, kPackedPublicKeyBytes> pk,
-                     std::span<const std::uint8_t, kSeedBytes> rho, const PolyVecK& t1);
+void pack_public_key(std::span<std::uint8_t, kPackedPublicKeyBytes> pk, std::span<const std::uint8_t, kSeedBytes> rho,
+                     const PolyVecK& t1);
 
 // Inverse of pack_public_key; every byte string decodes.
 void unpack_public_key(std::array<std::uint8_t, kSeedBytes>& rho, PolyVecK& t1,
@@ -35,8 +35,7 @@ void pack_secret_key(std::span<std::uint8_t, kPackedSecretKeyBytes> sk, const Se
 
 // Decodes sk into parts. Returns false when some packed s1/s2 coefficient lies outside
 // [-eta, eta] (parts then hold garbage, still to be wiped). Reveals only that verdict.
-[[nodiscard]] bool unpack_secret_key(SecretKeyParts& parts,
-                                     std::span<const std::uint8_t, kPackedSecretKeyBytes> sk);
+[[nodiscard]] bool unpack_secret_key(SecretKeyParts& parts, std::span<const std::uint8_t, kPackedSecretKeyBytes> sk);
 
 // Encodes the high parts w1 (coefficients in [0, 15], 4 bits each).
 void pack_w1(std::span<std::uint8_t, kK * kPolyW1Bytes> out, const PolyVecK& w1);
@@ -49,13 +48,11 @@ void unpack_z_portable(Poly& z, std::span<const std::uint8_t, kPolyZBytes> in);
 // sig = c_tilde || z || hint. z coefficients in (-gamma1, gamma1], h in {0, 1} with at most
 // omega ones. Branches on h, which is public once the signature is released.
 void pack_signature(std::span<std::uint8_t, kPackedSignatureBytes> sig,
-                    std::span<const std::uint8_t, kCTildeBytes> c_tilde, const PolyVecL& z,
-                    const PolyVecK& h);
+                    std::span<const std::uint8_t, kCTildeBytes> c_tilde, const PolyVecL& z, const PolyVecK& h);
 
 // Decodes a signature. Returns false when the hint encoding is not the unique canonical one
 // (counts decreasing or above omega, indices not strictly increasing, non-zero padding).
-[[nodiscard]] bool unpack_signature(std::array<std::uint8_t, kCTildeBytes>& c_tilde, PolyVecL& z,
-                                    PolyVecK& h,
+[[nodiscard]] bool unpack_signature(std::array<std::uint8_t, kCTildeBytes>& c_tilde, PolyVecL& z, PolyVecK& h,
                                     std::span<const std::uint8_t, kPackedSignatureBytes> sig);
 
 }  // namespace vorl::dilithium3::detail

@@ -34,8 +34,7 @@ inline constexpr std::size_t kPolyW1Bytes = 128;  // 4 bits
 inline constexpr std::size_t kPackedPublicKeyBytes = kSeedBytes + kK * kPolyT1Bytes;
 inline constexpr std::size_t kPackedSecretKeyBytes =
     2 * kSeedBytes + kTrBytes + kL * kPolyEtaBytes + kK * kPolyEtaBytes + kK * kPolyT0Bytes;
-inline constexpr std::size_t kPackedSignatureBytes =
-    kCTildeBytes + kL * kPolyZBytes + kOmega + kK;
+inline constexpr std::size_t kPackedSignatureBytes = kCTildeBytes + kL * kPolyZBytes + kOmega + kK;
 
 static_assert(kPackedPublicKeyBytes == 1952);
 static_assert(kPackedSecretKeyBytes == 4032);

@@ -13,8 +13,7 @@ inline constexpr std::int32_t kQInv = 58728449;   // q^-1 mod 2^32
 
 // Returns r with r = a * 2^-32 mod q and -q < r < q, for -2^31 q <= a <= 2^31 q.
 [[nodiscard]] constexpr std::int32_t montgomery_reduce(std::int64_t a) {
-  const auto t = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) *
-                                           static_cast<std::uint32_t>(kQInv));
+  const auto t = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(kQInv));
   return static_cast<std::int32_t>((a - static_cast<std::int64_t>(t) * kQ) >> 32);
 }
 
@@ -25,8 +24,6 @@ inline constexpr std::int32_t kQInv = 58728449;   // q^-1 mod 2^32
 }
 
 // Returns a + q when a is negative, else a.
-[[nodiscard]] constexpr std::int32_t caddq(std::int32_t a) {
-  return a + ((a >> 31) & kQ);
-}
+[[nodiscard]] constexpr std::int32_t caddq(std::int32_t a) { return a + ((a >> 31) & kQ); }
 
 }  // namespace vorl::dilithium3::detail

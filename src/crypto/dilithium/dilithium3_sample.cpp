@@ -204,7 +204,7 @@ void expand_matrix(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho) {
   }
   // Five blocks give the 256 coefficients with probability above 99%; more come on demand.
   sample_batched<5, kShake128Rate, false>(out.data(), nonces.data(), kK * kL, rho,
-                                   [](Poly& p, auto& s) { take_uniform(p, s); });
+                                          [](Poly& p, auto& s) { take_uniform(p, s); });
 }
 
 namespace {
@@ -253,7 +253,10 @@ void expand_matrix_with(Matrix& a, std::span<const std::uint8_t, kSeedBytes> rho
   std::array<crypto::SpongeJob, kMaxJobs> jobs;
   const std::size_t n = side.size();
   for (std::size_t k = 0; k < n; ++k)
-    jobs[k] = {.in = side[k].in, .out = side[k].out, .suffix = 0x1f, .prefix = side[k].prefix,
+    jobs[k] = {.in = side[k].in,
+               .out = side[k].out,
+               .suffix = 0x1f,
+               .prefix = side[k].prefix,
                .after_previous = side[k].after_previous};
   MatrixStreams streams(a, rho);
   crypto::detail::run_lanes_x4(std::span(jobs).first(n), streams);
@@ -267,7 +270,7 @@ void expand_secrets(PolyVecL& s1, PolyVecK& s2, std::span<const std::uint8_t, kC
     nonces[i] = static_cast<std::uint16_t>(i);
   }
   sample_batched<2, kShake256Rate, true>(out.data(), nonces.data(), kL + kK, seed,
-                                   [](Poly& p, auto& s) { take_eta(p, s); });
+                                         [](Poly& p, auto& s) { take_eta(p, s); });
 }
 
 void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std::uint16_t kappa) {
@@ -277,7 +280,8 @@ void expand_mask(PolyVecL& y, std::span<const std::uint8_t, kCrhBytes> seed, std
     out[i] = &y[i];
     nonces[i] = static_cast<std::uint16_t>(kL * kappa + i);
   }
-  sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kL, seed, [](Poly& p, auto& s) { take_mask(p, s); });
+  sample_batched<5, kShake256Rate, true>(out.data(), nonces.data(), kL, seed,
+                                         [](Poly& p, auto& s) { take_mask(p, s); });
 }
 
 MaskSampler::MaskSampler(std::span<const std::uint8_t, kCrhBytes> seed) {

@@ -24,35 +24,35 @@ void keccak_f1600(std::uint64_t state[25]) noexcept;
 // squeeze is a programming error: the data is ignored (the checked builds
 // stop the process). The state is wiped when the object is destroyed.
 class Keccak {
-public:
-    [[nodiscard]] static Keccak sha3_256() noexcept { return Keccak(136, 0x06); }
-    [[nodiscard]] static Keccak sha3_512() noexcept { return Keccak(72, 0x06); }
-    [[nodiscard]] static Keccak shake128() noexcept { return Keccak(168, 0x1f); }
-    [[nodiscard]] static Keccak shake256() noexcept { return Keccak(136, 0x1f); }
+ public:
+  [[nodiscard]] static Keccak sha3_256() noexcept { return Keccak(136, 0x06); }
+  [[nodiscard]] static Keccak sha3_512() noexcept { return Keccak(72, 0x06); }
+  [[nodiscard]] static Keccak shake128() noexcept { return Keccak(168, 0x1f); }
+  [[nodiscard]] static Keccak shake256() noexcept { return Keccak(136, 0x1f); }
 
-    Keccak(const Keccak&) noexcept = default;
-    Keccak& operator=(const Keccak&) noexcept = default;
-    ~Keccak();
+  Keccak(const Keccak&) noexcept = default;
+  Keccak& operator=(const Keccak&) noexcept = default;
+  ~Keccak();
 
     // Absorbs `data` (any length, including zero).
-    void absorb(std::span<const std::uint8_t> data) noexcept;
+  void absorb(std::span<const std::uint8_t> data) noexcept;
 
     // Writes the next out.size() bytes of the output stream into `out`.
-    void squeeze(std::span<std::uint8_t> out) noexcept;
+  void squeeze(std::span<std::uint8_t> out) noexcept;
 
     // Rate of the sponge in bytes (168 for SHAKE128, 136 for SHAKE256 and
     // SHA3-256, 72 for SHA3-512).
-    [[nodiscard]] std::size_t rate() const noexcept { return rate_; }
+  [[nodiscard]] std::size_t rate() const noexcept { return rate_; }
 
-private:
-    Keccak(std::size_t rate, std::uint8_t suffix) noexcept;
-    void finish() noexcept;
+ private:
+  Keccak(std::size_t rate, std::uint8_t suffix) noexcept;
+  void finish() noexcept;
 
-    std::uint64_t state_[25];
-    std::size_t rate_;
-    std::size_t pos_;        // byte offset inside the current block
-    std::uint8_t suffix_;    // domain bits plus the first padding bit
-    bool squeezing_;
+  std::uint64_t state_[25];
+  std::size_t rate_;
+  std::size_t pos_;        // byte offset inside the current block
+  std::uint8_t suffix_;    // domain bits plus the first padding bit
+  bool squeezing_;
 };
 
 // Returns SHA3-256(data).

@@ -16,41 +16,37 @@ namespace vorl::crypto {
 namespace {
 
 struct Avx2Lane {
-    static __m256i bxor(__m256i x, __m256i y) { return _mm256_xor_si256(x, y); }
-    static __m256i xor5(__m256i a, __m256i b, __m256i c, __m256i d, __m256i e) {
-        return _mm256_xor_si256(_mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), e);
+  static __m256i bxor(__m256i x, __m256i y) { return _mm256_xor_si256(x, y); }
+  static __m256i xor5(__m256i a, __m256i b, __m256i c, __m256i d, __m256i e) {
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)), e);
+  }
+  template <int n>
+  static __m256i rotl(__m256i x) {
+    if constexpr (n == 0) {
+      return x;
+    } else if constexpr (n == 8) {
+      const __m256i rot8 = _mm256_setr_epi8(7, 0, 1, 2, 3, 4, 5, 6, 15, 8, 9, 10, 11, 12, 13, 14, 7, 0, 1, 2, 3, 4, 5,
+                                            6, 15, 8, 9, 10, 11, 12, 13, 14);
+      return _mm256_shuffle_epi8(x, rot8);
+    } else if constexpr (n == 56) {
+      const __m256i rot56 = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8, 1, 2, 3, 4, 5, 6, 7,
+                                             0, 9, 10, 11, 12, 13, 14, 15, 8);
+      return _mm256_shuffle_epi8(x, rot56);
+    } else {
+      return _mm256_or_si256(_mm256_slli_epi64(x, n), _mm256_srli_epi64(x, 64 - n));
     }
-    template <int n>
-    static __m256i rotl(__m256i x) {
-        if constexpr (n == 0) {
-            return x;
-        } else if constexpr (n == 8) {
-            const __m256i rot8 = _mm256_setr_epi8(7, 0, 1, 2, 3, 4, 5, 6, 15, 8, 9, 10, 11, 12, 13, 14,
-                                                  7, 0, 1, 2, 3, 4, 5, 6, 15, 8, 9, 10, 11, 12, 13, 14);
-            return _mm256_shuffle_epi8(x, rot8);
-        } else if constexpr (n == 56) {
-            const __m256i rot56 = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8,
-                                                   1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8);
-            return _mm256_shuffle_epi8(x, rot56);
-        } else {
-            return _mm256_or_si256(_mm256_slli_epi64(x, n), _mm256_srli_epi64(x, 64 - n));
-        }
-    }
-    static __m256i chi(__m256i b0, __m256i b1, __m256i b2) {
-        return _mm256_xor_si256(b0, _mm256_andnot_si256(b1, b2));
-    }
-    static __m256i iota(__m256i x, std::uint64_t rc) {
-        return _mm256_xor_si256(x, _mm256_set1_epi64x(static_cast<long long>(rc)));
-    }
+  }
+  static __m256i chi(__m256i b0, __m256i b1, __m256i b2) { return _mm256_xor_si256(b0, _mm256_andnot_si256(b1, b2)); }
+  static __m256i iota(__m256i x, std::uint64_t rc) {
+    return _mm256_xor_si256(x, _mm256_set1_epi64x(static_cast<long long>(rc)));
+  }
 };
 
-
 [[gnu::always_inline]] inline void permute_x4_in_registers(KeccakX4State& state) noexcept {
-    __m256i a[25];
-    for (int i = 0; i < 25; ++i)
-        a[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(state.lanes[i]));
-    detail::keccak_p1600_rounds<__m256i, Avx2Lane>(a);
-    for (int i = 0; i < 25; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(state.lanes[i]), a[i]);
+  __m256i a[25];
+  for (int i = 0; i < 25; ++i) a[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(state.lanes[i]));
+  detail::keccak_p1600_rounds<__m256i, Avx2Lane>(a);
+  for (int i = 0; i < 25; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(state.lanes[i]), a[i]);
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ inline constexpr std::size_t kCiphertextBytes = 1088;
 inline constexpr std::size_t kSharedSecretBytes = 32;
 
 struct KeyPair {
-    std::vector<std::uint8_t> public_key;  // 1184 bytes
-    vorl::SecureBytes secret_key;          // 2400 bytes
+  std::vector<std::uint8_t> public_key;  // 1184 bytes
+  vorl::SecureBytes secret_key;          // 2400 bytes
 };
 
 struct Encapsulation {
-    std::vector<std::uint8_t> ciphertext;                       // 1088 bytes
-    std::array<std::uint8_t, kSharedSecretBytes> shared_secret;  // wipe after use
+  std::vector<std::uint8_t> ciphertext;                       // 1088 bytes
+  std::array<std::uint8_t, kSharedSecretBytes> shared_secret;  // wipe after use
 };
 
 // Returns a fresh key pair, its seeds (d, z) drawn from the OS generator
@@ -75,21 +75,21 @@ struct Encapsulation {
 // t and the matrix A regenerated from rho, H(ek) and z. Use it to try many
 // capsules against one key. Move-only; its memory is wiped on destruction.
 class ExpandedSecretKey {
-public:
+ public:
     // Checks and expands a 2400-byte secret key. Returns nullopt on a wrong
     // size or a failed hash check (as decaps()).
-    [[nodiscard]] static std::optional<ExpandedSecretKey> from_secret_key(std::span<const std::uint8_t> secret_key);
+  [[nodiscard]] static std::optional<ExpandedSecretKey> from_secret_key(std::span<const std::uint8_t> secret_key);
 
-    ExpandedSecretKey(ExpandedSecretKey&&) noexcept;
-    ExpandedSecretKey& operator=(ExpandedSecretKey&&) noexcept;
-    ExpandedSecretKey(const ExpandedSecretKey&) = delete;
-    ExpandedSecretKey& operator=(const ExpandedSecretKey&) = delete;
-    ~ExpandedSecretKey();
+  ExpandedSecretKey(ExpandedSecretKey&&) noexcept;
+  ExpandedSecretKey& operator=(ExpandedSecretKey&&) noexcept;
+  ExpandedSecretKey(const ExpandedSecretKey&) = delete;
+  ExpandedSecretKey& operator=(const ExpandedSecretKey&) = delete;
+  ~ExpandedSecretKey();
 
     // The shared secret of `ciphertext`, exactly as decaps() with the
     // original secret key (implicit rejection included). Cannot fail.
-    [[nodiscard]] std::array<std::uint8_t, kSharedSecretBytes> decaps(
-        std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept;
+  [[nodiscard]] std::array<std::uint8_t, kSharedSecretBytes> decaps(
+      std::span<const std::uint8_t, kCiphertextBytes> ciphertext) const noexcept;
 
     // Trial decapsulation, for finding which of many capsules were made for this
     // key: up to four ciphertexts (more are ignored) at once. Bit n of the
@@ -102,18 +102,18 @@ public:
     // discipline: only a caller that reveals anyway which capsules were for
     // this key (a wallet finding its coins: a wrong secret would open nothing
     // either) may branch on it. Others use decaps().
-    [[nodiscard]] unsigned trial_decaps(
-        std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
-        std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept;
+  [[nodiscard]] unsigned trial_decaps(
+      std::span<const std::span<const std::uint8_t, kCiphertextBytes>> ciphertexts,
+      std::span<std::array<std::uint8_t, kSharedSecretBytes>, 4> secrets) const noexcept;
 
     // The 1184-byte public key embedded in the secret key.
-    [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
+  [[nodiscard]] std::span<const std::uint8_t, kPublicKeyBytes> public_key() const noexcept;
 
-private:
-    struct State;  // defined in mlkem768.cpp
+ private:
+  struct State;  // defined in mlkem768.cpp
 
-    explicit ExpandedSecretKey(std::unique_ptr<State> state) noexcept;
-    std::unique_ptr<State> state_;  // never null except after a move
+  explicit ExpandedSecretKey(std::unique_ptr<State> state) noexcept;
+  std::unique_ptr<State> state_;  // never null except after a move
 };
 
 }  // namespace vorl::mlkem768

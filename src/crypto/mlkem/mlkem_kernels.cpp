@@ -7,16 +7,16 @@ namespace {
 
 const Kernels& select_kernels() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-    if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) return kAvx2Kernels;
+  if (crypto::cpu_path_at_least(crypto::CpuPath::avx2)) return kAvx2Kernels;
 #endif
-    return kPortableKernels;
+  return kPortableKernels;
 }
 
 }  // namespace
 
 const Kernels& active_kernels() noexcept {
-    static const Kernels& chosen = select_kernels();
-    return chosen;
+  static const Kernels& chosen = select_kernels();
+  return chosen;
 }
 
 }  // namespace vorl::mlkem768::detail

@@ -16,8 +16,8 @@ namespace vorl::mlkem768::detail {
 // The encryption key with everything derived from it: t_hat decoded and the
 // matrix regenerated from rho, transposed as encryption uses it.
 struct PkePublic {
-    PolyVec t_hat;
-    PolyMat a_transposed;
+  PolyVec t_hat;
+  PolyMat a_transposed;
 };
 
 // Decodes ek (1184 bytes) into `out`. Coefficients are reduced mod q; the

@@ -9,7 +9,7 @@ void ntt(Poly& p) noexcept { active_kernels().ntt(p); }
 void invntt_tomont(Poly& p) noexcept { active_kernels().invntt_tomont(p); }
 
 void basemul_acc(Poly& out, const Poly* a, const Poly* b, int k) noexcept {
-    active_kernels().basemul_acc(out, a, b, k);
+  active_kernels().basemul_acc(out, a, b, k);
 }
 
 void compress(std::uint16_t out[kN], const Poly& p, int d) noexcept { active_kernels().compress(out, p, d); }

@@ -25,7 +25,7 @@ inline constexpr std::size_t kCtBytes = kCompressedUBytes + kCompressedVBytes;  
 // A polynomial of R_q. Which domain and coefficient order it is in is a
 // property of the variable (see mlkem_ntt.h), not of the type.
 struct alignas(32) Poly {
-    std::int16_t c[kN];
+  std::int16_t c[kN];
 };
 using PolyVec = std::array<Poly, kK>;
 using PolyMat = std::array<PolyVec, kK>;

@@ -50,21 +50,21 @@ void poly_to_message(std::uint8_t msg[32], const Poly& p) noexcept;
 // Scalar definition that the vector kernels are tested against.
 [[nodiscard]] inline std::uint32_t compress_coeff(std::uint32_t x, int d) noexcept {
     // floor(n / q) == (n * ceil(2^35 / q)) >> 35 for every n < 2^23.
-    const std::uint64_t n = (static_cast<std::uint64_t>(x) << d) + (kQ / 2);
-    return static_cast<std::uint32_t>((n * 10321340u) >> 35) & ((1u << d) - 1);
+  const std::uint64_t n = (static_cast<std::uint64_t>(x) << d) + (kQ / 2);
+  return static_cast<std::uint32_t>((n * 10321340u) >> 35) & ((1u << d) - 1);
 }
 
 // Decompress_d(y) = round(q * y / 2^d) for y < 2^d.
 [[nodiscard]] inline std::int16_t decompress_coeff(std::uint32_t y, int d) noexcept {
-    return static_cast<std::int16_t>((y * kQ + (1u << (d - 1))) >> d);
+  return static_cast<std::int16_t>((y * kQ + (1u << (d - 1))) >> d);
 }
 
 // The representative of x in [0, q), for any int16 x.
 [[nodiscard]] inline std::int16_t freeze(std::int16_t x) noexcept {
-    const std::int32_t t = (20159 * static_cast<std::int32_t>(x) + (1 << 25)) >> 26;
-    std::int16_t r = static_cast<std::int16_t>(x - t * kQ);  // in (-q/2, q/2]
-    r = static_cast<std::int16_t>(r + ((r >> 15) & kQ));
-    return r;
+  const std::int32_t t = (20159 * static_cast<std::int32_t>(x) + (1 << 25)) >> 26;
+  std::int16_t r = static_cast<std::int16_t>(x - t * kQ);  // in (-q/2, q/2]
+  r = static_cast<std::int16_t>(r + ((r >> 15) & kQ));
+  return r;
 }
 
 }  // namespace vorl::mlkem768::detail
