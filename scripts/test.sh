@@ -9,6 +9,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 ./scripts/setup.sh --with-fuzzing
+# The C++ layout (.clang-format): a file laid out otherwise fails here, before any build.
+./scripts/check-format.sh
 
 jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,8 +32,6 @@ cmake --build build-asan -j"$jobs"
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= \
   -DCMAKE_C_FLAGS_DEBUG= -DVORL_BUILD_SHELL=OFF -DVORL_BUILD_UI=OFF
 cmake --build build-clang -j"$jobs" --target vorl_commands vorl-call vorl_devnet
-# The C++ layout check (scripts/check-format.sh) is not run yet: it joins here once the code has
-# been formatted in one commit of its own.
 
 export VORL_TESTVECTORS_DIR="${VORL_TESTVECTORS_DIR:-$root/../shared/testvectors}"
 # Full stacks on allocation, so that the leak suppressions can see the frames they name.
