@@ -155,6 +155,11 @@ struct World {
     auto r = client->perform({"GET", std::string("http://") + devnet::kNodeHost + ":8100/all_transactions", ""});
     return r && r->status == 200 ? r->body : std::string();
   }
+
+  // The wallet's Kyber key, expanded as the scan takes it.
+  mlkem768::ExpandedSecretKey scan_key() const {
+    return *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
+  }
 };
 
 // The network of state.range(0) outputs, made on first use, its SOCKS stand-in in use.
@@ -165,6 +170,15 @@ const World& world(benchmark::State& state) {
   if (w->error.empty()) w->use();
   else state.SkipWithError(w->error.c_str());
   return *w;
+}
+
+// The node's answer for the parts measured from memory; empty, the run skipped, when there is
+// no network or no answer.
+std::string served_body(benchmark::State& state, const World& w) {
+  if (!w.error.empty()) return {};
+  std::string body = w.body();
+  if (body.empty()) state.SkipWithError("no answer from the node");
+  return body;
 }
 
 void per_output(benchmark::State& state, std::size_t body_bytes) {
@@ -204,10 +218,9 @@ BENCHMARK(BM_GetVorlBalance) VORL_CHAIN_SIZES;
 // opened.
 void BM_ScanFileWriteRead(benchmark::State& state) {
   const World& w = world(state);
-  if (!w.error.empty()) return;
-  const std::string body = w.body();
-  const auto key =
-      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  const std::string body = served_body(state, w);
+  if (body.empty()) return;
+  const auto key = w.scan_key();
   ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
   if (!scan.feed(body)) {
     state.SkipWithError("unreadable ledger");
@@ -264,58 +277,45 @@ BENCHMARK(BM_DownloadLibcurl) VORL_CHAIN_SIZES;
 
 void BM_Parse(benchmark::State& state) {
   const World& w = world(state);
-  if (!w.error.empty()) return;
-  const std::string body = w.body();
-  if (body.empty()) {
-    state.SkipWithError("no answer from the node");
-    return;
-  }
+  const std::string body = served_body(state, w);
+  if (body.empty()) return;
   for (auto _ : state) benchmark::DoNotOptimize(ledger::parse_ledger(body, ledger::LedgerDetail::Outputs));
   per_output(state, body.size());
 }
 BENCHMARK(BM_Parse) VORL_CHAIN_SIZES;
 
-// Parse + trial openings on every core: the ledger scan alone.
-void BM_Scan(benchmark::State& state) {
+// A scan of the node's answer from memory, `scan(body, key, address)` each run.
+template <class Scan>
+void measure_scan(benchmark::State& state, Scan scan) {
   const World& w = world(state);
-  if (!w.error.empty()) return;
-  const std::string body = w.body();
-  if (body.empty()) {
-    state.SkipWithError("no answer from the node");
-    return;
-  }
-  const auto key =
-      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
+  const std::string body = served_body(state, w);
+  if (body.empty()) return;
+  const auto key = w.scan_key();
   for (auto _ : state) {
-    auto ledger = ledger::scan_ledger(body, key, w.keys.vorl_address, 0);
+    auto ledger = scan(body, key, w.keys.vorl_address);
     if (!ledger) state.SkipWithError("unreadable ledger");
     benchmark::DoNotOptimize(ledger);
   }
   per_output(state, body.size());
+}
+
+// Parse + trial openings on every core: the ledger scan alone.
+void BM_Scan(benchmark::State& state) {
+  measure_scan(state, [](const std::string& body, const auto& key, const std::string& address) {
+    return ledger::scan_ledger(body, key, address, 0);
+  });
 }
 BENCHMARK(BM_Scan) VORL_CHAIN_SIZES;
 
 // The streamed scan alone (reading + openings while the text is fed in pieces of 256 KiB, as
 // the exchange hands them over), from memory.
 void BM_StreamScan(benchmark::State& state) {
-  const World& w = world(state);
-  if (!w.error.empty()) return;
-  const std::string body = w.body();
-  if (body.empty()) {
-    state.SkipWithError("no answer from the node");
-    return;
-  }
-  const auto key =
-      *mlkem768::ExpandedSecretKey::from_secret_key(std::span(w.ours.secret_key.data(), w.ours.secret_key.size()));
-  for (auto _ : state) {
-    ledger::LedgerStreamScan scan(key, w.keys.vorl_address, 0);
+  measure_scan(state, [](const std::string& body, const auto& key, const std::string& address) {
+    ledger::LedgerStreamScan scan(key, address, 0);
     for (std::size_t at = 0; at < body.size(); at += 256 * 1024)
       if (!scan.feed(std::string_view(body).substr(at, 256 * 1024))) break;
-    auto ledger = scan.finish();
-    if (!ledger) state.SkipWithError("unreadable ledger");
-    benchmark::DoNotOptimize(ledger);
-  }
-  per_output(state, body.size());
+    return scan.finish();
+  });
 }
 BENCHMARK(BM_StreamScan) VORL_CHAIN_SIZES;
 
