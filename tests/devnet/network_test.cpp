@@ -35,24 +35,54 @@ std::string get(const std::string& path, const std::string& extra_headers = "") 
          "\r\n";
 }
 
+// A development network with `blocks` blocks mined, reached through its SOCKS stand-in.
+class MinedNetwork {
+ public:
+  MinedNetwork(const devnet::NetworkOptions& options, int blocks) {
+    auto started = devnet::Network::start(options);
+    if (!started) {
+      error_ = started.error().text();
+      return;
+    }
+    network_ = std::move(*started);
+    const auto endpoints = nlohmann::json::parse(network_->endpoints());
+    const std::string socks = endpoints["socks"];
+    port_ = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
+    const std::string mine = R"({"blocks":)" + std::to_string(blocks) + R"(,"address":"ab"})";
+    const std::string mined = fetch(
+        "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+        "application/json\r\nContent-Length: " +
+        std::to_string(mine.size()) + "\r\n\r\n" + mine);
+    if (mined.find("200 OK") == std::string::npos) error_ = "mining refused: " + mined;
+  }
+
+  // Empty once the network runs with its blocks mined.
+  const std::string& error() const { return error_; }
+
+  // Every byte of the node's answer to `request`.
+  std::string fetch(std::string request) const { return test::run_task(exchange(port_, std::move(request))); }
+
+  // The entries the node answers to GET `path`, read as the wallet reads them.
+  nlohmann::json list(const std::string& path) const {
+    auto body = node::read_node_response(fetch(get(path)));
+    EXPECT_TRUE(body) << body.error();
+    return body ? nlohmann::json::parse(*body) : nlohmann::json();
+  }
+
+ private:
+  std::unique_ptr<devnet::Network> network_;
+  std::uint16_t port_ = 0;
+  std::string error_;
+};
+
 // Tests ask for a chunked answer to check the wallet's de-chunking against a real node: the
 // chunked answer carries the same ledger list as the plain one.
 TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
-  auto network = devnet::Network::start({.block_seconds = 0});
-  ASSERT_TRUE(network) << network.error();
-  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
-  const std::string socks = endpoints["socks"];
-  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
+  const MinedNetwork network({.block_seconds = 0}, 2);
+  ASSERT_EQ(network.error(), "");
 
-  const std::string mine = R"({"blocks":2,"address":"ab"})";
-  const std::string mined = test::run_task(exchange(
-      port,
-      "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-          std::to_string(mine.size()) + "\r\n\r\n" + mine));
-  ASSERT_NE(mined.find("200 OK"), std::string::npos) << mined;
-
-  const std::string plain = test::run_task(exchange(port, get("/all_transactions")));
-  const std::string chunked = test::run_task(exchange(port, get("/all_transactions", "X-Devnet-Chunked: 1\r\n")));
+  const std::string plain = network.fetch(get("/all_transactions"));
+  const std::string chunked = network.fetch(get("/all_transactions", "X-Devnet-Chunked: 1\r\n"));
   EXPECT_EQ(plain.find("Transfer-Encoding: chunked"), std::string::npos);
   EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
   EXPECT_TRUE(chunked.ends_with("0\r\n\r\n"));
@@ -68,24 +98,9 @@ TEST(DevnetNetwork, AChunkedAnswerCarriesTheSameListAsThePlainOne) {
 // Only what is new: the entries from a height on, in the list's order; a query it does not
 // understand reads as the whole list.
 TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
-  auto network = devnet::Network::start({.block_seconds = 0});
-  ASSERT_TRUE(network) << network.error();
-  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
-  const std::string socks = endpoints["socks"];
-  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
-  const std::string mine = R"({"blocks":4,"address":"ab"})";
-  ASSERT_NE(test::run_task(exchange(port,
-                                    "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-                                    "application/json\r\nContent-Length: " +
-                                        std::to_string(mine.size()) + "\r\n\r\n" + mine))
-                .find("200 OK"),
-            std::string::npos);
-  const auto list = [&](const std::string& path) {
-    auto body = node::read_node_response(test::run_task(exchange(port, get(path))));
-    EXPECT_TRUE(body) << body.error();
-    return body ? nlohmann::json::parse(*body) : nlohmann::json();
-  };
-  const auto all = list("/all_transactions");
+  const MinedNetwork network({.block_seconds = 0}, 4);
+  ASSERT_EQ(network.error(), "");
+  const auto all = network.list("/all_transactions");
   ASSERT_EQ(all.size(), 4u);
   const struct {
     const char* query;
@@ -95,7 +110,7 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
                {"?from_height=+3", 0}, {"?from_height=", 0},  {"?to=3", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    const auto got = list(std::string("/all_transactions") + c.query);
+    const auto got = network.list(std::string("/all_transactions") + c.query);
     EXPECT_EQ(got, nlohmann::json(
                        std::vector<nlohmann::json>(all.begin() + static_cast<std::ptrdiff_t>(c.first), all.end())));
   }
@@ -103,26 +118,11 @@ TEST(DevnetNetwork, FromHeightAnswersTheEntriesFromThatHeightOn) {
 
 // A network started to ignore the query answers it with the whole list.
 TEST(DevnetNetwork, IgnoringFromHeightAnswersTheWholeList) {
-  auto network = devnet::Network::start({.block_seconds = 0, .ignore_from_height = true});
-  ASSERT_TRUE(network) << network.error();
-  const auto endpoints = nlohmann::json::parse((*network)->endpoints());
-  const std::string socks = endpoints["socks"];
-  const auto port = static_cast<std::uint16_t>(std::stoi(socks.substr(socks.rfind(':') + 1)));
-  const std::string mine = R"({"blocks":3,"address":"ab"})";
-  ASSERT_NE(test::run_task(exchange(port,
-                                    "POST /dev/mine HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-                                    "application/json\r\nContent-Length: " +
-                                        std::to_string(mine.size()) + "\r\n\r\n" + mine))
-                .find("200 OK"),
-            std::string::npos);
-  const auto list = [&](const std::string& path) {
-    auto body = node::read_node_response(test::run_task(exchange(port, get(path))));
-    EXPECT_TRUE(body) << body.error();
-    return body ? nlohmann::json::parse(*body) : nlohmann::json();
-  };
-  const auto all = list("/all_transactions");
+  const MinedNetwork network({.block_seconds = 0, .ignore_from_height = true}, 3);
+  ASSERT_EQ(network.error(), "");
+  const auto all = network.list("/all_transactions");
   ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(list("/all_transactions?from_height=3"), all);
+  EXPECT_EQ(network.list("/all_transactions?from_height=3"), all);
 }
 
 }  // namespace
