@@ -148,14 +148,26 @@ double balance(const Devnet& net, const Wallet& w) {
   return b.value("ok", -1.0);
 }
 
+// send_vorlcoin's arguments for `vorl` from `from` to the address `to`.
+json send_args(const Wallet& from, const std::string& to, double vorl) {
+  return {{"recipientKyberHex", to},
+          {"amount", vorl},
+          {"senderDilithiumSecretHex", from.keys["dilithium_secret_hex"]},
+          {"senderDilithiumPublicHex", from.keys["dilithium_public_hex"]},
+          {"senderKyberSecretHex", from.keys["kyber_secret_hex"]},
+          {"senderKyberPublicHex", from.address()}};
+}
+
 json send(const Devnet& net, const Wallet& from, const Wallet& to, double vorl) {
-  return net.call(from.home, "send_vorlcoin",
-                  {{"recipientKyberHex", to.address()},
-                   {"amount", vorl},
-                   {"senderDilithiumSecretHex", from.keys["dilithium_secret_hex"]},
-                   {"senderDilithiumPublicHex", from.keys["dilithium_public_hex"]},
-                   {"senderKyberSecretHex", from.keys["kyber_secret_hex"]},
-                   {"senderKyberPublicHex", from.address()}});
+  return net.call(from.home, "send_vorlcoin", send_args(from, to.address(), vorl));
+}
+
+// `vorl` of `w`'s locked to itself under `hash` until `timeout` blocks past the lock's block.
+json lock_vorl(const Devnet& net, const Wallet& w, double vorl, const json& hash, std::uint64_t timeout) {
+  json args = send_args(w, w.address(), vorl);
+  args["htlcHashHex"] = hash;
+  args["htlcTimeout"] = timeout;
+  return net.call(w.home, "send_vorlcoin", args);
 }
 
 void mine(const Devnet& net, unsigned blocks, const std::string& address = "") {
@@ -183,6 +195,63 @@ std::int64_t btc_sats(const Devnet& net, const Wallet& w) {
   auto b = net.call(w.home, "get_btc_balance", {{"masterSeedHex", w.keys["master_seed_hex"]}});
   EXPECT_TRUE(b.contains("ok")) << b.dump();
   return std::llround(b.value("ok", -1.0) * 1e8);
+}
+
+// Wallets for a trade on a new network: the seller's coins at block 1, then (with `other`)
+// another wallet's at block 2, three blocks more, and 1,000,000 sats for the buyer.
+void set_up_trade(const Devnet& net, Wallet& buyer, Wallet& seller, Wallet* other = nullptr) {
+  ASSERT_NO_FATAL_FAILURE(generate(net, buyer));
+  ASSERT_NO_FATAL_FAILURE(generate(net, seller));
+  if (other) {
+    ASSERT_NO_FATAL_FAILURE(generate(net, *other));
+  }
+  ASSERT_NO_FATAL_FAILURE(mine(net, 1, seller.address()));
+  if (other) {
+    ASSERT_NO_FATAL_FAILURE(mine(net, 1, other->address()));
+  }
+  ASSERT_NO_FATAL_FAILURE(mine(net, 3));
+  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", buyer.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
+}
+
+// The seller's order for 2 VORL at 0.0001 BTC, then the buyer's that meets it: the answer of
+// get_active_swaps as the buyer then reads it.
+json match_orders(const Devnet& net, const Wallet& buyer, const Wallet& seller) {
+  for (const auto& [w, type] : {std::pair{&seller, "sell"}, std::pair{&buyer, "buy"}}) {
+    auto placed = net.call(w->home, "submit_order",
+                           {{"orderType", type},
+                            {"amount", 2.0},
+                            {"price", 0.0001},
+                            {"btcAddress", w->keys["btc_address"]},
+                            {"btcPubkey", w->keys["btc_pubkey_hex"]},
+                            {"vorlAddress", w->address()}});
+    EXPECT_TRUE(placed.contains("ok")) << placed.dump();
+  }
+  return net.call(buyer.home, "get_active_swaps",
+                  {{"btcAddress", buyer.keys["btc_address"]}, {"vorlAddress", buyer.address()}});
+}
+
+// The swap `s`'s Bitcoin contract (refund after 144 blocks), as `w` computes it.
+json create_htlc(const Devnet& net, const Wallet& w, const json& s) {
+  return net.call(w.home, "create_btc_htlc",
+                  {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+                   {"sellerPubkeyHex", s["seller_btc_pubkey"]},
+                   {"secretHex", s["htlc_secret"]},
+                   {"locktime", 144}});
+}
+
+json fund_htlc(const Devnet& net, const Wallet& buyer, const json& htlc_address, double btc) {
+  return net.call(
+      buyer.home, "send_btc_to_htlc",
+      {{"masterSeedHex", buyer.keys["master_seed_hex"]}, {"htlcAddress", htlc_address}, {"amountBtc", btc}});
+}
+
+// claim_btc_swap's or refund_btc_swap's arguments: `w` spends the contract of swap `s`.
+json btc_spend_args(const Wallet& w, const json& htlc_address, const json& s) {
+  return {{"masterSeedHex", w.keys["master_seed_hex"]},
+          {"htlcAddress", htlc_address},
+          {"secretHex", s["htlc_secret"]},
+          {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
+          {"sellerPubkeyHex", s["seller_btc_pubkey"]}};
 }
 
 class DevnetProgram : public ::testing::Test {
@@ -320,27 +389,9 @@ TEST_F(DevnetProgram, TwoWalletsPayEachOtherAndSpentCoinsStaySpentWithoutTheSpen
 TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeout) {
   Devnet net(data);
   Wallet a, b, c;  // a buys 2 VORL with BTC, b sells them; c locks coins and takes them back
-  generate(net, a);
-  generate(net, b);
-  generate(net, c);
-  mine(net, 1, b.address());
-  mine(net, 1, c.address());
-  mine(net, 3);
-  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
+  ASSERT_NO_FATAL_FAILURE(set_up_trade(net, a, b, &c));
 
-  const auto order = [&](const Wallet& w, const char* type) {
-    return net.call(w.home, "submit_order",
-                    {{"orderType", type},
-                     {"amount", 2.0},
-                     {"price", 0.0001},
-                     {"btcAddress", w.keys["btc_address"]},
-                     {"btcPubkey", w.keys["btc_pubkey_hex"]},
-                     {"vorlAddress", w.address()}});
-  };
-  ASSERT_TRUE(order(b, "sell").contains("ok"));
-  ASSERT_TRUE(order(a, "buy").contains("ok"));
-  auto swaps =
-      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  auto swaps = match_orders(net, a, b);
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
   EXPECT_EQ(s["seller_vorl_address"], b.address());
@@ -364,15 +415,9 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_EQ(sa["vorl"]["locked"], false);
 
   // The buyer funds the Bitcoin contract; the seller locks the VORL.
-  auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]},
-                        {"locktime", 144}});
+  auto htlc = create_htlc(net, a, s);
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
-  auto funded =
-      net.call(a.home, "send_btc_to_htlc",
-               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded = fund_htlc(net, a, htlc["ok"], 0.0002);
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
   ASSERT_EQ(net.post("/dev/btc/mine", {{"blocks", 1}}).first, 200);
   std::tie(sa, sb) = states("wait", "lock_vorl");
@@ -386,15 +431,7 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_EQ(
       sb["next"],
       "Verrouillez vos VORL (étape 2). L'acheteur pourra reprendre ses BTC dans 143 blocs (environ 23 h 50 min).");
-  auto locked = net.call(b.home, "send_vorlcoin",
-                         {{"recipientKyberHex", b.address()},
-                          {"amount", 2.0},
-                          {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
-                          {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]},
-                          {"senderKyberPublicHex", b.address()},
-                          {"htlcHashHex", s["htlc_hash"]},
-                          {"htlcTimeout", 144}});
+  auto locked = lock_vorl(net, b, 2.0, s["htlc_hash"], 144);
   ASSERT_EQ(locked["ok"], "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.")
       << locked.dump();
   mine(net, 1);
@@ -405,12 +442,7 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
   EXPECT_EQ(sa["next"], "Les VORL du vendeur sont verrouillés : réclamez-les (étape 4).");
 
   // The seller takes the BTC with the secret; the buyer the VORL with the same secret.
-  auto btc_claim = net.call(b.home, "claim_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]},
-                             {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]},
-                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  auto btc_claim = net.call(b.home, "claim_btc_swap", btc_spend_args(b, htlc["ok"], s));
   ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
   std::tie(sa, sb) = states("claim_vorl", "done");
   EXPECT_EQ(sb["btc"]["claimed"], true);
@@ -450,15 +482,7 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
 
   // A lock taken back: refused until the chain is 144 blocks past the lock's block.
   const std::string hash(64, 'c');
-  auto c_lock = net.call(c.home, "send_vorlcoin",
-                         {{"recipientKyberHex", c.address()},
-                          {"amount", 1.0},
-                          {"senderDilithiumSecretHex", c.keys["dilithium_secret_hex"]},
-                          {"senderDilithiumPublicHex", c.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", c.keys["kyber_secret_hex"]},
-                          {"senderKyberPublicHex", c.address()},
-                          {"htlcHashHex", hash},
-                          {"htlcTimeout", 144}});
+  auto c_lock = lock_vorl(net, c, 1.0, hash, 144);
   ASSERT_TRUE(c_lock.contains("ok")) << c_lock.dump();
   mine(net, 1);
   const json refund_args = {{"hash", hash}, {"vorlAddress", c.address()}, {"amount", 1.0}};
@@ -483,41 +507,18 @@ TEST_F(DevnetProgram, AnAtomicSwapSettlesOnBothChainsAndARefundWaitsForItsTimeou
 TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins) {
   Devnet net(data);
   Wallet a, b, d;  // a buys, b sells, d meddles
-  generate(net, a);
-  generate(net, b);
-  generate(net, d);
-  mine(net, 1, b.address());
-  mine(net, 1, d.address());
-  mine(net, 3);
-  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
-  for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
-    auto placed = net.call(w->home, "submit_order",
-                           {{"orderType", type},
-                            {"amount", 2.0},
-                            {"price", 0.0001},
-                            {"btcAddress", w->keys["btc_address"]},
-                            {"btcPubkey", w->keys["btc_pubkey_hex"]},
-                            {"vorlAddress", w->address()}});
-    ASSERT_TRUE(placed.contains("ok")) << placed.dump();
-  }
-  auto swaps =
-      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  ASSERT_NO_FATAL_FAILURE(set_up_trade(net, a, b, &d));
+  auto swaps = match_orders(net, a, b);
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
-  auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]},
-                        {"locktime", 144}});
+  auto htlc = create_htlc(net, a, s);
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
 
   // Dust first: not the trade's amount, the seller waits.
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 400}}).first, 200);
   json sb = swap_status(net, b, swaps["ok"]);
   EXPECT_EQ(sb["next_action"], "wait") << sb.dump();
-  auto funded =
-      net.call(a.home, "send_btc_to_htlc",
-               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded = fund_htlc(net, a, htlc["ok"], 0.0002);
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
   EXPECT_EQ(swap_status(net, b, swaps["ok"])["next_action"], "wait");  // not confirmed yet
   mine_btc(net, 1);
@@ -526,29 +527,13 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
   EXPECT_EQ(sb["btc"]["confirmed_unspent_sats"], 20400);
 
   // The decoy: d locks a little under the same hash before b, never to be refunded.
-  auto decoy = net.call(d.home, "send_vorlcoin",
-                        {{"recipientKyberHex", d.address()},
-                         {"amount", 0.001},
-                         {"senderDilithiumSecretHex", d.keys["dilithium_secret_hex"]},
-                         {"senderDilithiumPublicHex", d.keys["dilithium_public_hex"]},
-                         {"senderKyberSecretHex", d.keys["kyber_secret_hex"]},
-                         {"senderKyberPublicHex", d.address()},
-                         {"htlcHashHex", s["htlc_hash"]},
-                         {"htlcTimeout", 4'000'000'000ull}});
+  auto decoy = lock_vorl(net, d, 0.001, s["htlc_hash"], 4'000'000'000ull);
   ASSERT_TRUE(decoy.contains("ok")) << decoy.dump();
   mine(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
   EXPECT_EQ(sb["vorl"]["locked"], false) << sb.dump();  // d's lock is not b's
   EXPECT_EQ(sb["next_action"], "lock_vorl");
-  auto locked = net.call(b.home, "send_vorlcoin",
-                         {{"recipientKyberHex", b.address()},
-                          {"amount", 2.0},
-                          {"senderDilithiumSecretHex", b.keys["dilithium_secret_hex"]},
-                          {"senderDilithiumPublicHex", b.keys["dilithium_public_hex"]},
-                          {"senderKyberSecretHex", b.keys["kyber_secret_hex"]},
-                          {"senderKyberPublicHex", b.address()},
-                          {"htlcHashHex", s["htlc_hash"]},
-                          {"htlcTimeout", 144}});
+  auto locked = lock_vorl(net, b, 2.0, s["htlc_hash"], 144);
   ASSERT_TRUE(locked.contains("ok")) << locked.dump();
   mine(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
@@ -558,12 +543,7 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
 
   // More dust after the buyer: the seller's claim takes all three outputs in one transaction.
   ASSERT_EQ(net.post("/dev/btc/fund", {{"address", htlc["ok"]}, {"sats", 500}}).first, 200);
-  auto btc_claim = net.call(b.home, "claim_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]},
-                             {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]},
-                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  auto btc_claim = net.call(b.home, "claim_btc_swap", btc_spend_args(b, htlc["ok"], s));
   ASSERT_TRUE(btc_claim.contains("ok")) << btc_claim.dump();
   mine_btc(net, 1);
   sb = swap_status(net, b, swaps["ok"]);
@@ -594,34 +574,13 @@ TEST_F(DevnetProgram, DustAndADecoyLockNeitherHoldTheSellerNorTakeTheBuyersCoins
 TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
   Devnet net(data);
   Wallet a, b;  // a buys with BTC; b sells and never locks
-  generate(net, a);
-  generate(net, b);
-  mine(net, 1, b.address());
-  mine(net, 3);
-  ASSERT_EQ(net.post("/dev/btc/fund", {{"address", a.keys["btc_address"]}, {"sats", 1'000'000}}).first, 200);
-  for (const auto& [w, type] : {std::pair{&b, "sell"}, std::pair{&a, "buy"}}) {
-    auto placed = net.call(w->home, "submit_order",
-                           {{"orderType", type},
-                            {"amount", 2.0},
-                            {"price", 0.0001},
-                            {"btcAddress", w->keys["btc_address"]},
-                            {"btcPubkey", w->keys["btc_pubkey_hex"]},
-                            {"vorlAddress", w->address()}});
-    ASSERT_TRUE(placed.contains("ok")) << placed.dump();
-  }
-  auto swaps =
-      net.call(a.home, "get_active_swaps", {{"btcAddress", a.keys["btc_address"]}, {"vorlAddress", a.address()}});
+  ASSERT_NO_FATAL_FAILURE(set_up_trade(net, a, b));
+  auto swaps = match_orders(net, a, b);
   ASSERT_EQ(swaps["ok"].size(), 1u) << swaps.dump();
   const json s = swaps["ok"][0];
-  auto htlc = net.call(a.home, "create_btc_htlc",
-                       {{"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                        {"sellerPubkeyHex", s["seller_btc_pubkey"]},
-                        {"secretHex", s["htlc_secret"]},
-                        {"locktime", 144}});
+  auto htlc = create_htlc(net, a, s);
   ASSERT_TRUE(htlc.contains("ok")) << htlc.dump();
-  auto funded =
-      net.call(a.home, "send_btc_to_htlc",
-               {{"masterSeedHex", a.keys["master_seed_hex"]}, {"htlcAddress", htlc["ok"]}, {"amountBtc", 0.0002}});
+  auto funded = fund_htlc(net, a, htlc["ok"], 0.0002);
   ASSERT_TRUE(funded.contains("ok")) << funded.dump();
 
   // Unconfirmed, then deeper with each block: the wait shrinks.
@@ -636,20 +595,11 @@ TEST_F(DevnetProgram, AStalledSwapIsRefundedToTheBuyerOnceTheWaitIsOver) {
   }
   EXPECT_NE(swap_status(net, a, swaps["ok"])["next"].get<std::string>().find("43 blocs (environ 7 h 10 min)"),
             std::string::npos);
-  const json refund_args = {{"masterSeedHex", a.keys["master_seed_hex"]},
-                            {"htlcAddress", htlc["ok"]},
-                            {"secretHex", s["htlc_secret"]},
-                            {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                            {"sellerPubkeyHex", s["seller_btc_pubkey"]}};
+  const json refund_args = btc_spend_args(a, htlc["ok"], s);
   auto early = net.call(a.home, "refund_btc_swap", refund_args);
   EXPECT_EQ(early["error"], "Remboursement possible dans 43 blocs (environ 7 h 10 min).") << early.dump();
   // The seller's wallet cannot take the buyer's refund.
-  auto not_buyer = net.call(b.home, "refund_btc_swap",
-                            {{"masterSeedHex", b.keys["master_seed_hex"]},
-                             {"htlcAddress", htlc["ok"]},
-                             {"secretHex", s["htlc_secret"]},
-                             {"buyerPubkeyHex", s["buyer_btc_pubkey"]},
-                             {"sellerPubkeyHex", s["seller_btc_pubkey"]}});
+  auto not_buyer = net.call(b.home, "refund_btc_swap", btc_spend_args(b, htlc["ok"], s));
   EXPECT_EQ(not_buyer["error"], "Ce portefeuille n'est pas l'acheteur de ce swap.") << not_buyer.dump();
 
   mine_btc(net, 43);
