@@ -1,6 +1,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { HISTORY, KEYS, ORDERS, PRICE, SWAPS, SWAP_STATUS, launchBrowser, openPage, openUnlocked, startServer } from './harness.mjs';
+import { REFRESH_ORDER } from '../test/fixtures/page_cases.mjs';
 
 let server;
 let browser;
@@ -322,16 +323,7 @@ describe('live refresh', () => {
     await h.page.click('[data-nav=history]');
     await h.until(async () => (await h.callsOf('get_network_info')).length === 1, 'refresh');
     const order = (await h.calls()).map((c) => c.cmd);
-    assert.deepEqual(order, [
-      'get_vorl_balance',
-      'get_history',
-      'get_btc_balance',
-      'get_dark_pool',
-      'get_active_swaps',
-      'get_total_supply',
-      'get_current_jackpot',
-      'get_network_info',
-    ]);
+    assert.deepEqual(order, REFRESH_ORDER);
     const calls = await h.calls();
     assert.deepEqual(calls[4].args, { btcAddress: KEYS.btc_address, vorlAddress: KEYS.vorl_address });
     assert.deepEqual(calls[2].args, { masterSeedHex: KEYS.master_seed_hex });

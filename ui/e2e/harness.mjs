@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { swapStatus } from '../test/fixtures/page_cases.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // VORL_UI_DIST names another build output (the build folder's own copy of the page).
@@ -150,24 +151,8 @@ export const SWAPS = [
 
 // What get_swap_status answers for SWAPS: the buyer's contract funded and waiting for the
 // seller's VORL, the seller's VORL locked, the third not ours, the fourth past its lock.
-const status = (swap, btc, vorl, role, next, next_action) => ({
-  htlc_hash: swap.htlc_hash,
-  role,
-  btc: {
-    address: 'tb1qhtlcaddress',
-    error: null,
-    funded_sats: 0,
-    confirmations: null,
-    unspent_sats: 0,
-    claimed: false,
-    refunded: false,
-    refund_in_blocks: null,
-    ...btc,
-  },
-  vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
-  next,
-  next_action,
-});
+const status = (swap, btc, vorl, role, next, next_action) =>
+  swapStatus({ htlc_hash: swap.htlc_hash, role, btc: { address: 'tb1qhtlcaddress', ...btc }, vorl, next, next_action });
 export const SWAP_STATUS = [
   status(
     SWAPS[0],

@@ -30,6 +30,7 @@ import {
   type SwapContract,
   type HistoryStatusKind,
 } from '../src/format';
+import { swapStatus } from './fixtures/page_cases.mjs';
 
 const swap = (over: Partial<SwapContract> = {}): SwapContract => ({
   buyer_btc_address: 'tb1qbuyer',
@@ -133,24 +134,8 @@ describe('swap roles', () => {
 });
 
 describe('swap steps done', () => {
-  const st = (btc: Partial<SwapStatus['btc']>, vorl: Partial<SwapStatus['vorl']>, next_action = 'wait'): SwapStatus => ({
-    htlc_hash: 'dd'.repeat(32),
-    role: 'buyer',
-    btc: {
-      address: 'tb1q',
-      error: null,
-      funded_sats: 0,
-      confirmations: null,
-      unspent_sats: 0,
-      claimed: false,
-      refunded: false,
-      refund_in_blocks: null,
-      ...btc,
-    },
-    vorl: { locked: false, lock_height: null, claimed: false, refunded: false, refund_in_blocks: null, ...vorl },
-    next: '',
-    next_action,
-  });
+  const st = (btc: Partial<SwapStatus['btc']>, vorl: Partial<SwapStatus['vorl']>, next_action = 'wait'): SwapStatus =>
+    swapStatus({ htlc_hash: 'dd'.repeat(32), role: 'buyer', btc, vorl, next_action });
   it.each([
     ['lock_btc', st({ funded_sats: 400, unspent_sats: 400 }, {}), false], // a stranger's dust is not the funding
     ['lock_btc', st({ funded_sats: 100_000, unspent_sats: 100_000 }, {}), true],

@@ -1,7 +1,7 @@
 // A stand-in backend behind the page's real bridge: it answers each command from a table
 // (a value, an error text, or an answer held until released), records every call in order, and
 // pushes events as the window does. Each test loads the page's modules afresh over a new one.
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 
 type Answer = { ok: unknown } | { error: string };
 
@@ -40,6 +40,18 @@ export const SENDER = {
   senderDilithiumPublicHex: KEYS.dilithium_public_hex,
   senderKyberSecretHex: KEYS.kyber_secret_hex,
   senderKyberPublicHex: KEYS.vorl_address,
+};
+
+/** A swap in which the open wallet (KEYS) is the buyer. */
+export const BUYING_SWAP = {
+  buyer_btc_address: KEYS.btc_address,
+  buyer_btc_pubkey: KEYS.btc_pubkey_hex,
+  seller_vorl_address: 'b2'.repeat(8),
+  seller_btc_pubkey: '03' + '11'.repeat(32),
+  vorl_amount_flames: 2_000_000_000,
+  btc_amount_sats: 100_000,
+  htlc_secret: 'ab'.repeat(32),
+  htlc_hash: 'cd'.repeat(32),
 };
 
 /** What an open wallet's readings answer unless a test says otherwise. */
@@ -114,6 +126,26 @@ export function installBackend(): FakeBackend {
   };
 }
 
+/**
+ * What every test of the calling file runs in: fake timers (the flows' polls and the notices'
+ * lifetimes run only when a test says), with `fetch` the stand-in for the price request, with
+ * `quietErrors` no console.error output (for flows that log a failure they survive). Undone
+ * after each test, with the backend loadPage() stubbed in.
+ */
+export function fakeBackend(setup: { fetch?: () => Promise<unknown>; quietErrors?: boolean } = {}): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    if (setup.fetch) vi.stubGlobal('fetch', setup.fetch);
+    if (setup.quietErrors) vi.spyOn(console, 'error').mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.clearAllTimers();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
+}
+
 /** The page's modules, loaded afresh over a new fake backend. */
 export async function loadPage() {
   vi.resetModules();
@@ -134,4 +166,12 @@ export async function loadPage() {
     backend.calls.length = 0;
   };
   return { backend, store, session, sync, wallet, orders, swaps, lottery, confirm, notices, unlocked };
+}
+
+/** The page unlocked with the default answers, its calls and notices so far cleared. */
+export async function openedPage() {
+  const p = await loadPage();
+  await p.unlocked();
+  p.store.ui.patch({ notices: [] });
+  return p;
 }

@@ -1,22 +1,8 @@
 // The order book's and the lottery's flows against the fake backend.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KEYS, SENDER, loadPage, settle } from './fake_backend';
+import { describe, expect, it } from 'vitest';
+import { KEYS, SENDER, fakeBackend, openedPage, settle } from './fake_backend';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function opened() {
-  const p = await loadPage();
-  await p.unlocked();
-  p.store.ui.patch({ notices: [] });
-  return p;
-}
+fakeBackend();
 
 const ORDER = {
   id: 'o1',
@@ -31,7 +17,7 @@ const ORDER = {
 
 describe('orders', () => {
   it('places an order at the implied price, then shows the book again', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('submit_order', null);
     p.backend.ok('get_dark_pool', [ORDER]);
     expect(await p.orders.submitOrder({ side: 'sell', amount: '10', total: '0.001' })).toBe(true);
@@ -54,7 +40,7 @@ describe('orders', () => {
   });
 
   it('refuses an order above the balance without asking the node', async () => {
-    const p = await opened();
+    const p = await openedPage();
     expect(await p.orders.submitOrder({ side: 'sell', amount: '100', total: '0.001' })).toBe(false);
     expect(p.backend.calls).toEqual([]);
     expect(p.notices()).toHaveLength(1);
@@ -62,7 +48,7 @@ describe('orders', () => {
   });
 
   it('a refused order is not placed and says why', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.fail('submit_order', '❌ Ordre refusé');
     expect(await p.orders.submitOrder({ side: 'buy', amount: '1', total: '0.001' })).toBe(false);
     expect(p.backend.names()).toEqual(['submit_order']);
@@ -70,7 +56,7 @@ describe('orders', () => {
   });
 
   it('cancels an order and shows the book; a failure says "Erreur : "', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('cancel_order', 'ok');
     p.backend.hold('cancel_order');
     const done = p.orders.cancelOrder(ORDER);
@@ -91,7 +77,7 @@ describe('orders', () => {
 
 describe('lottery', () => {
   it('buys a ticket: 10 VORL less, the jackpot 10 VORL more', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('buy_lottery_ticket', '🎟️ Ticket acheté');
     await p.lottery.buyTicket();
     expect(p.backend.calls).toEqual([{ cmd: 'buy_lottery_ticket', args: SENDER }]);
@@ -100,7 +86,7 @@ describe('lottery', () => {
   });
 
   it('refuses without 10 VORL, and keeps the figures when the node refuses', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.store.wallet.patch({ vorlBalance: 9.99 });
     await p.lottery.buyTicket();
     expect(p.backend.calls).toEqual([]);

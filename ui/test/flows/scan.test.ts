@@ -1,17 +1,9 @@
 // The page's account of a long scan: the backend's "scan-progress" events through the real
 // bridge into the store the synchronisation screen and the sidebar read.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadPage, settle } from './fake_backend';
+import { describe, expect, it } from 'vitest';
+import { fakeBackend, loadPage, settle } from './fake_backend';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal('fetch', () => new Promise(() => {}));
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+fakeBackend({ fetch: () => new Promise(() => {}) });
 
 const RUNNING = { entries: 1200, bytes: 5_000_000, total_bytes: 20_000_000, seconds_left: 30, done: false };
 

@@ -1,16 +1,8 @@
 // Start-up, unlock, the first synchronisation and lock, against the fake backend.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KEYS, loadPage, settle } from './fake_backend';
+import { describe, expect, it, vi } from 'vitest';
+import { KEYS, fakeBackend, loadPage, settle } from './fake_backend';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.stubGlobal('fetch', () => Promise.resolve({ ok: true, json: () => Promise.resolve({ price: '97000.5' }) }));
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+fakeBackend({ fetch: () => Promise.resolve({ ok: true, json: () => Promise.resolve({ price: '97000.5' }) }) });
 
 describe('start-up', () => {
   it('asks whether a vault exists and the version, and reads the price', async () => {

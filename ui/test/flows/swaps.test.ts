@@ -1,30 +1,13 @@
 // The steps of an atomic swap against the fake backend: who may take each, what each calls in
 // which order, and what the swap view shows after it.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KEYS, SENDER, loadPage, settle } from './fake_backend';
+import { describe, expect, it } from 'vitest';
+import { BUYING_SWAP, KEYS, SENDER, fakeBackend, openedPage, settle } from './fake_backend';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
+fakeBackend();
 
-// The open wallet is the buyer of BUYING and the seller of SELLING.
-const BUYING = {
-  buyer_btc_address: KEYS.btc_address,
-  buyer_btc_pubkey: KEYS.btc_pubkey_hex,
-  seller_vorl_address: 'b2'.repeat(8),
-  seller_btc_pubkey: '03' + '11'.repeat(32),
-  vorl_amount_flames: 2_000_000_000,
-  btc_amount_sats: 100_000,
-  htlc_secret: 'ab'.repeat(32),
-  htlc_hash: 'cd'.repeat(32),
-};
+// The open wallet is the buyer of BUYING_SWAP and the seller of SELLING.
 const SELLING = {
-  ...BUYING,
+  ...BUYING_SWAP,
   buyer_btc_address: 'tb1qother',
   buyer_btc_pubkey: '02' + '22'.repeat(32),
   seller_vorl_address: KEYS.vorl_address,
@@ -32,17 +15,15 @@ const SELLING = {
   htlc_hash: 'ef'.repeat(32),
 };
 const CONTRACT = {
-  buyerPubkeyHex: BUYING.buyer_btc_pubkey,
-  sellerPubkeyHex: BUYING.seller_btc_pubkey,
-  secretHex: BUYING.htlc_secret,
+  buyerPubkeyHex: BUYING_SWAP.buyer_btc_pubkey,
+  sellerPubkeyHex: BUYING_SWAP.seller_btc_pubkey,
+  secretHex: BUYING_SWAP.htlc_secret,
   locktime: 144,
 };
 
 async function opened() {
-  const p = await loadPage();
-  await p.unlocked();
-  p.store.ui.patch({ notices: [] });
-  p.store.swaps.patch({ activeSwaps: [BUYING, SELLING] });
+  const p = await openedPage();
+  p.store.swaps.patch({ activeSwaps: [BUYING_SWAP, SELLING] });
   p.backend.ok('create_btc_htlc', 'tb1qhtlc');
   return p;
 }
@@ -51,7 +32,7 @@ describe('buyer', () => {
   it('locks the BTC once confirmed: the contract address, the payment, then the state read again', async () => {
     const p = await opened();
     p.backend.ok('send_btc_to_htlc', 'txid');
-    const done = p.swaps.buyerLockBtc(BUYING);
+    const done = p.swaps.buyerLockBtc(BUYING_SWAP);
     await settle();
     expect(p.confirm.asking()?.text).toContain('0.001');
     await p.confirm.accept();
@@ -60,16 +41,16 @@ describe('buyer', () => {
     expect(p.backend.calls).toEqual([
       { cmd: 'create_btc_htlc', args: CONTRACT },
       { cmd: 'send_btc_to_htlc', args: { masterSeedHex: KEYS.master_seed_hex, htlcAddress: 'tb1qhtlc', amountBtc: 0.001 } },
-      { cmd: 'get_swap_status', args: expect.objectContaining({ swaps: [BUYING, SELLING] }) as unknown },
+      { cmd: 'get_swap_status', args: expect.objectContaining({ swaps: [BUYING_SWAP, SELLING] }) as unknown },
     ]);
-    expect(p.store.swaps.get().actedSwaps.has(BUYING.htlc_hash)).toBe(true);
-    expect(p.store.swaps.get().stepsSent.has(`${BUYING.htlc_hash}:lock_btc`)).toBe(true);
+    expect(p.store.swaps.get().actedSwaps.has(BUYING_SWAP.htlc_hash)).toBe(true);
+    expect(p.store.swaps.get().stepsSent.has(`${BUYING_SWAP.htlc_hash}:lock_btc`)).toBe(true);
     expect(p.notices()).toEqual([{ kind: 'success', text: 'BTC envoyés au contrat !' }]);
   });
 
   it('declined, nothing is sent and the page says the exchange was cancelled', async () => {
     const p = await opened();
-    const done = p.swaps.buyerLockBtc(BUYING);
+    const done = p.swaps.buyerLockBtc(BUYING_SWAP);
     await settle();
     p.confirm.cancel();
     await done;
@@ -88,24 +69,24 @@ describe('buyer', () => {
   it('claims the VORL, and a failed claim is not marked done', async () => {
     const p = await opened();
     p.backend.fail('claim_vorlcoin_swap', '❌ Secret refusé');
-    await p.swaps.buyerClaimVorl(BUYING);
+    await p.swaps.buyerClaimVorl(BUYING_SWAP);
     expect(p.backend.calls).toEqual([
       {
         cmd: 'claim_vorlcoin_swap',
-        args: { secret: BUYING.htlc_secret, hash: BUYING.htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 },
+        args: { secret: BUYING_SWAP.htlc_secret, hash: BUYING_SWAP.htlc_hash, vorlAddress: KEYS.vorl_address, amount: 2 },
       },
     ]);
     expect(p.store.swaps.get().actedSwaps.size).toBe(0);
     expect(p.notices()).toEqual([{ kind: 'error', text: '❌ Secret refusé' }]);
     p.backend.ok('claim_vorlcoin_swap', '✅ VORL réclamés');
-    await p.swaps.buyerClaimVorl(BUYING);
-    expect(p.store.swaps.get().stepsSent.has(`${BUYING.htlc_hash}:claim_vorl`)).toBe(true);
+    await p.swaps.buyerClaimVorl(BUYING_SWAP);
+    expect(p.store.swaps.get().stepsSent.has(`${BUYING_SWAP.htlc_hash}:claim_vorl`)).toBe(true);
   });
 
   it('refunds the BTC through the contract; the step stays offered', async () => {
     const p = await opened();
     p.backend.ok('refund_btc_swap', '✅ BTC remboursés');
-    await p.swaps.buyerRefundBtc(BUYING);
+    await p.swaps.buyerRefundBtc(BUYING_SWAP);
     expect(p.backend.calls.slice(0, 2)).toEqual([
       { cmd: 'create_btc_htlc', args: CONTRACT },
       {
@@ -113,13 +94,13 @@ describe('buyer', () => {
         args: {
           masterSeedHex: KEYS.master_seed_hex,
           htlcAddress: 'tb1qhtlc',
-          secretHex: BUYING.htlc_secret,
-          buyerPubkeyHex: BUYING.buyer_btc_pubkey,
-          sellerPubkeyHex: BUYING.seller_btc_pubkey,
+          secretHex: BUYING_SWAP.htlc_secret,
+          buyerPubkeyHex: BUYING_SWAP.buyer_btc_pubkey,
+          sellerPubkeyHex: BUYING_SWAP.seller_btc_pubkey,
         },
       },
     ]);
-    expect(p.store.swaps.get().actedSwaps.has(BUYING.htlc_hash)).toBe(true);
+    expect(p.store.swaps.get().actedSwaps.has(BUYING_SWAP.htlc_hash)).toBe(true);
     expect(p.store.swaps.get().stepsSent.size).toBe(0);
   });
 });
@@ -165,7 +146,7 @@ describe('seller', () => {
     p.store.ui.patch({ busy: true });
     await p.swaps.sellerClaimBtc(SELLING);
     await p.swaps.sellerRefund(SELLING);
-    await p.swaps.buyerClaimVorl(BUYING);
+    await p.swaps.buyerClaimVorl(BUYING_SWAP);
     expect(p.backend.calls).toEqual([]);
   });
 });
@@ -173,14 +154,14 @@ describe('seller', () => {
 describe('hiding a swap', () => {
   it('is refused before any step on it, then kept hidden across refreshes', async () => {
     const p = await opened();
-    p.swaps.hideSwap(BUYING);
+    p.swaps.hideSwap(BUYING_SWAP);
     expect(p.store.swaps.get().activeSwaps).toHaveLength(2);
     expect(p.notices()[0].kind).toBe('error');
     p.backend.ok('refund_btc_swap', 'ok');
-    await p.swaps.buyerRefundBtc(BUYING);
-    p.swaps.hideSwap(BUYING);
+    await p.swaps.buyerRefundBtc(BUYING_SWAP);
+    p.swaps.hideSwap(BUYING_SWAP);
     expect(p.store.swaps.get().activeSwaps).toEqual([SELLING]);
-    expect(JSON.parse(localStorage.getItem('hidden_swaps')!)).toEqual([BUYING.htlc_hash]);
+    expect(JSON.parse(localStorage.getItem('hidden_swaps')!)).toEqual([BUYING_SWAP.htlc_hash]);
     expect(p.notices().at(-1)).toEqual({ kind: 'success', text: "Swap nettoyé de l'interface !" });
   });
 });

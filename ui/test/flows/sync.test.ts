@@ -1,40 +1,10 @@
 // The live refresh of the open screens, the swap view's state reading and the order book's
 // poll, against the fake backend.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KEYS, loadPage, settle } from './fake_backend';
+import { describe, expect, it, vi } from 'vitest';
+import { BUYING_SWAP, KEYS, fakeBackend, loadPage, settle } from './fake_backend';
+import { REFRESH_ORDER } from '../fixtures/page_cases.mjs';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  vi.unstubAllGlobals();
-});
-
-const SWAP = {
-  buyer_btc_address: KEYS.btc_address,
-  buyer_btc_pubkey: KEYS.btc_pubkey_hex,
-  seller_vorl_address: 'b2'.repeat(8),
-  seller_btc_pubkey: '03' + '11'.repeat(32),
-  vorl_amount_flames: 2_000_000_000,
-  btc_amount_sats: 100_000,
-  htlc_secret: 'ab'.repeat(32),
-  htlc_hash: 'cd'.repeat(32),
-};
-
-const REFRESH = [
-  'get_vorl_balance',
-  'get_history',
-  'get_btc_balance',
-  'get_dark_pool',
-  'get_active_swaps',
-  'get_total_supply',
-  'get_current_jackpot',
-  'get_network_info',
-];
+fakeBackend({ quietErrors: true });
 
 describe('refresh', () => {
   it('reads every figure of the open screens in order and shows them', async () => {
@@ -42,15 +12,15 @@ describe('refresh', () => {
     await p.unlocked();
     p.backend.ok('get_vorl_balance', 50);
     p.backend.ok('get_dark_pool', [{ id: 'o1' }]);
-    p.backend.ok('get_active_swaps', [SWAP]);
+    p.backend.ok('get_active_swaps', [BUYING_SWAP]);
     p.backend.ok('get_network_info', { last_price_sats: 3000 });
     await p.sync.refresh();
-    expect(p.backend.names()).toEqual(REFRESH);
+    expect(p.backend.names()).toEqual(REFRESH_ORDER);
     expect(p.backend.calls[4].args).toEqual({ btcAddress: KEYS.btc_address, vorlAddress: KEYS.vorl_address });
     expect(p.store.wallet.get()).toMatchObject({ vorlBalance: 50, vorlPriceSats: 3000 });
     expect(p.store.market.get().orderBook).toEqual([{ id: 'o1' }]);
-    expect(p.store.swaps.get().activeSwaps).toEqual([SWAP]);
-    expect(JSON.parse(localStorage.getItem('my_swaps')!)).toEqual([SWAP]);
+    expect(p.store.swaps.get().activeSwaps).toEqual([BUYING_SWAP]);
+    expect(JSON.parse(localStorage.getItem('my_swaps')!)).toEqual([BUYING_SWAP]);
   });
 
   it('stops at the first failure and keeps what was shown', async () => {
@@ -59,7 +29,7 @@ describe('refresh', () => {
     p.backend.fail('get_btc_balance', 'Esplora hors ligne');
     p.backend.ok('get_vorl_balance', 9);
     await p.sync.refresh();
-    expect(p.backend.names()).toEqual(REFRESH.slice(0, 3));
+    expect(p.backend.names()).toEqual(REFRESH_ORDER.slice(0, 3));
     expect(p.store.wallet.get()).toMatchObject({ vorlBalance: 9, btcBalance: 0.0125 });
     expect(p.notices()).toEqual([{ kind: 'success', text: 'Synchronisation terminée, coffre ouvert !' }]);
   });
@@ -74,7 +44,7 @@ describe('refresh', () => {
     await p.sync.refresh();
     await p.backend.release('get_vorl_balance');
     await first;
-    expect(p.backend.names()).toEqual(REFRESH);
+    expect(p.backend.names()).toEqual(REFRESH_ORDER);
     expect(p.sync.isRefreshing()).toBe(false);
   });
 
@@ -87,12 +57,12 @@ describe('refresh', () => {
   it('leaves out the swaps the user hid and forgets hidden ones the node no longer lists', async () => {
     const p = await loadPage();
     await p.unlocked();
-    const other = { ...SWAP, htlc_hash: 'ef'.repeat(32) };
-    localStorage.setItem('hidden_swaps', JSON.stringify([SWAP.htlc_hash, 'gone']));
-    p.backend.ok('get_active_swaps', [SWAP, other]);
+    const other = { ...BUYING_SWAP, htlc_hash: 'ef'.repeat(32) };
+    localStorage.setItem('hidden_swaps', JSON.stringify([BUYING_SWAP.htlc_hash, 'gone']));
+    p.backend.ok('get_active_swaps', [BUYING_SWAP, other]);
     await p.sync.refresh();
     expect(p.store.swaps.get().activeSwaps).toEqual([other]);
-    expect(JSON.parse(localStorage.getItem('hidden_swaps')!)).toEqual([SWAP.htlc_hash]);
+    expect(JSON.parse(localStorage.getItem('hidden_swaps')!)).toEqual([BUYING_SWAP.htlc_hash]);
   });
 });
 
@@ -102,14 +72,14 @@ describe('live views', () => {
     await p.unlocked();
     const leave = p.sync.enterView('history');
     await settle();
-    expect(p.backend.names()).toEqual(REFRESH);
+    expect(p.backend.names()).toEqual(REFRESH_ORDER);
     p.backend.emit('network-update', null);
     await settle();
-    expect(p.backend.names()).toEqual([...REFRESH, ...REFRESH]);
+    expect(p.backend.names()).toEqual([...REFRESH_ORDER, ...REFRESH_ORDER]);
     leave();
     p.backend.emit('network-update', null);
     await settle();
-    expect(p.backend.calls).toHaveLength(2 * REFRESH.length);
+    expect(p.backend.calls).toHaveLength(2 * REFRESH_ORDER.length);
   });
 
   it('settings is not a live view', async () => {
@@ -123,20 +93,20 @@ describe('live views', () => {
   it('the swap view reads the swaps state after each refresh', async () => {
     const p = await loadPage();
     await p.unlocked();
-    p.backend.ok('get_active_swaps', [SWAP]);
-    const status = { htlc_hash: SWAP.htlc_hash, btc: {}, vorl: {}, next: 'Verrouillez vos BTC', next_action: 'lock_btc' };
+    p.backend.ok('get_active_swaps', [BUYING_SWAP]);
+    const status = { htlc_hash: BUYING_SWAP.htlc_hash, btc: {}, vorl: {}, next: 'Verrouillez vos BTC', next_action: 'lock_btc' };
     p.backend.ok('get_swap_status', [status, { htlc_hash: 'x' }]);
     p.sync.enterView('swaps');
     await settle();
-    expect(p.backend.names()).toEqual([...REFRESH, 'get_swap_status']);
+    expect(p.backend.names()).toEqual([...REFRESH_ORDER, 'get_swap_status']);
     expect(p.backend.calls.at(-1)!.args).toEqual({
-      swaps: [SWAP],
+      swaps: [BUYING_SWAP],
       btcPubkeyHex: KEYS.btc_pubkey_hex,
       vorlAddress: KEYS.vorl_address,
       kyberSecretHex: KEYS.kyber_secret_hex,
     });
     // an item without both chains' state is left out
-    expect(p.store.swaps.get().swapStatus).toEqual({ [SWAP.htlc_hash]: status });
+    expect(p.store.swaps.get().swapStatus).toEqual({ [BUYING_SWAP.htlc_hash]: status });
   });
 
   it('the order book is polled every 10 s on the DEX, not during a refresh', async () => {
@@ -168,7 +138,7 @@ describe('swap state reading', () => {
   it('a call during a reading reads once more when it ends', async () => {
     const p = await loadPage();
     await p.unlocked();
-    p.store.swaps.patch({ activeSwaps: [SWAP] });
+    p.store.swaps.patch({ activeSwaps: [BUYING_SWAP] });
     p.backend.hold('get_swap_status');
     const first = p.swaps.refreshSwapStatus();
     await settle();

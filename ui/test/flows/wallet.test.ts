@@ -1,27 +1,13 @@
 // The wallet screens' flows against the fake backend: sending, Lightning, the miner script,
 // the phrase and the vault's destruction.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { KEYS, SENDER, loadPage, settle } from './fake_backend';
+import { describe, expect, it } from 'vitest';
+import { KEYS, SENDER, fakeBackend, openedPage, settle } from './fake_backend';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  vi.clearAllTimers();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function opened() {
-  const p = await loadPage();
-  await p.unlocked();
-  p.store.ui.patch({ notices: [] });
-  return p;
-}
+fakeBackend();
 
 describe('send', () => {
   it('sends VORL from its dialog: the balance drops at once and the dialog closes', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('send_vorlcoin', '☢️ TX ZKP ENVOYÉE !');
     p.store.ui.patch({ dialog: 'send-vorl' });
     p.backend.hold('send_vorlcoin');
@@ -40,7 +26,7 @@ describe('send', () => {
   });
 
   it('sends BTC with send_btc_direct and leaves the BTC balance to the chain', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('send_btc_direct', '✅ BTC envoyés !');
     p.store.ui.patch({ dialog: 'send-btc' });
     expect(await p.wallet.sendFromDialog({ recipient: 'tb1qdest', amount: '0.001' })).toBe(true);
@@ -51,7 +37,7 @@ describe('send', () => {
   });
 
   it('a refusal keeps the dialog open and the balance, and says why', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.fail('send_vorlcoin', 'Fonds insuffisants');
     p.store.ui.patch({ dialog: 'send-vorl' });
     expect(await p.wallet.sendFromDialog({ recipient: 'cd', amount: '1' })).toBe(false);
@@ -61,7 +47,7 @@ describe('send', () => {
   });
 
   it('an empty field sends nothing', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.store.ui.patch({ dialog: 'send-vorl' });
     expect(await p.wallet.sendFromDialog({ recipient: '', amount: '1' })).toBe(false);
     expect(await p.wallet.sendFromDialog({ recipient: 'ab', amount: '' })).toBe(false);
@@ -71,7 +57,7 @@ describe('send', () => {
 
 describe('Lightning', () => {
   it('pays an invoice and closes the dialog', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('pay_lightning_invoice', '⚡ Paiement Lightning réussi !');
     p.store.ui.patch({ dialog: 'lightning' });
     expect(await p.wallet.payInvoice('lnbcrt1invoice')).toBe(true);
@@ -82,7 +68,7 @@ describe('Lightning', () => {
   });
 
   it('creates an invoice for whole satoshis and shows it; a refusal shows nothing', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('create_lightning_invoice', 'lnbcrt20n1p');
     await p.wallet.createInvoice('2.7');
     expect(p.backend.calls[0].args).toEqual({
@@ -102,7 +88,7 @@ describe('Lightning', () => {
 
 describe('settings', () => {
   it('saves the miner script for the open wallet and says where', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('save_miner_script', '✅ start_miner.sh enregistré');
     await p.wallet.saveMinerScript('linux');
     expect(p.backend.calls).toEqual([{ cmd: 'save_miner_script', args: { os: 'linux', address: KEYS.vorl_address } }]);
@@ -110,7 +96,7 @@ describe('settings', () => {
   });
 
   it('shows the phrase only after the vault opened with the typed password', async () => {
-    const p = await opened();
+    const p = await openedPage();
     const done = p.wallet.revealPhrase();
     p.confirm.typePassword('wrong');
     p.backend.fail('unlock_vault', '❌ Mot de passe incorrect');
@@ -126,7 +112,7 @@ describe('settings', () => {
   });
 
   it('destroys the vault once the word and the password are given, then shows the onboarding', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.ok('destroy_vault', 'ok');
     const done = p.wallet.destroyVault();
     p.confirm.typePassword('pw');
@@ -141,7 +127,7 @@ describe('settings', () => {
   });
 
   it('keeps the wallet open when the destruction fails', async () => {
-    const p = await opened();
+    const p = await openedPage();
     p.backend.fail('destroy_vault', 'disque en lecture seule');
     const done = p.wallet.destroyVault();
     p.confirm.typePassword('pw');
