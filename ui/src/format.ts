@@ -142,29 +142,20 @@ export function confirmationText(side: 'buyer' | 'seller', swap: SwapContract): 
   const btc = satsToBtc(swap.btc_amount_sats).toFixed(8);
   const vorl = shortest(flamesToVorl(swap.vorl_amount_flames));
   const unit = (Number(btc) / Number(vorl)).toFixed(8);
-  const lines =
+  const [gives, gets, ask] =
     side === 'buyer'
-      ? [
-          '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
-          '',
-          "Le Nœud Relais propose l'échange suivant :",
-          `- Vous envoyez : ${btc} BTC`,
-          `- Vous recevrez : ${vorl} VORL`,
-          `Prix unitaire : ${unit} BTC/VORL`,
-          '',
-          'Est-ce bien le prix que vous aviez demandé ?',
-        ]
-      : [
-          '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
-          '',
-          "Le Nœud Relais propose l'échange suivant :",
-          `- Vous bloquez : ${vorl} VORL`,
-          `- Vous recevrez : ${btc} BTC`,
-          `Prix unitaire : ${unit} BTC/VORL`,
-          '',
-          'Si ce prix ne correspond pas à votre ordre initial, ANNULEZ.',
-        ];
-  return lines.join('\n');
+      ? [`- Vous envoyez : ${btc} BTC`, `- Vous recevrez : ${vorl} VORL`, 'Est-ce bien le prix que vous aviez demandé ?']
+      : [`- Vous bloquez : ${vorl} VORL`, `- Vous recevrez : ${btc} BTC`, 'Si ce prix ne correspond pas à votre ordre initial, ANNULEZ.'];
+  return [
+    '🚨 VÉRIFICATION DE SÉCURITÉ 🚨',
+    '',
+    "Le Nœud Relais propose l'échange suivant :",
+    gives,
+    gets,
+    `Prix unitaire : ${unit} BTC/VORL`,
+    '',
+    ask,
+  ].join('\n');
 }
 
 export const canBuyTicket = (vorlBalance: number): boolean => vorlBalance >= TICKET_PRICE_VORL;

@@ -141,17 +141,26 @@ async function takeStep(
   });
 }
 
-export async function buyerLockBtc(swap: SwapContract): Promise<void> {
+/**
+ * Whether the open wallet, while no operation runs, may lock its `side`'s funds in `swap`: the
+ * contract names it on that side (else `refusal` is shown), and the user confirms the trade
+ * (else `cancelled` is shown, when given).
+ */
+async function mayLock(swap: SwapContract, side: 'buyer' | 'seller', refusal: string, cancelled?: string): Promise<boolean> {
   const keys = idleKeys();
-  if (!keys) return;
-  if (!swapRole(swap, keys).buyer) {
-    notice.error("❌ Ce contrat ne porte pas à la fois votre adresse et votre clé Bitcoin d'acheteur : financement refusé.");
-    return;
+  if (!keys) return false;
+  if (!swapRole(swap, keys)[side]) {
+    notice.error(refusal);
+    return false;
   }
-  if (!(await confirmText(confirmationText('buyer', swap)))) {
-    notice.error('Échange annulé.');
-    return;
-  }
+  if (await confirmText(confirmationText(side, swap))) return true;
+  if (cancelled) notice.error(cancelled);
+  return false;
+}
+
+export async function buyerLockBtc(swap: SwapContract): Promise<void> {
+  const refusal = "❌ Ce contrat ne porte pas à la fois votre adresse et votre clé Bitcoin d'acheteur : financement refusé.";
+  if (!(await mayLock(swap, 'buyer', refusal, 'Échange annulé.'))) return;
   await takeStep(swap, 'Création & Envoi au contrat BTC...', 'lock_btc', async (k) => {
     const address = await call('create_btc_htlc', contractArgs(swap));
     await call('send_btc_to_htlc', { masterSeedHex: k.master_seed_hex, htlcAddress: address, amountBtc: satsToBtc(swap.btc_amount_sats) });
@@ -208,13 +217,8 @@ export const sellerClaimBtc = (swap: SwapContract): Promise<void> =>
   );
 
 export async function sellerLockVorl(swap: SwapContract): Promise<void> {
-  const keys = idleKeys();
-  if (!keys) return;
-  if (!swapRole(swap, keys).seller) {
-    notice.error('❌ Ce contrat ne porte pas à la fois votre adresse VORL et votre clé Bitcoin de vendeur : verrouillage refusé.');
-    return;
-  }
-  if (!(await confirmText(confirmationText('seller', swap)))) return;
+  const refusal = '❌ Ce contrat ne porte pas à la fois votre adresse VORL et votre clé Bitcoin de vendeur : verrouillage refusé.';
+  if (!(await mayLock(swap, 'seller', refusal))) return;
   const amount = flamesToVorl(swap.vorl_amount_flames);
   await takeStep(
     swap,
