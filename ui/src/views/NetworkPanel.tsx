@@ -54,6 +54,18 @@ export function NetworkPanel() {
   };
 
   const set = (k: keyof typeof form) => (e: Event) => setForm({ ...form, [k]: (e.target as HTMLInputElement).value });
+  // One field's row: its label above a one-line input bound to form[k].
+  const field = (k: 'node' | 'primary' | 'fallback' | 'socks', label: string, placeholder: string | undefined) => (
+    <label class="net-row">
+      <span class="small">{label}</span>
+      <input class="field mono" spellcheck={false} data-net={k} value={form[k]} placeholder={placeholder} onInput={set(k)} />
+    </label>
+  );
+  const mode = (m: 'own' | 'existing', label: string) => (
+    <label class="small">
+      <input type="radio" name="tor-mode" data-net={m} checked={form.mode === m} onChange={() => setForm({ ...form, mode: m })} /> {label}
+    </label>
+  );
   const d = answer?.defaults;
   return (
     <section class="panel section" data-testid="network-panel">
@@ -66,66 +78,15 @@ export function NetworkPanel() {
           {e}
         </p>
       ))}
-      <label class="net-row">
-        <span class="small">Adresse .onion du nœud</span>
-        <input class="field mono" spellcheck={false} data-net="node" value={form.node} placeholder={d?.node_host} onInput={set('node')} />
-      </label>
-      <label class="net-row">
-        <span class="small">Serveur Esplora principal</span>
-        <input
-          class="field mono"
-          spellcheck={false}
-          data-net="primary"
-          value={form.primary}
-          placeholder={d?.esplora_primary}
-          onInput={set('primary')}
-        />
-      </label>
-      <label class="net-row">
-        <span class="small">Serveur Esplora de secours</span>
-        <input
-          class="field mono"
-          spellcheck={false}
-          data-net="fallback"
-          value={form.fallback}
-          placeholder={d?.esplora_fallback}
-          onInput={set('fallback')}
-        />
-      </label>
+      {field('node', 'Adresse .onion du nœud', d?.node_host)}
+      {field('primary', 'Serveur Esplora principal', d?.esplora_primary)}
+      {field('fallback', 'Serveur Esplora de secours', d?.esplora_fallback)}
       <div class="net-row">
-        <label class="small">
-          <input
-            type="radio"
-            name="tor-mode"
-            data-net="own"
-            checked={form.mode === 'own'}
-            onChange={() => setForm({ ...form, mode: 'own' })}
-          />{' '}
-          Tor du portefeuille
-        </label>
-        <label class="small">
-          <input
-            type="radio"
-            name="tor-mode"
-            data-net="existing"
-            checked={form.mode === 'existing'}
-            onChange={() => setForm({ ...form, mode: 'existing' })}
-          />{' '}
-          Un Tor déjà lancé sur cette machine
-        </label>
+        {mode('own', 'Tor du portefeuille')}
+        {mode('existing', 'Un Tor déjà lancé sur cette machine')}
       </div>
       {form.mode === 'existing' ? (
-        <label class="net-row">
-          <span class="small">Adresse SOCKS (Tor du système : 127.0.0.1:9050, Tor Browser : 127.0.0.1:9150)</span>
-          <input
-            class="field mono"
-            spellcheck={false}
-            data-net="socks"
-            value={form.socks}
-            placeholder="127.0.0.1:9050"
-            onInput={set('socks')}
-          />
-        </label>
+        field('socks', 'Adresse SOCKS (Tor du système : 127.0.0.1:9050, Tor Browser : 127.0.0.1:9150)', '127.0.0.1:9050')
       ) : (
         <label class="net-row">
           <span class="small">
