@@ -35,7 +35,7 @@ void BM_FullSync(benchmark::State& state) {
     state.SkipWithError(tor.error().text().c_str());
     return;
   }
-  const auto keys = Keychains::from_seed_hex(hex_encode(test::pattern(64, 3))).value();
+  const auto keys = Keychains::from_seed_hex(crypto::hex_encode(test::pattern(64, 3))).value();
   for (std::uint32_t i = 0; i < kUsed; ++i) {
     const std::string a = keys.address(Chain::Receive, i)->address;
     const int times = i == 0 ? kLongHistory : 1;

@@ -56,9 +56,9 @@ constexpr std::uint64_t kAmount = 1'000'000;
 // An output sealed to `pk_hex` as a sender's wallet seals it, under a random commitment.
 ledger::TransactionOutput seal(const std::string& pk_hex, std::uint64_t amount) {
   ledger::LWECommitment commitment;
-  random_bytes(commitment.a_matrix_seed);
-  commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
-                         random_u32() % 8380417};
+  crypto::random_bytes(commitment.a_matrix_seed);
+  commitment.t_vector = {crypto::random_u32() % 8380417, crypto::random_u32() % 8380417, crypto::random_u32() % 8380417,
+                         crypto::random_u32() % 8380417};
   return *ledger::make_stealth_output(pk_hex, amount, commitment);
 }
 
@@ -74,8 +74,8 @@ struct World {
   std::size_t outputs;
 
   explicit World(std::size_t count, std::optional<fs::path> keep = std::nullopt) : outputs(count) {
-    keys.vorl_address = hex_encode(ours.public_key);
-    keys.kyber_secret_hex = hex_encode(ours.secret_key);
+    keys.vorl_address = crypto::hex_encode(ours.public_key);
+    keys.kyber_secret_hex = crypto::hex_encode(ours.secret_key);
     if (keep) data = *keep;
     write_store();
     if (keep) return;
@@ -111,21 +111,21 @@ struct World {
   void write_lines(std::ostream& out, std::size_t first, std::size_t end) const {
     const mlkem768::KeyPair theirs = mlkem768::keygen();
     std::vector<std::string> ring;
-    for (std::size_t k = 0; k < kRing; ++k) ring.push_back(hex_encode(random_vector(1952)));
+    for (std::size_t k = 0; k < kRing; ++k) ring.push_back(crypto::hex_encode(crypto::random_vector(1952)));
     std::uint64_t height = first / kPerBlock;
-    const std::string ours_hex = hex_encode(ours.public_key);
-    const std::string theirs_hex = hex_encode(theirs.public_key);
+    const std::string ours_hex = crypto::hex_encode(ours.public_key);
+    const std::string theirs_hex = crypto::hex_encode(theirs.public_key);
     for (std::size_t i = first; i < end; ++i) {
       ledger::Transaction tx;
       tx.tx_type = ledger::tx_type::Standard{};
       if (i % kSpendEvery == 0) {
         ledger::TransactionInput in;
         in.pq_ring_inputs = ring;
-        in.pq_ring_signature.key_image = hex_encode(random_vector(32));
-        in.pq_ring_signature.c0 = hex_encode(random_vector(32));
+        in.pq_ring_signature.key_image = crypto::hex_encode(crypto::random_vector(32));
+        in.pq_ring_signature.c0 = crypto::hex_encode(crypto::random_vector(32));
         in.pq_ring_signature.z_responses.assign(kRing, {1, 2, 3, 4});
         in.pq_ring_signature.p_keys.assign(kRing, {5, 6, 7, 8});
-        random_bytes(in.commitment.a_matrix_seed);
+        crypto::random_bytes(in.commitment.a_matrix_seed);
         in.commitment.t_vector = {1, 2, 3, static_cast<std::uint32_t>(i)};
         tx.inputs = {in};
       }

@@ -27,28 +27,28 @@ constexpr std::size_t kOursEvery = 100;  // 1%
 ledger::TransactionOutput seal(const std::vector<std::uint8_t>& pk, std::uint64_t amount) {
   auto e = *mlkem768::encaps(pk);
   std::array<std::uint8_t, 32> blinding;
-  random_bytes(blinding);
-  const std::string text = std::to_string(amount) + "|" + hex_encode(blinding);
+  crypto::random_bytes(blinding);
+  const std::string text = std::to_string(amount) + "|" + crypto::hex_encode(blinding);
   std::array<std::uint8_t, 12> nonce;
-  random_bytes(nonce);
-  auto sealed = *aes256gcm_seal(e.shared_secret, nonce,
-                                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  crypto::random_bytes(nonce);
+  auto sealed = *crypto::aes256gcm_seal(e.shared_secret, nonce,
+                                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   std::vector<std::uint8_t> vault(nonce.size() + sealed.size());
   std::copy(nonce.begin(), nonce.end(), vault.begin());
   std::copy(sealed.begin(), sealed.end(), vault.begin() + static_cast<std::ptrdiff_t>(nonce.size()));
   ledger::TransactionOutput o;
-  o.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
-  o.kyber_capsule = hex_encode(e.ciphertext);
-  o.aes_vault = hex_encode(vault);
-  random_bytes(o.lattice_commitment.a_matrix_seed);
-  o.lattice_commitment.t_vector = {random_u32() % 8380417, random_u32() % 8380417, random_u32() % 8380417,
-                                   random_u32() % 8380417};
+  o.stealth_address = "pq_vorl_" + crypto::hex_encode(std::span(blinding).first(8));
+  o.kyber_capsule = crypto::hex_encode(e.ciphertext);
+  o.aes_vault = crypto::hex_encode(vault);
+  crypto::random_bytes(o.lattice_commitment.a_matrix_seed);
+  o.lattice_commitment.t_vector = {crypto::random_u32() % 8380417, crypto::random_u32() % 8380417,
+                                   crypto::random_u32() % 8380417, crypto::random_u32() % 8380417};
   return o;
 }
 
 struct Chain {
   mlkem768::KeyPair ours = mlkem768::keygen();
-  std::string address = hex_encode(ours.public_key);
+  std::string address = crypto::hex_encode(ours.public_key);
   std::string body;
   std::size_t outputs = 0;
 
@@ -57,7 +57,8 @@ struct Chain {
   Chain(std::size_t count, std::size_t ring) : outputs(count) {
     const mlkem768::KeyPair theirs = mlkem768::keygen();
     ledger::TransactionInput input;
-    for (std::size_t k = 0; k < ring; ++k) input.pq_ring_inputs.push_back(hex_encode(random_vector(1952)));
+    for (std::size_t k = 0; k < ring; ++k)
+      input.pq_ring_inputs.push_back(crypto::hex_encode(crypto::random_vector(1952)));
     input.pq_ring_signature.key_image = std::string(64, 'b');
     input.pq_ring_signature.c0 = std::string(64, 'c');
     input.pq_ring_signature.z_responses.assign(ring, {1, 2, 3, 4});
@@ -164,7 +165,7 @@ void BM_ExpandedDecaps(benchmark::State& state) {
   const auto key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(c.ours.secret_key.data(), c.ours.secret_key.size()));
   std::array<std::uint8_t, 1088> capsule{};
-  random_bytes(capsule);
+  crypto::random_bytes(capsule);
   for (auto _ : state) benchmark::DoNotOptimize(key.decaps(capsule));
 }
 BENCHMARK(BM_ExpandedDecaps)->Unit(benchmark::kMicrosecond);

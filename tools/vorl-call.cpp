@@ -68,7 +68,7 @@ constexpr std::size_t kMaxStdinArgs = 16u << 20;
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
-  vorl::secure_wipe(buf, sizeof buf);
+  vorl::crypto::secure_wipe(buf, sizeof buf);
   return ok;
 }
 
@@ -126,7 +126,7 @@ int run_batch(FILE* answers) {
     // Lines may hold secrets: a syntax error names only where it is.
     auto parsed = too_long ? vorl::Result<nlohmann::json>(vorl::fail("line longer than 16 MiB"))
                            : vorl::json_reader::parse(line, vorl::json_reader::Errors::PositionOnly);
-    vorl::secure_wipe(line.data(), line.size());
+    vorl::crypto::secure_wipe(line.data(), line.size());
     const bool call_shaped = parsed && parsed->is_object() && parsed->contains("cmd") && (*parsed)["cmd"].is_string() &&
                              (!parsed->contains("args") || (*parsed)["args"].is_object());
     if (!call_shaped) {
@@ -205,13 +205,13 @@ int main(int argc, char** argv) {
       text.clear();
       std::string why;
       if (!read_stdin_args(text, why)) {
-        vorl::secure_wipe(text.data(), text.size());
+        vorl::crypto::secure_wipe(text.data(), text.size());
         return usage(why);
       }
     }
     // Arguments may hold secrets: a syntax error names only where it is.
     auto parsed = vorl::json_reader::parse(text, vorl::json_reader::Errors::PositionOnly);
-    vorl::secure_wipe(text.data(), text.size());
+    vorl::crypto::secure_wipe(text.data(), text.size());
     if (!parsed) return usage("JSON-ARGS is not JSON: " + parsed.error().text());
     args = std::move(*parsed);
   }

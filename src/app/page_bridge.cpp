@@ -48,7 +48,7 @@ std::string message_text(JSCValue* value) {
   std::string text = raw != nullptr ? raw : "";
   if (raw != nullptr) {
     // The call may carry the password, the phrase or the seed, and GLib frees without wiping.
-    secure_wipe(raw, std::strlen(raw));
+    crypto::secure_wipe(raw, std::strlen(raw));
     g_free(raw);
   }
   return text;
@@ -66,7 +66,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   std::string text = message_text(value);
   auto call = parse_page_call(text);
-  secure_wipe(text);
+  crypto::secure_wipe(text);
   if (!call) {
     answer_now(reply, context, fail(call.error()));
     return TRUE;

@@ -13,12 +13,12 @@ namespace vorl::bitcoin {
 
 Result<std::string> p2wpkh_address(const PublicKey& key) {
   if (!key.compressed()) return fail(BitcoinError::UncompressedKey);
-  const auto program = hash160(key.serialize_compressed());
+  const auto program = crypto::hash160(key.serialize_compressed());
   return *segwit_encode(kTestnetHrp, 0, program);  // a 20-byte v0 program always encodes
 }
 
 std::string p2wsh_address(std::span<const std::uint8_t> script) {
-  const Hash256 program = sha256(script);
+  const crypto::Hash256 program = crypto::sha256(script);
   return *segwit_encode(kTestnetHrp, 0, program);  // a 32-byte v0 program always encodes
 }
 

@@ -20,7 +20,7 @@ int digit_of(char c) {
 std::string base58check_encode(std::span<const std::uint8_t> payload) {
   // Extended private keys pass through here: the working copies are wiped.
   std::vector<std::uint8_t> data(payload.begin(), payload.end());
-  const Hash256 check = sha256d(payload);
+  const crypto::Hash256 check = crypto::sha256d(payload);
   data.insert(data.end(), check.begin(), check.begin() + 4);
 
   std::size_t zeros = 0;
@@ -42,8 +42,8 @@ std::string base58check_encode(std::span<const std::uint8_t> payload) {
   }
   std::string text(zeros, '1');
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) text += kAlphabet[*it];
-  secure_wipe(data);
-  secure_wipe(digits);
+  crypto::secure_wipe(data);
+  crypto::secure_wipe(digits);
   return text;
 }
 
@@ -68,10 +68,10 @@ std::optional<std::vector<std::uint8_t>> base58check_decode(std::string_view tex
   }
   std::vector<std::uint8_t> data(zeros, 0);
   data.insert(data.end(), bytes.rbegin(), bytes.rend());
-  secure_wipe(bytes);
+  crypto::secure_wipe(bytes);
   if (data.size() < 4) return std::nullopt;
   const std::span<const std::uint8_t> payload(data.data(), data.size() - 4);
-  const Hash256 check = sha256d(payload);
+  const crypto::Hash256 check = crypto::sha256d(payload);
   if (!std::equal(check.begin(), check.begin() + 4, data.end() - 4)) return std::nullopt;
   data.resize(data.size() - 4);
   return data;

@@ -25,7 +25,7 @@ std::uint32_t get_be32(const std::uint8_t* p) {
 }
 
 std::uint32_t fingerprint(std::span<const std::uint8_t> compressed_key) {
-  return get_be32(hash160(compressed_key).data());
+  return get_be32(crypto::hash160(compressed_key).data());
 }
 
 std::vector<std::uint8_t> header(std::uint32_t version, std::uint8_t depth, std::uint32_t parent, std::uint32_t child,
@@ -54,11 +54,11 @@ Result<ExtendedPrivateKey> master_key_from_seed(std::span<const std::uint8_t> se
 
 Result<ExtendedPrivateKey> master_key_from_any_seed(std::span<const std::uint8_t> seed) {
   static constexpr char kKey[] = "Bitcoin seed";
-  auto i = hmac_sha512(std::span(reinterpret_cast<const std::uint8_t*>(kKey), sizeof kKey - 1), seed);
+  auto i = crypto::hmac_sha512(std::span(reinterpret_cast<const std::uint8_t*>(kKey), sizeof kKey - 1), seed);
   ExtendedPrivateKey key;
-  key.secret = SecureBytes(i.data(), 32);
-  key.chain_code = SecureBytes(i.data() + 32, 32);
-  secure_wipe(i.data(), i.size());
+  key.secret = crypto::SecureBytes(i.data(), 32);
+  key.chain_code = crypto::SecureBytes(i.data() + 32, 32);
+  crypto::secure_wipe(i.data(), i.size());
   if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail(BitcoinError::BadSeed);
   return key;
 }
@@ -69,28 +69,28 @@ Result<ExtendedPrivateKey> derive_child(const ExtendedPrivateKey& parent, std::u
   const std::vector<std::uint8_t> parent_public = compressed_public(parent_secret);
   if (parent_public.empty()) return fail(BitcoinError::BadDerivation);
 
-  SecureBytes data;
+  crypto::SecureBytes data;
   if (index >= kHardened) {
-    data = SecureBytes(37);
+    data = crypto::SecureBytes(37);
     data[0] = 0;
     std::memcpy(data.data() + 1, parent.secret.data(), 32);
   } else {
-    data = SecureBytes(parent_public.data(), parent_public.size());
+    data = crypto::SecureBytes(parent_public.data(), parent_public.size());
     data.resize(37);
   }
   for (int k = 0; k < 4; ++k) data[33 + k] = static_cast<std::uint8_t>(index >> (24 - 8 * k));
-  auto i =
-      hmac_sha512(std::span(parent.chain_code.data(), parent.chain_code.size()), std::span(data.data(), data.size()));
+  auto i = crypto::hmac_sha512(std::span(parent.chain_code.data(), parent.chain_code.size()),
+                               std::span(data.data(), data.size()));
 
   ExtendedPrivateKey child;
   child.depth = static_cast<std::uint8_t>(parent.depth + 1);
   child.parent_fingerprint = fingerprint(parent_public);
   child.child_number = index;
   child.secret = parent.secret;
-  child.chain_code = SecureBytes(i.data() + 32, 32);
+  child.chain_code = crypto::SecureBytes(i.data() + 32, 32);
   // Fails when IL >= n or the sum is zero: BIP-32 declares such a child invalid.
   const int ok = secp256k1_ec_seckey_tweak_add(secp_context(), child.secret.data(), i.data());
-  secure_wipe(i.data(), i.size());
+  crypto::secure_wipe(i.data(), i.size());
   if (!ok) return fail(BitcoinError::BadDerivation);
   return child;
 }
@@ -101,7 +101,7 @@ Result<ExtendedPublicKey> derive_child(const ExtendedPublicKey& parent, std::uin
   if (!key || !key->compressed()) return fail(BitcoinError::BadPublicKey);
   std::vector<std::uint8_t> data = parent.key;
   for (int k = 0; k < 4; ++k) data.push_back(static_cast<std::uint8_t>(index >> (24 - 8 * k)));
-  const auto i = hmac_sha512(parent.chain_code, data);
+  const auto i = crypto::hmac_sha512(parent.chain_code, data);
   secp256k1_pubkey point = key->raw();
   if (!secp256k1_ec_pubkey_tweak_add(secp_context(), &point, i.data())) return fail(BitcoinError::BadDerivation);
 
@@ -160,7 +160,7 @@ std::string to_tprv(const ExtendedPrivateKey& key) {
   data.push_back(0);
   data.insert(data.end(), key.secret.begin(), key.secret.end());
   std::string text = base58check_encode(data);
-  secure_wipe(data);
+  crypto::secure_wipe(data);
   return text;
 }
 
@@ -173,7 +173,7 @@ std::string to_tpub(const ExtendedPublicKey& key) {
 Result<ExtendedPrivateKey> parse_tprv(std::string_view text) {
   auto data = base58check_decode(text);
   if (!data) return fail(BitcoinError::BadExtendedKey);
-  SecureBytes bytes(std::move(*data));
+  crypto::SecureBytes bytes(std::move(*data));
   if (bytes.size() != kSerializedSize || get_be32(bytes.data()) != kTestnetPrivate || bytes[45] != 0) {
     return fail(BitcoinError::BadExtendedKey);
   }
@@ -181,8 +181,8 @@ Result<ExtendedPrivateKey> parse_tprv(std::string_view text) {
   key.depth = bytes[4];
   key.parent_fingerprint = get_be32(bytes.data() + 5);
   key.child_number = get_be32(bytes.data() + 9);
-  key.chain_code = SecureBytes(bytes.data() + 13, 32);
-  key.secret = SecureBytes(bytes.data() + 46, 32);
+  key.chain_code = crypto::SecureBytes(bytes.data() + 13, 32);
+  key.secret = crypto::SecureBytes(bytes.data() + 46, 32);
   if (!is_valid_secret_key(std::span(key.secret.data(), key.secret.size()))) return fail(BitcoinError::BadExtendedKey);
   return key;
 }

@@ -22,8 +22,8 @@ struct ExtendedPrivateKey {
   std::uint8_t depth = 0;
   std::uint32_t parent_fingerprint = 0;
   std::uint32_t child_number = 0;
-  SecureBytes chain_code;  // 32 bytes
-  SecureBytes secret;      // 32 bytes, a valid secp256k1 secret key
+  crypto::SecureBytes chain_code;  // 32 bytes
+  crypto::SecureBytes secret;      // 32 bytes, a valid secp256k1 secret key
 };
 
 // An extended public key.

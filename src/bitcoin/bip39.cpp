@@ -31,7 +31,7 @@ std::optional<std::string> nfkd(std::string_view text) {
     return std::nullopt;
   }
   std::string result(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
-  secure_wipe(out, static_cast<std::size_t>(n));
+  crypto::secure_wipe(out, static_cast<std::size_t>(n));
   std::free(out);
   return result;
 }
@@ -68,14 +68,14 @@ std::optional<std::vector<std::string_view>> split_words(std::string_view text) 
 Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy) {
   const std::size_t n = entropy.size();
   if (n < 16 || n > 32 || n % 4 != 0) return fail(BitcoinError::BadEntropy);
-  const Hash256 check = sha256(entropy);
-  SecureBytes bits(n + 1);
+  const crypto::Hash256 check = crypto::sha256(entropy);
+  crypto::SecureBytes bits(n + 1);
   for (std::size_t i = 0; i < n; ++i) bits[i] = entropy[i];
   bits[n] = check[0];  // at most 8 checksum bits are used
   const std::size_t words = (n * 8 + n / 4) / kBitsPerWord;
   const auto& list = french_words();
   Mnemonic m;
-  m.entropy = SecureBytes(entropy.data(), entropy.size());
+  m.entropy = crypto::SecureBytes(entropy.data(), entropy.size());
   for (std::size_t w = 0; w < words; ++w) {
     unsigned index = 0;
     for (unsigned b = 0; b < kBitsPerWord; ++b) index = (index << 1) | (bit_at(bits, w * kBitsPerWord + b) ? 1 : 0);
@@ -88,7 +88,7 @@ Result<Mnemonic> mnemonic_from_entropy(std::span<const std::uint8_t> entropy) {
 Result<Mnemonic> parse_mnemonic(std::string_view text) {
   auto normal = nfkd(text);
   if (!normal) return fail(BitcoinError::BadPhrase);
-  WipeOnExit wipe_normal(*normal);
+  crypto::WipeOnExit wipe_normal(*normal);
   const auto words = split_words(*normal);
   if (!words) return fail(BitcoinError::BadPhrase);
   const std::size_t count = words->size();
@@ -97,7 +97,7 @@ Result<Mnemonic> parse_mnemonic(std::string_view text) {
   const std::size_t total_bits = count * kBitsPerWord;
   const std::size_t check_bits = total_bits / 33;
   const std::size_t entropy_bytes = (total_bits - check_bits) / 8;
-  SecureBytes bits((total_bits + 7) / 8);
+  crypto::SecureBytes bits((total_bits + 7) / 8);
   Mnemonic m;
   for (std::size_t w = 0; w < count; ++w) {
     const auto index = french_word_index((*words)[w]);
@@ -111,8 +111,8 @@ Result<Mnemonic> parse_mnemonic(std::string_view text) {
     if (w > 0) m.phrase += ' ';
     m.phrase += (*words)[w];
   }
-  m.entropy = SecureBytes(bits.data(), entropy_bytes);
-  const Hash256 check = sha256(std::span<const std::uint8_t>(m.entropy.data(), m.entropy.size()));
+  m.entropy = crypto::SecureBytes(bits.data(), entropy_bytes);
+  const crypto::Hash256 check = crypto::sha256(std::span<const std::uint8_t>(m.entropy.data(), m.entropy.size()));
   for (std::size_t i = 0; i < check_bits; ++i) {
     if (bit_at(bits, entropy_bytes * 8 + i) != bit_at(check, i)) return fail(BitcoinError::BadPhrase);
   }
@@ -129,16 +129,17 @@ bool is_returned_phrase(std::string_view phrase) {
 
 }  // namespace
 
-Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase) {
+Result<crypto::SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase) {
   VORL_ASSUME(is_returned_phrase(phrase));
   std::string salt = "mnemonic";
   salt += passphrase;
-  WipeOnExit wipe_salt(salt);
-  SecureBytes seed(64);
+  crypto::WipeOnExit wipe_salt(salt);
+  crypto::SecureBytes seed(64);
   const auto as_bytes = [](std::string_view s) {
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
   };
-  if (!pbkdf2_hmac_sha512(as_bytes(phrase), as_bytes(salt), kSeedIterations, std::span(seed.data(), seed.size()))) {
+  if (!crypto::pbkdf2_hmac_sha512(as_bytes(phrase), as_bytes(salt), kSeedIterations,
+                                  std::span(seed.data(), seed.size()))) {
     return fail(BitcoinError::Pbkdf2Failed);
   }
   return seed;

@@ -16,14 +16,14 @@ namespace vorl::bitcoin {
 // writes them), and the entropy it encodes. Both are wiped on destruction.
 struct Mnemonic {
   std::string phrase;
-  SecureBytes entropy;
+  crypto::SecureBytes entropy;
 
   Mnemonic() = default;
   Mnemonic(const Mnemonic&) = default;
   Mnemonic(Mnemonic&&) = default;
   Mnemonic& operator=(const Mnemonic&) = default;
   Mnemonic& operator=(Mnemonic&&) = default;
-  ~Mnemonic() { secure_wipe(phrase); }
+  ~Mnemonic() { crypto::secure_wipe(phrase); }
 };
 
 // Encodes `entropy` (16, 20, 24, 28 or 32 bytes) as a French phrase: the entropy bits and the
@@ -41,6 +41,6 @@ struct Mnemonic {
 // `passphrase` (already NFKD), 2048 iterations. `phrase` must be a phrase as returned above
 // (a checked build stops on any other text: another spelling of the same words would give
 // another seed). Fails only if the underlying library fails (BitcoinError::Pbkdf2Failed).
-[[nodiscard]] Result<SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase = {});
+[[nodiscard]] Result<crypto::SecureBytes> mnemonic_to_seed(std::string_view phrase, std::string_view passphrase = {});
 
 }  // namespace vorl::bitcoin

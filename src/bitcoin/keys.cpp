@@ -34,7 +34,7 @@ Result<PublicKey> parse_public_key(std::span<const std::uint8_t> sec) {
 }
 
 Result<PublicKey> parse_public_key_hex(std::string_view hex) {
-  const auto bytes = hex_decode(hex);
+  const auto bytes = crypto::hex_decode(hex);
   if (!bytes) return fail(BitcoinError::BadPublicKey);
   return parse_public_key(*bytes);
 }
@@ -50,7 +50,7 @@ Result<PublicKey> public_key_of(std::span<const std::uint8_t> secret) {
   return PublicKey(key, true);
 }
 
-Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest) {
+Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const crypto::Hash256& digest) {
   if (!is_valid_secret_key(secret)) return fail(BitcoinError::BadSecretKey);
   secp256k1_ecdsa_signature sig;
   // A null nonce function selects RFC 6979; libsecp256k1 always returns the low-S form.
@@ -64,7 +64,8 @@ Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret,
   return der;
 }
 
-Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret, const Hash256& digest) {
+Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret,
+                                                      const crypto::Hash256& digest) {
   if (!is_valid_secret_key(secret)) return fail(BitcoinError::BadSecretKey);
   std::array<std::uint8_t, 32> counter{};
   for (std::uint32_t n = 0;; ++n) {
@@ -84,7 +85,7 @@ Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8
   }
 }
 
-bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der) {
+bool verify_der(const PublicKey& key, const crypto::Hash256& digest, std::span<const std::uint8_t> der) {
   secp256k1_ecdsa_signature sig;
   if (!secp256k1_ecdsa_signature_parse_der(secp_context(), &sig, der.data(), der.size())) return false;
   // The parser is lax about some encodings; only the exact DER we were given counts.

@@ -47,15 +47,16 @@ class PublicKey {
 // ECDSA signature of the 32-byte `digest` under `secret`, DER-encoded, low S, with the
 // deterministic RFC 6979 nonce: the same inputs always give the same bytes. Fails with
 // BitcoinError::BadSecretKey when the secret is not a valid key.
-[[nodiscard]] Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret, const Hash256& digest);
+[[nodiscard]] Result<std::vector<std::uint8_t>> sign_der(std::span<const std::uint8_t> secret,
+                                                         const crypto::Hash256& digest);
 
 // Same, but always 70 DER bytes (R and S each 32 bytes, high bit clear): RFC 6979 with a
 // counter as extra entropy, counted up until the signature has that size (about two tries).
 // Still deterministic. For transactions whose fee must match their signed size exactly.
 [[nodiscard]] Result<std::vector<std::uint8_t>> sign_der_fixed_size(std::span<const std::uint8_t> secret,
-                                                                    const Hash256& digest);
+                                                                    const crypto::Hash256& digest);
 
 // True when `der` is a strict-DER, low-S signature of `digest` by `key`.
-[[nodiscard]] bool verify_der(const PublicKey& key, const Hash256& digest, std::span<const std::uint8_t> der);
+[[nodiscard]] bool verify_der(const PublicKey& key, const crypto::Hash256& digest, std::span<const std::uint8_t> der);
 
 }  // namespace vorl::bitcoin

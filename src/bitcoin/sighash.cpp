@@ -29,25 +29,25 @@ Result<std::vector<std::uint8_t>> bip143_preimage(const Transaction& tx, std::si
   const bool anyone_can_pay = (hash_type & SIGHASH_ANYONECANPAY) != 0;
   const std::uint32_t base = hash_type & 0x1f;
 
-  Hash256 hash_prevouts{}, hash_sequence{}, hash_outputs{};
+  crypto::Hash256 hash_prevouts{}, hash_sequence{}, hash_outputs{};
   if (!anyone_can_pay) {
     std::vector<std::uint8_t> buf;
     for (const TxIn& in : tx.inputs) put_outpoint(buf, in.prevout);
-    hash_prevouts = sha256d(buf);
+    hash_prevouts = crypto::sha256d(buf);
   }
   if (!anyone_can_pay && base != SIGHASH_SINGLE && base != SIGHASH_NONE) {
     std::vector<std::uint8_t> buf;
     for (const TxIn& in : tx.inputs) put32(buf, in.sequence);
-    hash_sequence = sha256d(buf);
+    hash_sequence = crypto::sha256d(buf);
   }
   if (base != SIGHASH_SINGLE && base != SIGHASH_NONE) {
     std::vector<std::uint8_t> buf;
     for (const TxOut& o : tx.outputs) put_output(buf, o);
-    hash_outputs = sha256d(buf);
+    hash_outputs = crypto::sha256d(buf);
   } else if (base == SIGHASH_SINGLE && index < tx.outputs.size()) {
     std::vector<std::uint8_t> buf;
     put_output(buf, tx.outputs[index]);
-    hash_outputs = sha256d(buf);
+    hash_outputs = crypto::sha256d(buf);
   }
 
   const TxIn& in = tx.inputs[index];
@@ -67,11 +67,12 @@ Result<std::vector<std::uint8_t>> bip143_preimage(const Transaction& tx, std::si
   return pre;
 }
 
-Result<Hash256> bip143_sighash(const Transaction& tx, std::size_t index, std::span<const std::uint8_t> script_code,
-                               std::uint64_t amount, std::uint32_t hash_type) {
+Result<crypto::Hash256> bip143_sighash(const Transaction& tx, std::size_t index,
+                                       std::span<const std::uint8_t> script_code, std::uint64_t amount,
+                                       std::uint32_t hash_type) {
   auto pre = bip143_preimage(tx, index, script_code, amount, hash_type);
   if (!pre) return fail(std::move(pre.error()));
-  return sha256d(*pre);
+  return crypto::sha256d(*pre);
 }
 
 }  // namespace vorl::bitcoin

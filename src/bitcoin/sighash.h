@@ -23,8 +23,8 @@ inline constexpr std::uint32_t SIGHASH_ANYONECANPAY = 0x80;
                                                                 std::uint64_t amount, std::uint32_t hash_type);
 
 // Double SHA-256 of that preimage: the 32 bytes ECDSA signs.
-[[nodiscard]] Result<Hash256> bip143_sighash(const Transaction& tx, std::size_t index,
-                                             std::span<const std::uint8_t> script_code, std::uint64_t amount,
-                                             std::uint32_t hash_type);
+[[nodiscard]] Result<crypto::Hash256> bip143_sighash(const Transaction& tx, std::size_t index,
+                                                     std::span<const std::uint8_t> script_code, std::uint64_t amount,
+                                                     std::uint32_t hash_type);
 
 }  // namespace vorl::bitcoin

@@ -166,17 +166,17 @@ Result<Transaction> deserialize(std::span<const std::uint8_t> bytes) {
   return tx;
 }
 
-Hash256 txid(const Transaction& tx) { return sha256d(serialize(tx, false)); }
+crypto::Hash256 txid(const Transaction& tx) { return crypto::sha256d(serialize(tx, false)); }
 
-std::string txid_hex(const Hash256& id) {
-  Hash256 display = id;
+std::string txid_hex(const crypto::Hash256& id) {
+  crypto::Hash256 display = id;
   std::reverse(display.begin(), display.end());
-  return hex_encode(display);
+  return crypto::hex_encode(display);
 }
 
-Result<Hash256> parse_txid_hex(std::string_view hex) {
-  Hash256 id{};
-  if (!hex_decode_into(hex, id)) return fail(BitcoinError::BadTxid);
+Result<crypto::Hash256> parse_txid_hex(std::string_view hex) {
+  crypto::Hash256 id{};
+  if (!crypto::hex_decode_into(hex, id)) return fail(BitcoinError::BadTxid);
   std::reverse(id.begin(), id.end());
   return id;
 }

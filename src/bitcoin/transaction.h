@@ -18,7 +18,7 @@ namespace vorl::bitcoin {
 inline constexpr std::uint32_t kSequenceFinal = 0xffffffffu;
 
 struct OutPoint {
-  Hash256 txid{};  // internal byte order (the reverse of the usual hexadecimal display)
+  crypto::Hash256 txid{};  // internal byte order (the reverse of the usual hexadecimal display)
   std::uint32_t vout = 0;
 };
 
@@ -52,14 +52,14 @@ struct Transaction {
 [[nodiscard]] Result<Transaction> deserialize(std::span<const std::uint8_t> bytes);
 
 // Double SHA-256 of the legacy serialisation, internal byte order.
-[[nodiscard]] Hash256 txid(const Transaction& tx);
+[[nodiscard]] crypto::Hash256 txid(const Transaction& tx);
 
 // A txid as it is usually displayed (byte-reversed lower-case hexadecimal).
-[[nodiscard]] std::string txid_hex(const Hash256& id);
+[[nodiscard]] std::string txid_hex(const crypto::Hash256& id);
 
 // Reads a txid from its display form (64 hex digits, either case). Fails with
 // BitcoinError::BadTxid.
-[[nodiscard]] Result<Hash256> parse_txid_hex(std::string_view hex);
+[[nodiscard]] Result<crypto::Hash256> parse_txid_hex(std::string_view hex);
 
 // Weight units: 3 x the size without witness + the size with witness.
 [[nodiscard]] std::size_t weight(const Transaction& tx);

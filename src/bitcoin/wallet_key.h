@@ -13,7 +13,7 @@ namespace vorl::bitcoin {
 inline constexpr char kWalletKeyPath[] = "m/84'/1'/0'/0/0";
 
 struct WalletKey {
-  SecureBytes secret;  // 32 bytes, wiped on destruction
+  crypto::SecureBytes secret;  // 32 bytes, wiped on destruction
   PublicKey public_key;  // compressed
 };
 

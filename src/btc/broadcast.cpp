@@ -42,7 +42,7 @@ TxSeen look_up_transaction(const std::string& txid_hex) {
 
 BroadcastOutcome broadcast_checked(EsploraClient& client, const bitcoin::Transaction& tx) {
   const std::string id = bitcoin::txid_hex(bitcoin::txid(tx));
-  auto r = client.http().perform({"POST", client.base() + "/tx", hex_encode(bitcoin::serialize(tx))});
+  auto r = client.http().perform({"POST", client.base() + "/tx", crypto::hex_encode(bitcoin::serialize(tx))});
   if (r && (r->status < 200 || r->status > 299) && r->status >= 100) {
     BroadcastOutcome refused;
     refused.kind = BroadcastOutcome::Kind::Refused;

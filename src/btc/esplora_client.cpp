@@ -17,7 +17,7 @@ bool read_u64(const nlohmann::json& v, std::uint64_t& out) {
   return true;
 }
 
-bool read_txid(const nlohmann::json& v, Hash256& out) {
+bool read_txid(const nlohmann::json& v, crypto::Hash256& out) {
   if (!v.is_string()) return false;
   auto id = bitcoin::parse_txid_hex(v.get_ref<const std::string&>());
   if (!id) return false;
@@ -48,7 +48,7 @@ bool read_tx(const nlohmann::json& j, EsploraTx& tx) {
       if (!w->is_array()) return false;
       for (const auto& item : *w) {
         if (!item.is_string()) return false;
-        auto bytes = hex_decode(item.get_ref<const std::string&>());
+        auto bytes = crypto::hex_decode(item.get_ref<const std::string&>());
         if (!bytes) return false;
         r.witness.push_back(std::move(*bytes));
       }
@@ -60,7 +60,7 @@ bool read_tx(const nlohmann::json& j, EsploraTx& tx) {
     auto script = out.find("scriptpubkey"), value = out.find("value");
     EsploraTxOut r;
     if (script == out.end() || value == out.end() || !script->is_string() || !read_u64(*value, r.value)) return false;
-    auto bytes = hex_decode(script->get_ref<const std::string&>());
+    auto bytes = crypto::hex_decode(script->get_ref<const std::string&>());
     if (!bytes) return false;
     r.script_pubkey = std::move(*bytes);
     tx.outputs.push_back(std::move(r));
@@ -90,7 +90,7 @@ net::HttpRequest EsploraClient::address_txs(std::string_view address) const {
   return {"GET", base_ + "/address/" + net::percent_encode_segment(address) + "/txs", {}};
 }
 
-net::HttpRequest EsploraClient::address_txs_after(std::string_view address, const Hash256& last_seen) const {
+net::HttpRequest EsploraClient::address_txs_after(std::string_view address, const crypto::Hash256& last_seen) const {
   return {"GET",
           base_ + "/address/" + net::percent_encode_segment(address) + "/txs/chain/" + bitcoin::txid_hex(last_seen),
           {}};
@@ -107,7 +107,7 @@ net::HttpRequest EsploraClient::address_probe(std::string_view text) const {
 }
 
 Status EsploraClient::broadcast(const bitcoin::Transaction& tx) {
-  auto r = http_.perform({"POST", base_ + "/tx", hex_encode(bitcoin::serialize(tx))});
+  auto r = http_.perform({"POST", base_ + "/tx", crypto::hex_encode(bitcoin::serialize(tx))});
   if (!r) return fail(std::move(r.error()));
   if (r->status < 200 || r->status > 299) {
     std::string body = utf8_lossy(r->body.substr(0, 500));

@@ -30,7 +30,7 @@ struct EsploraTxOut {
   std::uint64_t value = 0;
 };
 struct EsploraTx {
-  Hash256 txid{};  // internal byte order
+  crypto::Hash256 txid{};  // internal byte order
   std::vector<EsploraTxIn> inputs;
   std::vector<EsploraTxOut> outputs;
   bool confirmed = false;
@@ -59,7 +59,7 @@ class EsploraClient {
   // GET /address/A/txs: the address's mempool transactions and its first page of confirmed ones.
   [[nodiscard]] net::HttpRequest address_txs(std::string_view address) const;
   // GET /address/A/txs/chain/LAST: the next page of confirmed transactions after `last_seen`.
-  [[nodiscard]] net::HttpRequest address_txs_after(std::string_view address, const Hash256& last_seen) const;
+  [[nodiscard]] net::HttpRequest address_txs_after(std::string_view address, const crypto::Hash256& last_seen) const;
   // GET /blocks/tip/height.
   [[nodiscard]] net::HttpRequest tip_height() const;
   // GET /address/A/utxo.

@@ -9,7 +9,7 @@
 namespace vorl::btc {
 
 asio::awaitable<Result<double>> get_btc_balance(std::string master_seed_hex) {
-  WipeOnExit wipe_seed(master_seed_hex);
+  crypto::WipeOnExit wipe_seed(master_seed_hex);
   auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   WalletWork work = [seed = share_secret(master_seed_hex)](JobControl& control) -> Result<Json> {

@@ -9,9 +9,9 @@ namespace vorl::btc {
 using namespace vorl::bitcoin;
 
 Result<Keychains> Keychains::from_seed_hex(std::string_view master_seed_hex) {
-  auto decoded = hex_decode(master_seed_hex);
+  auto decoded = crypto::hex_decode(master_seed_hex);
   if (!decoded) return fail(BtcError::BadSeed);
-  SecureBytes seed(std::move(*decoded));
+  crypto::SecureBytes seed(std::move(*decoded));
   auto master = master_key_from_any_seed(std::span<const std::uint8_t>(seed.data(), seed.size()));
   if (!master) return fail(std::move(master.error()));
   Keychains k;
@@ -31,7 +31,7 @@ Result<Keychains> Keychains::from_seed_hex(std::string_view master_seed_hex) {
 std::string Keychains::descriptor(Chain chain) const {
   std::string master = to_tprv(master_);
   std::string text = "wpkh(" + master + "/84'/1'/0'/" + std::to_string(static_cast<int>(chain)) + "/*)";
-  secure_wipe(master);
+  crypto::secure_wipe(master);
   return text;
 }
 
@@ -47,7 +47,7 @@ Result<WalletAddress> Keychains::address(Chain chain, std::uint32_t index) const
   return WalletAddress{chain, index, std::move(*text), std::move(*script), std::move(child->key)};
 }
 
-Result<SecureBytes> Keychains::secret(Chain chain, std::uint32_t index) const {
+Result<crypto::SecureBytes> Keychains::secret(Chain chain, std::uint32_t index) const {
   auto child = derive_child(chains_[static_cast<int>(chain)], index);
   if (!child) return fail(std::move(child.error()));
   return std::move(child->secret);

@@ -42,7 +42,7 @@ class Keychains {
   [[nodiscard]] Result<WalletAddress> address(Chain chain, std::uint32_t index) const;
 
   // The private key of that address (32 bytes, wiped on destruction).
-  [[nodiscard]] Result<SecureBytes> secret(Chain chain, std::uint32_t index) const;
+  [[nodiscard]] Result<crypto::SecureBytes> secret(Chain chain, std::uint32_t index) const;
 
  private:
   bitcoin::ExtendedPrivateKey master_;

@@ -12,7 +12,7 @@
 namespace vorl::btc {
 
 asio::awaitable<Result<std::uint64_t>> get_lightning_balance(std::string master_seed_hex) {
-  secure_wipe(master_seed_hex);
+  crypto::secure_wipe(master_seed_hex);
   co_return std::uint64_t{0};
 }
 
@@ -23,12 +23,12 @@ std::string lightning_invoice_text(std::uint64_t amount_sats) {
 
 asio::awaitable<Result<std::string>> create_lightning_invoice(std::string master_seed_hex, std::uint64_t amount_sats,
                                                               std::string /*description*/) {
-  secure_wipe(master_seed_hex);
+  crypto::secure_wipe(master_seed_hex);
   co_return lightning_invoice_text(amount_sats);
 }
 
 asio::awaitable<Result<std::string>> pay_lightning_invoice(std::string master_seed_hex, std::string /*invoice*/) {
-  secure_wipe(master_seed_hex);
+  crypto::secure_wipe(master_seed_hex);
   asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::seconds(2));
   // Only a shutting-down runtime cancels the timer; the answer is then never delivered anyway.
   asio::error_code ec;

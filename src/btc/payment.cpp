@@ -52,7 +52,7 @@ Status sign_inputs(Transaction& tx, const std::vector<const OwnedOutput*>& spent
     const WalletAddress& a = *spent[i]->address;
     auto secret = keys.secret(a.chain, a.index);
     if (!secret) return fail(std::move(secret.error()));
-    const auto key_hash = hash160(a.public_key);
+    const auto key_hash = crypto::hash160(a.public_key);
     // The output must be the P2WPKH output of this key: OP_0 <20 bytes>.
     if (a.script_pubkey.size() != 22 || !std::equal(key_hash.begin(), key_hash.end(), a.script_pubkey.begin() + 2)) {
       return fail(BtcError::SignFailure);

@@ -72,7 +72,7 @@ asio::awaitable<Result<std::string>> run_payment(std::string& seed, std::string 
 
 asio::awaitable<Result<std::string>> send_btc_direct(std::string master_seed_hex, std::string recipient_address,
                                                      double amount_btc) {
-  WipeOnExit wipe_seed(master_seed_hex);
+  crypto::WipeOnExit wipe_seed(master_seed_hex);
   auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   auto reachable = co_await check_btc_contract_exists(recipient_address);
@@ -85,7 +85,7 @@ asio::awaitable<Result<std::string>> send_btc_direct(std::string master_seed_hex
 
 asio::awaitable<Result<std::string>> send_btc_to_htlc(std::string master_seed_hex, std::string htlc_address,
                                                       double amount_btc) {
-  WipeOnExit wipe_seed(master_seed_hex);
+  crypto::WipeOnExit wipe_seed(master_seed_hex);
   auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   co_return co_await run_payment(master_seed_hex, std::move(htlc_address), amount_btc, kToHtlc);

@@ -118,7 +118,7 @@ asio::awaitable<Result<Json>> run_wallet_job(WalletWork work,
 
 std::shared_ptr<const std::string> share_secret(const std::string& text) {
   return std::shared_ptr<const std::string>(new std::string(text), [](const std::string* p) {
-    secure_wipe(*const_cast<std::string*>(p));
+    crypto::secure_wipe(*const_cast<std::string*>(p));
     delete p;
   });
 }

@@ -31,9 +31,9 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
                                  const SyncBounds& bounds) {
   SyncedWallet w;
   std::array<ChainScan, 2> chains{};
-  std::deque<std::pair<std::size_t, Hash256>> pages;  // address, last confirmed txid seen
+  std::deque<std::pair<std::size_t, crypto::Hash256>> pages;  // address, last confirmed txid seen
   std::map<std::size_t, Job> outstanding;             // by request tag
-  std::vector<std::set<Hash256>> history;             // per address: txids already listed for it
+  std::vector<std::set<crypto::Hash256>> history;             // per address: txids already listed for it
   net::HttpClient& http = client.http();
   const std::size_t started_before = http.requests_started();
   std::size_t pages_asked = 0;
@@ -96,7 +96,7 @@ Result<SyncedWallet> synchronise(const Keychains& keys, EsploraClient& client, s
       // Only confirmed transactions new to this address count towards a full page, so a server
       // that repeats a page cannot keep the scan going for ever.
       std::size_t confirmed = 0;
-      const Hash256* last_confirmed = nullptr;
+      const crypto::Hash256* last_confirmed = nullptr;
       for (auto& tx : *list) {
         const bool fresh = history[a].insert(tx.txid).second;
         auto pos = w.txs.try_emplace(tx.txid, std::move(tx)).first;

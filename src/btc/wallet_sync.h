@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kStopGap = 20;
 
 struct SyncedWallet {
   std::vector<WalletAddress> addresses;  // every address scanned, both chains
-  std::map<Hash256, EsploraTx> txs;      // every transaction seen, by txid
+  std::map<crypto::Hash256, EsploraTx> txs;      // every transaction seen, by txid
   std::array<std::vector<bool>, 2> used; // per chain, per scanned index: has history
   std::uint32_t tip_height = 0;
   std::size_t requests = 0;              // requests this synchronisation made

@@ -6,7 +6,7 @@
 
 #include "crypto/wipe.h"
 
-namespace vorl {
+namespace vorl::crypto {
 namespace {
 
 struct CtxFree {
@@ -80,4 +80,4 @@ std::optional<std::vector<std::uint8_t>> aes256gcm_open(std::span<const std::uin
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace vorl {
+namespace vorl::crypto {
 
 inline constexpr std::size_t kAesKeyBytes = 32;
 inline constexpr std::size_t kGcmNonceBytes = 12;
@@ -24,4 +24,4 @@ inline constexpr std::size_t kGcmTagBytes = 16;
                                                                       std::span<const std::uint8_t> nonce,
                                                                       std::span<const std::uint8_t> sealed);
 
-}  // namespace vorl
+}  // namespace vorl::crypto

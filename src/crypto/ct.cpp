@@ -9,7 +9,7 @@
 #define VORL_DECLASSIFY(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace vorl {
+namespace vorl::crypto {
 
 bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
   if (a.size() != b.size()) return false;
@@ -19,4 +19,4 @@ bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) 
 
 void ct_declassify(const void* p, std::size_t n) noexcept { (void)VORL_DECLASSIFY(p, n); }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vorl {
+namespace vorl::crypto {
 
 // True when a and b have the same length and bytes. Time depends only on the lengths.
 [[nodiscard]] bool ct_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept;
@@ -22,4 +22,4 @@ void ct_declassify(const T& value) noexcept {
   ct_declassify(&value, sizeof value);
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

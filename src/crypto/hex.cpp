@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-namespace vorl {
+namespace vorl::crypto {
 namespace {
 
 // Hex text carries secret keys as well as the ledger's capsules, so digits are read without a
@@ -131,4 +131,4 @@ std::vector<std::uint8_t> hex_decode_prefix(std::string_view text) {
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorl {
+namespace vorl::crypto {
 
 // Lower-case hex of `bytes`.
 [[nodiscard]] std::string hex_encode(std::span<const std::uint8_t> bytes);
@@ -24,4 +24,4 @@ namespace vorl {
 // not two hex digits (or at a lone last digit); returns what was decoded so far.
 [[nodiscard]] std::vector<std::uint8_t> hex_decode_prefix(std::string_view text);
 
-}  // namespace vorl
+}  // namespace vorl::crypto

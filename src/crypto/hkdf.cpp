@@ -5,7 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 
-namespace vorl {
+namespace vorl::crypto {
 
 std::optional<std::array<std::uint8_t, 32>> hkdf_sha256(std::span<const std::uint8_t> secret, std::string_view info) {
   const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
@@ -23,4 +23,4 @@ std::optional<std::array<std::uint8_t, 32>> hkdf_sha256(std::span<const std::uin
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

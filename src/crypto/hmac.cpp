@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-namespace vorl {
+namespace vorl::crypto {
 
 std::array<std::uint8_t, 64> hmac_sha512(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
   std::array<std::uint8_t, 64> out{};
@@ -19,4 +19,4 @@ std::array<std::uint8_t, 32> hmac_sha256(std::span<const std::uint8_t> key, std:
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

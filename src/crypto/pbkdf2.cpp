@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace vorl {
+namespace vorl::crypto {
 namespace {
 
 bool pbkdf2(const EVP_MD* md, std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
@@ -28,4 +28,4 @@ bool pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const 
   return pbkdf2(EVP_sha512(), password, salt, iterations, out);
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vorl {
+namespace vorl::crypto {
 
 // Derives out.size() bytes from `password` and `salt`. Returns false only if OpenSSL fails.
 [[nodiscard]] bool pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
@@ -12,4 +12,4 @@ namespace vorl {
 [[nodiscard]] bool pbkdf2_hmac_sha512(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                                       unsigned iterations, std::span<std::uint8_t> out);
 
-}  // namespace vorl
+}  // namespace vorl::crypto

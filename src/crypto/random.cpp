@@ -8,7 +8,7 @@
 
 #include "crypto/wipe.h"
 
-namespace vorl {
+namespace vorl::crypto {
 
 void random_bytes(std::span<std::uint8_t> out) {
   std::size_t done = 0;
@@ -51,4 +51,4 @@ std::uint32_t OsWordSource::next() {
   return w;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

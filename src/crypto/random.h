@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace vorl {
+namespace vorl::crypto {
 
 // Fills `out` with random bytes. Aborts the process if the kernel generator is unavailable:
 // there is no safe way to go on without randomness.
@@ -26,4 +26,4 @@ class OsWordSource {
   unsigned pos_ = 64;
 };
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -6,7 +6,7 @@
 
 #include "crypto/sha2.h"
 
-namespace vorl {
+namespace vorl::crypto {
 
 std::array<std::uint8_t, 20> ripemd160(std::span<const std::uint8_t> data) {
   static EVP_MD* md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
@@ -22,4 +22,4 @@ std::array<std::uint8_t, 20> hash160(std::span<const std::uint8_t> data) {
   return ripemd160(h);
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-namespace vorl {
+namespace vorl::crypto {
 
 [[nodiscard]] std::array<std::uint8_t, 20> ripemd160(std::span<const std::uint8_t> data);
 // RIPEMD-160 of SHA-256.
 [[nodiscard]] std::array<std::uint8_t, 20> hash160(std::span<const std::uint8_t> data);
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -2,7 +2,7 @@
 
 #include <openssl/sha.h>
 
-namespace vorl {
+namespace vorl::crypto {
 
 Hash256 sha256(std::span<const std::uint8_t> data) {
   Hash256 out;
@@ -21,4 +21,4 @@ std::array<std::uint8_t, 64> sha512(std::span<const std::uint8_t> data) {
   return out;
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vorl {
+namespace vorl::crypto {
 
 using Hash256 = std::array<std::uint8_t, 32>;
 
@@ -14,4 +14,4 @@ using Hash256 = std::array<std::uint8_t, 32>;
 [[nodiscard]] Hash256 sha256d(std::span<const std::uint8_t> data);
 [[nodiscard]] std::array<std::uint8_t, 64> sha512(std::span<const std::uint8_t> data);
 
-}  // namespace vorl
+}  // namespace vorl::crypto

@@ -2,7 +2,7 @@
 
 #include <string.h>  // explicit_bzero (glibc)
 
-namespace vorl {
+namespace vorl::crypto {
 
 // glibc's explicit_bzero: its vectorised memset behind a barrier the optimiser cannot see
 // through. OPENSSL_cleanse, used before, stores eight bytes at a time, which made wiping a few
@@ -11,4 +11,4 @@ void secure_wipe(void* p, std::size_t len) noexcept {
   if (p != nullptr && len != 0) explicit_bzero(p, len);
 }
 
-}  // namespace vorl
+}  // namespace vorl::crypto

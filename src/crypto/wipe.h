@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vorl {
+namespace vorl::crypto {
 
 // Overwrites `len` bytes at `p` with zeros; never elided by the compiler.
 void secure_wipe(void* p, std::size_t len) noexcept;
@@ -78,4 +78,4 @@ class WipeOnExit {
   std::string& s_;
 };
 
-}  // namespace vorl
+}  // namespace vorl::crypto

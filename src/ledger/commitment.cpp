@@ -14,12 +14,12 @@ Matrix4 expand_matrix(std::span<const std::uint8_t, 32> seed) {
   return a;
 }
 
-std::uint32_t uniform_mod_q(OsWordSource& words) {
+std::uint32_t uniform_mod_q(crypto::OsWordSource& words) {
   return crypto::uniform_below(kQ, [&] { return words.next(); });
 }
 
 Vector4 random_blinding() {
-  OsWordSource words;
+  crypto::OsWordSource words;
   Vector4 r{};
   for (auto& v : r) v = uniform_mod_q(words);
   return r;
@@ -27,9 +27,9 @@ Vector4 random_blinding() {
 
 LWECommitment commit(std::uint64_t amount, const Vector4& r) {
   LWECommitment c;
-  random_bytes(c.a_matrix_seed);
+  crypto::random_bytes(c.a_matrix_seed);
   const Matrix4 a = expand_matrix(c.a_matrix_seed);
-  OsWordSource noise_words;
+  crypto::OsWordSource noise_words;
   c.t_vector.resize(4);
   for (std::size_t i = 0; i < 4; ++i) {
     const std::uint32_t e = crypto::uniform_below(5, [&] { return noise_words.next(); });

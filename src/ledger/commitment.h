@@ -30,7 +30,7 @@ using Vector4 = std::array<std::uint32_t, 4>;
 [[nodiscard]] Matrix4 expand_matrix(std::span<const std::uint8_t, 32> seed);
 
 // A uniform value in [0, q) from the OS generator (through `words`).
-[[nodiscard]] std::uint32_t uniform_mod_q(OsWordSource& words);
+[[nodiscard]] std::uint32_t uniform_mod_q(crypto::OsWordSource& words);
 
 // Four uniform values in [0, q) from the OS generator: a blinding vector.
 [[nodiscard]] Vector4 random_blinding();

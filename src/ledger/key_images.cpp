@@ -7,12 +7,12 @@
 namespace vorl::ledger {
 
 std::string transfer_key_image(std::span<const std::uint8_t> dilithium_secret_key, std::string_view capsule) {
-  std::string key_hex = hex_encode(dilithium_secret_key);
+  std::string key_hex = crypto::hex_encode(dilithium_secret_key);
   crypto::Blake3Hasher h;
   h.update(key_hex);
   h.update(capsule);
-  secure_wipe(key_hex);
-  return hex_encode(h.finalize());
+  crypto::secure_wipe(key_hex);
+  return crypto::hex_encode(h.finalize());
 }
 
 std::string ticket_key_image(std::string_view capsule) {
@@ -27,7 +27,7 @@ std::string htlc_spend_key_image(std::string_view prefix, std::string_view middl
   h.update(middle);
   h.update(std::string_view("_"));
   h.update(capsule);
-  return hex_encode(h.finalize());
+  return crypto::hex_encode(h.finalize());
 }
 
 }  // namespace vorl::ledger

@@ -65,10 +65,10 @@ asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
 RingSignature ring_sign(std::string_view message, std::span<const std::string> decoys, std::string_view own_public_hex,
                         std::span<const std::uint8_t> secret_key, std::string_view capsule, KeyImageKind kind) {
   VORL_ASSUME(secret_key.size() == dilithium3::kSecretKeyBytes);
-  OsWordSource rng;
+  crypto::OsWordSource rng;
   RingSignature out;
   out.ring.assign(decoys.begin(), decoys.end());
-  while (out.ring.size() < kMinDecoys) out.ring.push_back(hex_encode(dilithium3::keygen().public_key));
+  while (out.ring.size() < kMinDecoys) out.ring.push_back(crypto::hex_encode(dilithium3::keygen().public_key));
   out.ring.emplace_back(own_public_hex);
   auto& ring = out.ring;
   const std::size_t n = ring.size();
@@ -116,14 +116,14 @@ RingSignature ring_sign(std::string_view message, std::span<const std::string> d
   auto& sig = out.signature;
   // the images the ledger scan matches our coins by: written and read by one implementation
   sig.key_image = kind == KeyImageKind::Ticket ? ticket_key_image(capsule) : transfer_key_image(secret_key, capsule);
-  sig.c0 = hex_encode(c[0]);
+  sig.c0 = crypto::hex_encode(c[0]);
   for (std::size_t i = 0; i < n; ++i) {
     sig.z_responses.emplace_back(z[i].begin(), z[i].end());
     sig.p_keys.emplace_back(p[i].begin(), p[i].end());
   }
-  secure_wipe(s.data(), sizeof s);
-  secure_wipe(y.data(), sizeof y);
-  secure_wipe(ay.data(), sizeof ay);
+  crypto::secure_wipe(s.data(), sizeof s);
+  crypto::secure_wipe(y.data(), sizeof y);
+  crypto::secure_wipe(ay.data(), sizeof ay);
   return out;
 }
 
@@ -131,7 +131,7 @@ bool ring_verify(std::string_view message, std::span<const std::string> ring, co
   const std::size_t n = ring.size();
   if (n == 0 || signature.z_responses.size() != n || signature.p_keys.size() != n) return false;
   Challenge c0{};
-  if (!hex_decode_into(signature.c0, c0)) return false;
+  if (!crypto::hex_decode_into(signature.c0, c0)) return false;
   crypto::Blake3Hasher after_message;
   after_message.update(message);
   Challenge c = c0;

@@ -34,10 +34,10 @@
 namespace vorl::ledger {
 
 Result<mlkem768::ExpandedSecretKey> expand_kyber_secret(std::string_view secret_hex) {
-  std::vector<std::uint8_t> bytes = hex_decode_prefix(secret_hex);
+  std::vector<std::uint8_t> bytes = crypto::hex_decode_prefix(secret_hex);
   auto key =
       bytes.size() == mlkem768::kSecretKeyBytes ? mlkem768::ExpandedSecretKey::from_secret_key(bytes) : std::nullopt;
-  secure_wipe(bytes);
+  crypto::secure_wipe(bytes);
   if (!key) return fail(LedgerError::BadOwnKyberKey);
   return std::move(*key);
 }
@@ -72,8 +72,8 @@ void merge_sorted(std::vector<ScanDigest>& into, std::vector<ScanDigest>&& more)
 // The digest of one compared element: SHA-256, which OpenSSL computes with the cores' own SHA
 // instructions where they have them (a refresh hashes its compared blocks twice, and with the
 // portable BLAKE3 code that was half of its CPU).
-Hash256 element_digest(std::string_view text) {
-  return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+crypto::Hash256 element_digest(std::string_view text) {
+  return crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool holds_digest(const std::vector<ScanDigest>& sorted, const ScanDigest& d) {
@@ -268,7 +268,7 @@ namespace vorl::ledger {
 
 void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret_hex) {
   std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes);
-  const bool have_key = hex_decode_into(dilithium_secret_hex, std::span(key.data(), key.size()));
+  const bool have_key = crypto::hex_decode_into(dilithium_secret_hex, std::span(key.data(), key.size()));
   const auto listed = [&ledger](std::string_view image) {
     return holds_digest(ledger.key_image_digests, crypto::blake3(image));
   };
@@ -282,7 +282,7 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
     }
     hit.spent_on_ledger = spent;
   }
-  secure_wipe(key);
+  crypto::secure_wipe(key);
 }
 
 bool is_spent(const ScannedLedger& ledger, const ScanHit& hit, const SpentSet& spent) {

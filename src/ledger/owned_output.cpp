@@ -22,10 +22,11 @@ bool has_prefix_then(std::string_view s, std::string_view prefix, std::string_vi
 // decapsulation).
 std::optional<OwnedMatch> open_vault(const OutputText& out, std::span<const std::uint8_t, 32> secret,
                                      bool accept_zero) {
-  const auto vault = hex_decode(out.aes_vault);
-  if (!vault || vault->size() < kGcmNonceBytes + 1) return std::nullopt;
+  const auto vault = crypto::hex_decode(out.aes_vault);
+  if (!vault || vault->size() < crypto::kGcmNonceBytes + 1) return std::nullopt;
   const std::span<const std::uint8_t> sealed(*vault);
-  auto plain = aes256gcm_open(secret, sealed.first(kGcmNonceBytes), sealed.subspan(kGcmNonceBytes));
+  auto plain =
+      crypto::aes256gcm_open(secret, sealed.first(crypto::kGcmNonceBytes), sealed.subspan(crypto::kGcmNonceBytes));
   if (!plain) return std::nullopt;
 
   std::optional<OwnedMatch> result;
@@ -35,7 +36,7 @@ std::optional<OwnedMatch> open_vault(const OutputText& out, std::span<const std:
     const auto amount = parse_flames(text.substr(0, bar));
     if (amount && (*amount != 0 || accept_zero)) result = OwnedMatch{*amount, OwnedKind::Sealed};
   }
-  secure_wipe(*plain);
+  crypto::secure_wipe(*plain);
   return result;
 }
 
@@ -92,10 +93,10 @@ void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::Expa
     unsigned found = key.trial_decaps(std::span(spans).first(count), secrets);
     // Which outputs are ours is what this function reports; a capsule failing the check would
     // open no vault either (its rejection secret is unknown to anyone without our key).
-    ct_declassify(found);
+    crypto::ct_declassify(found);
     for (std::size_t n = 0; n < count; ++n)
       if ((found >> n & 1u) != 0) results[pending_at[n]] = open_vault(outputs[pending_at[n]], secrets[n], accept_zero);
-    secure_wipe(secrets.data(), sizeof secrets);
+    crypto::secure_wipe(secrets.data(), sizeof secrets);
     count = 0;
   };
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -103,7 +104,8 @@ void recognise_outputs(std::span<const OutputText> outputs, const mlkem768::Expa
     results[i].reset();
     if (auto reward = recognise_reward(out, own_public_hex, accept_zero)) {
       results[i] = *reward;
-    } else if (out.stealth_address.starts_with("pq_vorl_") && hex_decode_into(out.kyber_capsule, capsules[count])) {
+    } else if (out.stealth_address.starts_with("pq_vorl_") &&
+               crypto::hex_decode_into(out.kyber_capsule, capsules[count])) {
       pending_at[count++] = i;
       if (count == capsules.size()) open_pending();
     }

@@ -311,13 +311,13 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
 
 std::optional<std::array<std::uint8_t, 32>> file_key(std::span<const std::uint8_t> kyber_secret_key) {
   if (kyber_secret_key.size() != mlkem768::kSecretKeyBytes) return std::nullopt;
-  return hkdf_sha256(kyber_secret_key, kKeyInfo);
+  return crypto::hkdf_sha256(kyber_secret_key, kKeyInfo);
 }
 
 std::vector<std::uint8_t> decode_secret(std::string_view hex) {
-  std::vector<std::uint8_t> bytes = hex_decode_prefix(hex);
+  std::vector<std::uint8_t> bytes = crypto::hex_decode_prefix(hex);
   if (bytes.size() != mlkem768::kSecretKeyBytes) {
-    secure_wipe(bytes);
+    crypto::secure_wipe(bytes);
     bytes.clear();
   }
   return bytes;
@@ -330,12 +330,12 @@ std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_v
                                          std::span<const std::uint8_t> kyber_secret_key) {
   auto key = file_key(kyber_secret_key);
   if (!key) return {};
-  std::array<std::uint8_t, kGcmNonceBytes> nonce{};
-  random_bytes(nonce);
+  std::array<std::uint8_t, crypto::kGcmNonceBytes> nonce{};
+  crypto::random_bytes(nonce);
   std::vector<std::uint8_t> plain = record(resume, node, own_public_hex);
-  auto sealed = aes256gcm_seal(*key, nonce, plain);
-  secure_wipe(key->data(), key->size());
-  secure_wipe(plain);
+  auto sealed = crypto::aes256gcm_seal(*key, nonce, plain);
+  crypto::secure_wipe(key->data(), key->size());
+  crypto::secure_wipe(plain);
   std::vector<std::uint8_t>().swap(plain);
   if (!sealed) return {};
   std::vector<std::uint8_t> file(kMagic.size() + nonce.size() + sealed->size());
@@ -348,18 +348,18 @@ std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_v
 std::optional<ScanResume> open_scan_file(std::span<const std::uint8_t> file, std::string_view node,
                                          std::string_view own_public_hex,
                                          std::span<const std::uint8_t> kyber_secret_key) {
-  if (file.size() < kMagic.size() + kGcmNonceBytes + kGcmTagBytes ||
+  if (file.size() < kMagic.size() + crypto::kGcmNonceBytes + crypto::kGcmTagBytes ||
       std::memcmp(file.data(), kMagic.data(), kMagic.size()) != 0) {
     return std::nullopt;
   }
   auto key = file_key(kyber_secret_key);
   if (!key) return std::nullopt;
-  auto plain =
-      aes256gcm_open(*key, file.subspan(kMagic.size(), kGcmNonceBytes), file.subspan(kMagic.size() + kGcmNonceBytes));
-  secure_wipe(key->data(), key->size());
+  auto plain = crypto::aes256gcm_open(*key, file.subspan(kMagic.size(), crypto::kGcmNonceBytes),
+                                      file.subspan(kMagic.size() + crypto::kGcmNonceBytes));
+  crypto::secure_wipe(key->data(), key->size());
   if (!plain) return std::nullopt;
   auto r = read_record(*plain, node, own_public_hex);
-  secure_wipe(*plain);
+  crypto::secure_wipe(*plain);
   return r;
 }
 
@@ -371,7 +371,7 @@ std::optional<ScanResume> load_scan_file(std::string_view node, std::string_view
   if (read_regular_file(*dir / vault::kScanFileName, kMaxScanFileBytes, file)) return std::nullopt;
   std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
   auto r = open_scan_file(file, node, own_public_hex, secret);
-  secure_wipe(secret);
+  crypto::secure_wipe(secret);
   return r;
 }
 
@@ -381,7 +381,7 @@ void save_scan_file(const ScanResume& resume, std::string_view node, std::string
   if (!dir) return;
   std::vector<std::uint8_t> secret = decode_secret(kyber_secret_hex);
   const std::vector<std::uint8_t> file = seal_scan_file(resume, node, own_public_hex, secret);
-  secure_wipe(secret);
+  crypto::secure_wipe(secret);
   if (file.empty()) return;
   (void)replace_file_durably(*dir / vault::kScanFileName, std::span<const std::uint8_t>(file), kPrivateFileMode);
 }

@@ -11,8 +11,8 @@
 namespace vorl::ledger {
 
 asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
-  WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
-  WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
+  crypto::WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
+  crypto::WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
 
   const std::uint64_t amount = vorl_to_flames(req.amount);
   const std::uint64_t needed = saturating_add(amount, kFee);

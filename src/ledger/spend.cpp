@@ -39,7 +39,7 @@ std::string shortest_decimal(double v) {
 asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                     std::string kyber_public_hex,
                                                     std::string_view dilithium_secret_hex) {
-  WipeOnExit wipe_secret(kyber_secret_hex);
+  crypto::WipeOnExit wipe_secret(kyber_secret_hex);
   // The key is expanded first so that the outputs are opened while the list is read; an
   // unreadable list is still reported before the key.
   const auto key = expand_kyber_secret(kyber_secret_hex);
@@ -71,7 +71,7 @@ Result<TransactionOutput> make_change_output(std::string_view own_public_hex, st
   LWECommitment c;  // seed of 32 zero bytes
   c.t_vector.resize(4);
   c.t_vector[0] = balance_mod_q(sum_spent, enc(kFee), first_output_t0);
-  OsWordSource words;
+  crypto::OsWordSource words;
   for (std::size_t i = 1; i < 4; ++i) c.t_vector[i] = uniform_mod_q(words);
   auto out = make_stealth_output(own_public_hex, change, c);
   if (!out) {
@@ -81,9 +81,9 @@ Result<TransactionOutput> make_change_output(std::string_view own_public_hex, st
   return out;
 }
 
-Result<SecureBytes> decode_dilithium_secret(std::string_view hex) {
-  SecureBytes key(dilithium3::kSecretKeyBytes);
-  if (!hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(PqError::BadDilithiumKey);
+Result<crypto::SecureBytes> decode_dilithium_secret(std::string_view hex) {
+  crypto::SecureBytes key(dilithium3::kSecretKeyBytes);
+  if (!crypto::hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(PqError::BadDilithiumKey);
   return key;
 }
 

@@ -59,7 +59,7 @@ namespace vorl::ledger {
                                                            std::uint64_t sum_spent, std::uint32_t first_output_t0);
 
 // The 4032-byte Dilithium3 secret key from strict hex, or PqError::BadDilithiumKey.
-[[nodiscard]] Result<SecureBytes> decode_dilithium_secret(std::string_view hex);
+[[nodiscard]] Result<crypto::SecureBytes> decode_dilithium_secret(std::string_view hex);
 
 // One input per coin, in order, each ring-signed over `message` with the same `decoys`.
 [[nodiscard]] std::vector<TransactionInput> sign_inputs(std::string_view message, std::span<const OwnedCoin> coins,

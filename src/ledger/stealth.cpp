@@ -15,7 +15,7 @@ namespace vorl::ledger {
 namespace {
 
 Result<std::vector<std::uint8_t>> decode_recipient_key(std::string_view recipient_hex) {
-  auto pk = hex_decode(recipient_hex);
+  auto pk = crypto::hex_decode(recipient_hex);
   if (!pk) return fail(PqError::BadAddress);
   if (pk->size() != mlkem768::kPublicKeyBytes) return fail(PqError::CorruptKyberKey);
   return std::move(*pk);
@@ -37,27 +37,28 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   if (!encapsulation) return fail(PqError::CorruptKyberKey);
 
   std::array<std::uint8_t, 32> blinding;
-  random_bytes(blinding);
-  std::string plaintext = std::to_string(amount) + "|" + hex_encode(blinding);
-  std::array<std::uint8_t, kGcmNonceBytes> nonce;
-  random_bytes(nonce);
-  auto sealed = aes256gcm_seal(encapsulation->shared_secret, nonce,
-                               std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
-  secure_wipe(plaintext);
-  secure_wipe(encapsulation->shared_secret.data(), encapsulation->shared_secret.size());
+  crypto::random_bytes(blinding);
+  std::string plaintext = std::to_string(amount) + "|" + crypto::hex_encode(blinding);
+  std::array<std::uint8_t, crypto::kGcmNonceBytes> nonce;
+  crypto::random_bytes(nonce);
+  auto sealed =
+      crypto::aes256gcm_seal(encapsulation->shared_secret, nonce,
+                             std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
+  crypto::secure_wipe(plaintext);
+  crypto::secure_wipe(encapsulation->shared_secret.data(), encapsulation->shared_secret.size());
   if (!sealed) {
-    secure_wipe(blinding.data(), blinding.size());
+    crypto::secure_wipe(blinding.data(), blinding.size());
     return fail(PqError::CipherFailed);
   }
 
   std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());
   vault.insert(vault.end(), sealed->begin(), sealed->end());
   TransactionOutput out;
-  out.stealth_address = "pq_vorl_" + hex_encode(std::span(blinding).first(8));
-  out.kyber_capsule = hex_encode(encapsulation->ciphertext);
-  out.aes_vault = hex_encode(vault);
+  out.stealth_address = "pq_vorl_" + crypto::hex_encode(std::span(blinding).first(8));
+  out.kyber_capsule = crypto::hex_encode(encapsulation->ciphertext);
+  out.aes_vault = crypto::hex_encode(vault);
   out.lattice_commitment = commitment;
-  secure_wipe(blinding.data(), blinding.size());
+  crypto::secure_wipe(blinding.data(), blinding.size());
   return out;
 }
 

@@ -10,7 +10,7 @@ Result<std::string> sign_transfer(std::string_view message, std::span<const std:
   const auto signed_message = dilithium3::sign_message(
       secret_key, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
   if (!signed_message) return fail(PqError::BadDilithiumKey);
-  return hex_encode(*signed_message);
+  return crypto::hex_encode(*signed_message);
 }
 
 }  // namespace vorl::ledger

@@ -25,8 +25,8 @@ std::optional<std::uint64_t> bare_u64(const std::string& body) {
 }  // namespace
 
 asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
-  WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
-  WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
+  crypto::WipeOnExit wipe_dilithium(req.sender_dilithium_secret_hex);
+  crypto::WipeOnExit wipe_kyber(req.sender_kyber_secret_hex);
   const std::uint64_t needed = kTicketPrice + ledger::kFee;
 
   auto guard = co_await ledger::coin_selection_mutex().lock();
@@ -46,7 +46,7 @@ asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest req) {
   ledger::Transaction tx;
   ledger::TransactionOutput ticket;
   ticket.stealth_address = "LOTTERY_RESERVE";
-  ticket.kyber_capsule = hex_encode(random_vector(32));
+  ticket.kyber_capsule = crypto::hex_encode(crypto::random_vector(32));
   ticket.aes_vault = std::to_string(kTicketPrice);
   ticket.lattice_commitment = ledger::commit(kTicketPrice, ledger::random_blinding());
   tx.outputs.push_back(std::move(ticket));

@@ -12,8 +12,8 @@ namespace vorl::swap {
 
 using namespace vorl::bitcoin;
 
-std::vector<std::uint8_t> htlc_script(const PublicKey& buyer, const PublicKey& seller, const Hash256& secret_hash,
-                                      std::uint32_t locktime) {
+std::vector<std::uint8_t> htlc_script(const PublicKey& buyer, const PublicKey& seller,
+                                      const crypto::Hash256& secret_hash, std::uint32_t locktime) {
   ScriptBuilder b;
   b.op(OP_IF).op(OP_SHA256).push(secret_hash).op(OP_EQUALVERIFY).push(seller.serialize());
   b.op(OP_ELSE).number(locktime).op(OP_CHECKSEQUENCEVERIFY).op(OP_DROP).push(buyer.serialize());
@@ -27,10 +27,10 @@ Result<HtlcContract> htlc_contract_from_hex(std::string_view buyer_pubkey_hex, s
   if (!buyer) return fail(SwapError::BadBuyerKey);
   auto seller = parse_public_key_hex(seller_pubkey_hex);
   if (!seller) return fail(SwapError::BadSellerKey);
-  auto secret = hex_decode(secret_hex);
+  auto secret = crypto::hex_decode(secret_hex);
   if (!secret) return fail(SwapError::BadSecret);
-  SecureBytes preimage(std::move(*secret));
-  const Hash256 hash = sha256(std::span<const std::uint8_t>(preimage.data(), preimage.size()));
+  crypto::SecureBytes preimage(std::move(*secret));
+  const crypto::Hash256 hash = crypto::sha256(std::span<const std::uint8_t>(preimage.data(), preimage.size()));
   auto script = htlc_script(*buyer, *seller, hash, locktime);
   auto address = p2wsh_address(script);
   return HtlcContract{std::move(script), std::move(address), *seller, *buyer, std::move(preimage)};

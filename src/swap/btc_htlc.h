@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kSwapLockTime = 144;
 // OP_CHECKSEQUENCEVERIFY OP_DROP <buyer> OP_ENDIF OP_CHECKSIG. Keys are pushed in the form they
 // were parsed in (33 or 65 bytes); the lock time as a minimal script number.
 [[nodiscard]] std::vector<std::uint8_t> htlc_script(const bitcoin::PublicKey& buyer, const bitcoin::PublicKey& seller,
-                                                    const Hash256& secret_hash, std::uint32_t locktime);
+                                                    const crypto::Hash256& secret_hash, std::uint32_t locktime);
 
 // A contract rebuilt from the texts the page passes.
 struct HtlcContract {
@@ -33,7 +33,7 @@ struct HtlcContract {
   std::string address;        // P2WSH testnet address of `script` ("tb1q...", 62 characters)
   bitcoin::PublicKey seller;  // where a claim pays to
   bitcoin::PublicKey buyer;   // who may refund after the lock
-  SecureBytes secret;         // the preimage; wiped on destruction
+  crypto::SecureBytes secret;         // the preimage; wiped on destruction
 };
 
 // Reads the buyer key, the seller key and the secret (hexadecimal, either case, any even length

@@ -13,9 +13,9 @@ namespace vorl::swap {
 namespace {
 
 Result<Json> claim(const ClaimRequest& req) {
-  auto seed = hex_decode(req.master_seed_hex);
+  auto seed = crypto::hex_decode(req.master_seed_hex);
   if (!seed) return fail(btc::BtcError::BadSeed);
-  SecureBytes seed_bytes(std::move(*seed));
+  crypto::SecureBytes seed_bytes(std::move(*seed));
   const std::span<const std::uint8_t> seed_span(seed_bytes.data(), seed_bytes.size());
   if (auto key = bitcoin::wallet_key_from_seed(seed_span); !key) return fail(std::move(key.error()));
 

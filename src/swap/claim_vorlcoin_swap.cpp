@@ -9,8 +9,8 @@
 namespace vorl::swap {
 
 bool secret_opens_hash(std::string_view secret_hex, std::string_view hash) {
-  const auto bytes = hex_decode(secret_hex).value_or(std::vector<std::uint8_t>{});
-  return hex_encode(crypto::blake3(bytes)) == hash;
+  const auto bytes = crypto::hex_decode(secret_hex).value_or(std::vector<std::uint8_t>{});
+  return crypto::hex_encode(crypto::blake3(bytes)) == hash;
 }
 
 asio::awaitable<Result<std::string>> claim_vorlcoin_swap(std::string secret, std::string hash, std::string vorl_address,

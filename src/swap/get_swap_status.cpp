@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kBtcUnreachable = "❌ Services Bitcoin injoignables.";
 
-using Key = std::pair<Hash256, std::uint32_t>;
+using Key = std::pair<crypto::Hash256, std::uint32_t>;
 
 struct Funding {
   std::uint64_t value = 0;
@@ -200,7 +200,7 @@ NextStep next_step(SwapRole role, const BtcContractView& btc, const VorlLockView
 }
 
 asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
-  WipeOnExit wipe_key(request.kyber_secret_hex);
+  crypto::WipeOnExit wipe_key(request.kyber_secret_hex);
   std::optional<mlkem768::ExpandedSecretKey> key;
   if (!request.kyber_secret_hex.empty()) {
     auto expanded = ledger::expand_kyber_secret(request.kyber_secret_hex);

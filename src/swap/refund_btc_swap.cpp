@@ -16,9 +16,9 @@ namespace {
 constexpr std::uint32_t kMinutesPerBlock = 10;
 
 Result<Json> refund(const RefundRequest& req) {
-  auto seed = hex_decode(req.master_seed_hex);
+  auto seed = crypto::hex_decode(req.master_seed_hex);
   if (!seed) return fail(btc::BtcError::BadSeed);
-  SecureBytes seed_bytes(std::move(*seed));
+  crypto::SecureBytes seed_bytes(std::move(*seed));
   auto key = bitcoin::wallet_key_from_seed(std::span<const std::uint8_t>(seed_bytes.data(), seed_bytes.size()));
   if (!key) return fail(std::move(key.error()));
 

@@ -13,9 +13,9 @@ namespace vorl::swap {
 
 Order make_order(const OrderRequest& request, std::int64_t now) {
   std::array<std::uint8_t, 4> id;
-  random_bytes(id);
+  crypto::random_bytes(id);
   Order o;
-  o.id = hex_encode(id);
+  o.id = crypto::hex_encode(id);
   o.order_type = request.order_type;
   o.amount_flames = ledger::vorl_to_flames(request.amount);
   o.price_sats = ledger::saturating_u64(request.price * 1e8);

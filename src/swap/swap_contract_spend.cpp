@@ -74,7 +74,7 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
 
 Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
   std::vector<btc::EsploraUtxo> outputs;
-  std::set<std::pair<Hash256, std::uint32_t>> seen;
+  std::set<std::pair<crypto::Hash256, std::uint32_t>> seen;
   for (const auto& element : utxos) {
     auto utxo = btc::read_utxo(element);
     if (!utxo) return fail(std::move(utxo.error()));
@@ -97,13 +97,13 @@ Result<std::string> post_contract_spend(btc::EsploraClient& client, const bitcoi
 }
 
 asio::awaitable<Result<std::string>> run_swap_spend(SwapSpendRequest request, SwapSpendWork work_fn) {
-  WipeOnExit wipe_seed(request.master_seed_hex);
-  WipeOnExit wipe_secret(request.secret_hex);
+  crypto::WipeOnExit wipe_seed(request.master_seed_hex);
+  crypto::WipeOnExit wipe_secret(request.secret_hex);
   auto tor = co_await tor::get_tor_client();
   if (!tor) co_return fail(std::move(tor.error()));
   auto shared = std::shared_ptr<SwapSpendRequest>(new SwapSpendRequest(request), [](SwapSpendRequest* p) {
-    secure_wipe(p->master_seed_hex);
-    secure_wipe(p->secret_hex);
+    crypto::secure_wipe(p->master_seed_hex);
+    crypto::secure_wipe(p->secret_hex);
     delete p;
   });
   btc::WalletWork work = [shared, work_fn](btc::JobControl&) { return work_fn(*shared); };

@@ -83,7 +83,7 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
 }
 
 asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
-  WipeOnExit wipe_key(spend.own_kyber_secret_hex);
+  crypto::WipeOnExit wipe_key(spend.own_kyber_secret_hex);
   const auto entries = co_await fetch_swap_entries();
   if (!entries) co_return fail(entries.error());
   const auto locks = locks_of_hash(*entries, spend.hash);

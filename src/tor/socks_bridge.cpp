@@ -50,7 +50,7 @@ constexpr std::array<std::uint8_t, 2> kAuthFailure{0x01, 0x01};
 
 bool same_secret(std::span<const std::uint8_t> given, const std::string& expected) {
   const auto* e = reinterpret_cast<const std::uint8_t*>(expected.data());
-  return given.size() == expected.size() && ct_equal(given, std::span<const std::uint8_t>(e, expected.size()));
+  return given.size() == expected.size() && crypto::ct_equal(given, std::span<const std::uint8_t>(e, expected.size()));
 }
 
 // RFC 1929 after method 02 was chosen: true when the client gave exactly `credentials`.
@@ -339,8 +339,8 @@ const BridgeCredentials& wallet_bridge_credentials() {
   static const BridgeCredentials made = [] {
     auto random_hex = [] {
       std::array<std::uint8_t, 16> bytes{};
-      random_bytes(bytes);
-      return hex_encode(bytes);
+      crypto::random_bytes(bytes);
+      return crypto::hex_encode(bytes);
     };
     return BridgeCredentials{random_hex(), random_hex()};
   }();

@@ -100,11 +100,11 @@ asio::awaitable<Result<TorControl>> TorControl::connect(std::uint16_t port, std:
 
   std::ifstream in(cookie_file, std::ios::binary);
   std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SecureBytes cookie(std::move(raw));
+  crypto::SecureBytes cookie(std::move(raw));
   if (cookie.size() != 32) co_return fail("cookie du port de contrôle illisible");
-  std::string line = "AUTHENTICATE " + hex_encode(std::span<const std::uint8_t>(cookie.data(), cookie.size()));
+  std::string line = "AUTHENTICATE " + crypto::hex_encode(std::span<const std::uint8_t>(cookie.data(), cookie.size()));
   auto reply = co_await control.command(line);
-  secure_wipe(line);
+  crypto::secure_wipe(line);
   if (!reply) co_return fail("authentification refusée par tor : " + reply.error().text());
   co_return std::move(control);
 }
@@ -112,7 +112,7 @@ asio::awaitable<Result<TorControl>> TorControl::connect(std::uint16_t port, std:
 asio::awaitable<Result<std::string>> TorControl::command(std::string line) {
   line += "\r\n";
   auto write_ec = co_await net::write_all(socket_, asio::buffer(line));
-  secure_wipe(line);  // the AUTHENTICATE line carries the cookie
+  crypto::secure_wipe(line);  // the AUTHENTICATE line carries the cookie
   if (write_ec) co_return fail(net::error_text(write_ec));
   // A reply is lines "CODE-text", "CODE+text" (followed by a data block ending in "."), and a
   // final "CODE text".

@@ -17,7 +17,9 @@
 namespace vorl::vault {
 namespace {
 
-std::string hex_of(const SecureBytes& b) { return hex_encode(std::span<const std::uint8_t>(b.data(), b.size())); }
+std::string hex_of(const crypto::SecureBytes& b) {
+  return crypto::hex_encode(std::span<const std::uint8_t>(b.data(), b.size()));
+}
 
 // The domain keys are their ASCII bytes, without a terminating zero.
 template <std::size_t N>
@@ -28,21 +30,21 @@ std::span<const std::uint8_t> ascii(const char (&text)[N]) {
 // Compares a record's hex member with key bytes, either case accepted; the decoded copy is wiped.
 bool hex_member_is(const std::string& member, std::span<const std::uint8_t> bytes) {
   if (member.size() != 2 * bytes.size()) return false;
-  SecureBytes decoded(bytes.size());
-  const bool read = hex_decode_into(member, std::span<std::uint8_t>(decoded.data(), decoded.size()));
-  return read && ct_equal(std::span<const std::uint8_t>(decoded.data(), decoded.size()), bytes);
+  crypto::SecureBytes decoded(bytes.size());
+  const bool read = crypto::hex_decode_into(member, std::span<std::uint8_t>(decoded.data(), decoded.size()));
+  return read && crypto::ct_equal(std::span<const std::uint8_t>(decoded.data(), decoded.size()), bytes);
 }
 
 }  // namespace
 
 PqKeyPairs pq_keys_from_seed(std::span<const std::uint8_t, 64> seed) {
-  std::array<std::uint8_t, 64> dz = hmac_sha512(ascii(kMlkemSeedDomain), seed);
-  std::array<std::uint8_t, 64> xi = hmac_sha512(ascii(kDilithiumSeedDomain), seed);
+  std::array<std::uint8_t, 64> dz = crypto::hmac_sha512(ascii(kMlkemSeedDomain), seed);
+  std::array<std::uint8_t, 64> xi = crypto::hmac_sha512(ascii(kDilithiumSeedDomain), seed);
   PqKeyPairs keys{mlkem768::keygen_derand(std::span<const std::uint8_t, 32>(dz.data(), 32),
                                           std::span<const std::uint8_t, 32>(dz.data() + 32, 32)),
                   dilithium3::keygen_from_seed(std::span<const std::uint8_t, 32>(xi.data(), 32))};
-  secure_wipe(dz.data(), dz.size());
-  secure_wipe(xi.data(), xi.size());
+  crypto::secure_wipe(dz.data(), dz.size());
+  crypto::secure_wipe(xi.data(), xi.size());
   return keys;
 }
 
@@ -52,9 +54,9 @@ Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_
     mnemonic = bitcoin::parse_mnemonic(*phrase_option);
   } else {
     std::array<std::uint8_t, 32> entropy{};
-    random_bytes(entropy);
+    crypto::random_bytes(entropy);
     mnemonic = bitcoin::mnemonic_from_entropy(entropy);
-    secure_wipe(entropy.data(), entropy.size());
+    crypto::secure_wipe(entropy.data(), entropy.size());
   }
   if (!mnemonic) return fail(VaultError::BadPhrase);
 
@@ -73,11 +75,11 @@ Result<WalletKeys> generate_pro_wallet(const std::optional<std::string>& phrase_
   WalletKeys keys;
   keys.mnemonic = mnemonic->phrase;
   keys.btc_address = std::move(*btc_address);
-  keys.btc_pubkey_hex = hex_encode(btc_key->public_key.serialize_compressed());
-  keys.vorl_address = hex_encode(kyber.public_key);
+  keys.btc_pubkey_hex = crypto::hex_encode(btc_key->public_key.serialize_compressed());
+  keys.vorl_address = crypto::hex_encode(kyber.public_key);
   keys.master_seed_hex = hex_of(*seed);
   keys.kyber_secret_hex = hex_of(kyber.secret_key);
-  keys.dilithium_public_hex = hex_encode(dilithium.public_key);
+  keys.dilithium_public_hex = crypto::hex_encode(dilithium.public_key);
   keys.dilithium_secret_hex = hex_of(dilithium.secret_key);
   return keys;
 }

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kSaltBytes = 16;
-constexpr std::size_t kHeaderBytes = kSaltBytes + kGcmNonceBytes;
+constexpr std::size_t kHeaderBytes = kSaltBytes + crypto::kGcmNonceBytes;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -46,13 +46,13 @@ Result<bool> vault_exists() {
 
 Status encrypt_vault(const std::string& password, const std::string& keys_json_text) {
   std::array<std::uint8_t, kSaltBytes> salt;
-  random_bytes(salt);
-  SecureBytes key(kAesKeyBytes);
-  if (!pbkdf2_hmac_sha256(bytes_of(password), salt, kVaultKdfIterations, {key.data(), key.size()}))
+  crypto::random_bytes(salt);
+  crypto::SecureBytes key(crypto::kAesKeyBytes);
+  if (!crypto::pbkdf2_hmac_sha256(bytes_of(password), salt, kVaultKdfIterations, {key.data(), key.size()}))
     return fail(VaultError::SealFailed);
-  std::array<std::uint8_t, kGcmNonceBytes> nonce;
-  random_bytes(nonce);
-  auto sealed = aes256gcm_seal({key.data(), key.size()}, nonce, bytes_of(keys_json_text));
+  std::array<std::uint8_t, crypto::kGcmNonceBytes> nonce;
+  crypto::random_bytes(nonce);
+  auto sealed = crypto::aes256gcm_seal({key.data(), key.size()}, nonce, bytes_of(keys_json_text));
   if (!sealed) return fail(VaultError::SealFailed);
 
   std::vector<std::uint8_t> data;
@@ -74,18 +74,18 @@ Result<WalletKeys> unlock_vault(const std::string& password) {
   if (auto ec = read_regular_file(*path, kMaxVaultBytes, data)) return fail(VaultError::FileError, ec.message());
   if (data.size() < kHeaderBytes) return fail(VaultError::Corrupt);
 
-  SecureBytes key(kAesKeyBytes);
+  crypto::SecureBytes key(crypto::kAesKeyBytes);
   std::span<const std::uint8_t> all(data);
-  if (!pbkdf2_hmac_sha256(bytes_of(password), all.subspan(0, kSaltBytes), kVaultKdfIterations,
-                          {key.data(), key.size()}))
+  if (!crypto::pbkdf2_hmac_sha256(bytes_of(password), all.subspan(0, kSaltBytes), kVaultKdfIterations,
+                                  {key.data(), key.size()}))
     return fail(VaultError::WrongPassword);
-  auto plain =
-      aes256gcm_open({key.data(), key.size()}, all.subspan(kSaltBytes, kGcmNonceBytes), all.subspan(kHeaderBytes));
+  auto plain = crypto::aes256gcm_open({key.data(), key.size()}, all.subspan(kSaltBytes, crypto::kGcmNonceBytes),
+                                      all.subspan(kHeaderBytes));
   if (!plain) return fail(VaultError::WrongPassword);
 
   std::string text(plain->begin(), plain->end());
-  secure_wipe(*plain);
-  WipeOnExit wipe_text(text);
+  crypto::secure_wipe(*plain);
+  crypto::WipeOnExit wipe_text(text);
   if (!is_valid_utf8(text)) return fail(VaultError::NotUtf8);
   auto keys = wallet_keys_from_text(text);
   if (!keys) return fail(VaultError::BadRecord, keys.error().text());

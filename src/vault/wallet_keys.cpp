@@ -7,10 +7,10 @@
 namespace vorl::vault {
 
 WalletKeys::~WalletKeys() {
-  secure_wipe(mnemonic);
-  secure_wipe(master_seed_hex);
-  secure_wipe(kyber_secret_hex);
-  secure_wipe(dilithium_secret_hex);
+  crypto::secure_wipe(mnemonic);
+  crypto::secure_wipe(master_seed_hex);
+  crypto::secure_wipe(kyber_secret_hex);
+  crypto::secure_wipe(dilithium_secret_hex);
 }
 
 Json to_json(const WalletKeys& k) {

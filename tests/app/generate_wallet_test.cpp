@@ -151,10 +151,10 @@ TEST(PhraseRestoresKeys, TellsRecordsWhosePhraseRestoresThemFromOthers) {
   const auto kyber = mlkem768::keygen();
   const auto dilithium = dilithium3::keygen();
   json old_style = record;
-  old_style["vorl_address"] = hex_encode(kyber.public_key);
-  old_style["kyber_secret_hex"] = hex_encode({kyber.secret_key.data(), kyber.secret_key.size()});
-  old_style["dilithium_public_hex"] = hex_encode(dilithium.public_key);
-  old_style["dilithium_secret_hex"] = hex_encode({dilithium.secret_key.data(), dilithium.secret_key.size()});
+  old_style["vorl_address"] = crypto::hex_encode(kyber.public_key);
+  old_style["kyber_secret_hex"] = crypto::hex_encode({kyber.secret_key.data(), kyber.secret_key.size()});
+  old_style["dilithium_public_hex"] = crypto::hex_encode(dilithium.public_key);
+  old_style["dilithium_secret_hex"] = crypto::hex_encode({dilithium.secret_key.data(), dilithium.secret_key.size()});
 
   const std::string huge(4 * 1024 * 1024, 'a');
   const struct {

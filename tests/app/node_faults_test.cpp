@@ -69,7 +69,7 @@ std::vector<Command> node_commands() {
                                   {"senderKyberPublicHex", "ab"}}},
       {"get_swap_status", json{{"swaps", json::array()}, {"btcPubkeyHex", "02"}, {"vorlAddress", "a1"}}},
       {"claim_vorlcoin_swap", json{{"secret", "00"},
-                                   {"hash", hex_encode(crypto::blake3(std::vector<std::uint8_t>{0}))},
+                                   {"hash", crypto::hex_encode(crypto::blake3(std::vector<std::uint8_t>{0}))},
                                    {"vorlAddress", "a1"},
                                    {"amount", 1}}},
       {"refund_vorlcoin_swap", json{{"hash", "ab"}, {"vorlAddress", "a1"}, {"amount", 1}}},

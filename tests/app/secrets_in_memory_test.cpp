@@ -108,14 +108,14 @@ std::vector<std::string> scan_memory(const std::vector<Needle>& needles) {
       std::memmove(buf.data(), buf.data() + n - carried, carried);
     }
   }
-  secure_wipe(buf);
+  crypto::secure_wipe(buf);
   ::close(mem);
   return hits;
 }
 
 // Replaces every byte of `s` and gives its storage back.
 void drop(std::string& s) {
-  secure_wipe(s);
+  crypto::secure_wipe(s);
   std::string().swap(s);
 }
 
@@ -154,11 +154,11 @@ TEST(SecretsInMemory, NoSeedOrPhraseAfterUnlockAndACommand) {
   start_runtime();
   std::vector<Needle> needles;
   {
-    SecureBytes seed(64);
-    random_bytes({seed.data(), seed.size()});
+    crypto::SecureBytes seed(64);
+    crypto::random_bytes({seed.data(), seed.size()});
     std::string seed_hex = hex_of(seed.data(), seed.size());
-    SecureBytes words(24 * 6);
-    random_bytes({words.data(), words.size()});
+    crypto::SecureBytes words(24 * 6);
+    crypto::random_bytes({words.data(), words.size()});
     std::string phrase;
     for (std::size_t w = 0; w < 24; ++w) {
       if (w) phrase += ' ';
@@ -212,8 +212,8 @@ TEST(SecretsInMemory, NoPostQuantumKeySeedAfterARestoreAndTheCheck) {
   std::vector<Needle> needles;
   std::string call;
   {
-    SecureBytes entropy(32);
-    random_bytes({entropy.data(), entropy.size()});
+    crypto::SecureBytes entropy(32);
+    crypto::random_bytes({entropy.data(), entropy.size()});
     auto mnemonic = bitcoin::mnemonic_from_entropy({entropy.data(), entropy.size()});
     ASSERT_TRUE(mnemonic);
     auto seed = bitcoin::mnemonic_to_seed(mnemonic->phrase);
@@ -221,12 +221,12 @@ TEST(SecretsInMemory, NoPostQuantumKeySeedAfterARestoreAndTheCheck) {
     const auto ascii = [](const char* t) {
       return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(t), std::strlen(t));
     };
-    auto dz = hmac_sha512(ascii("Vorlcoin ML-KEM-768 v1"), {seed->data(), seed->size()});
-    auto xi = hmac_sha512(ascii("Vorlcoin Dilithium3 v1"), {seed->data(), seed->size()});
+    auto dz = crypto::hmac_sha512(ascii("Vorlcoin ML-KEM-768 v1"), {seed->data(), seed->size()});
+    auto xi = crypto::hmac_sha512(ascii("Vorlcoin Dilithium3 v1"), {seed->data(), seed->size()});
     add_slices(needles, "ML-KEM d || z", dz.data(), dz.size());
     add_slices(needles, "Dilithium3 xi", xi.data(), 32);
-    secure_wipe(dz.data(), dz.size());
-    secure_wipe(xi.data(), xi.size());
+    crypto::secure_wipe(dz.data(), dz.size());
+    crypto::secure_wipe(xi.data(), xi.size());
     call = R"({"cmd":"generate_pro_wallet","args":{"phraseOption":")" + mnemonic->phrase + "\"}}";
   }
   std::string record = call_like_the_page(call);

@@ -27,7 +27,7 @@ TEST(Bech32, KnownAddressesDecodeAndEncode) {
   for (const auto& v : kValid) {
     auto script = script_pubkey_of(v.address);
     ASSERT_TRUE(script) << v.address;
-    EXPECT_EQ(hex_encode(*script), v.script_pubkey);
+    EXPECT_EQ(crypto::hex_encode(*script), v.script_pubkey);
     const auto wp = segwit_decode("tb", v.address).value();
     EXPECT_EQ(segwit_encode("tb", wp.version, wp.program).value(), v.address);
   }

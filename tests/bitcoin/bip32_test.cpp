@@ -11,7 +11,7 @@
 namespace vorl::bitcoin {
 namespace {
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return hex_decode(s).value(); }
+std::vector<std::uint8_t> unhex(const std::string& s) { return crypto::hex_decode(s).value(); }
 
 TEST(Bip32Vectors, MasterKeyPathKeyAndAddress) {
   const auto file = test::load_vector_file("bip39-french.json");
@@ -26,12 +26,13 @@ TEST(Bip32Vectors, MasterKeyPathKeyAndAddress) {
     ASSERT_TRUE(path);
     auto key = derive_path(*master, *path);
     ASSERT_TRUE(key);
-    EXPECT_EQ(hex_encode(std::span(key->secret.data(), key->secret.size())), c["privkey_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(std::span(key->secret.data(), key->secret.size())),
+              c["privkey_hex"].get<std::string>());
     EXPECT_EQ(key->depth, 5);
 
     auto wallet = wallet_key_from_seed(seed);
     ASSERT_TRUE(wallet);
-    EXPECT_EQ(hex_encode(wallet->public_key.serialize()), c["pubkey_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(wallet->public_key.serialize()), c["pubkey_hex"].get<std::string>());
     EXPECT_EQ(p2wpkh_address(wallet->public_key).value(), c["address"].get<std::string>());
   }
 }

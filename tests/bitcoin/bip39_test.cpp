@@ -15,12 +15,12 @@
 namespace vorl::bitcoin {
 namespace {
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return hex_decode(s).value(); }
+std::vector<std::uint8_t> unhex(const std::string& s) { return crypto::hex_decode(s).value(); }
 
 TEST(Bip39Wordlist, IsThePublishedFrenchList) {
   const char* text = detail::kBip39FrenchText;
-  const auto digest = sha256(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)));
-  EXPECT_EQ(hex_encode(digest), "ebc3959ab7801a1df6bac4fa7d970652f1df76b683cd2f4003c941c63d517e59");
+  const auto digest = crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)));
+  EXPECT_EQ(crypto::hex_encode(digest), "ebc3959ab7801a1df6bac4fa7d970652f1df76b683cd2f4003c941c63d517e59");
   const auto words = french_words();
   EXPECT_EQ(words.front(), "abaisser");
   EXPECT_EQ(words.back(), "zoologie");
@@ -48,7 +48,7 @@ TEST_F(Bip39Vectors, EntropyGivesPhraseAndSeed) {
     EXPECT_EQ(m->phrase, c["mnemonic"].get<std::string>());
     auto seed = mnemonic_to_seed(m->phrase);
     ASSERT_TRUE(seed);
-    EXPECT_EQ(hex_encode(std::span(seed->data(), seed->size())), c["seed_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(std::span(seed->data(), seed->size())), c["seed_hex"].get<std::string>());
   }
 }
 
@@ -81,7 +81,8 @@ TEST_F(Bip39Vectors, PhraseParsesBackToItsEntropy) {
       auto m = parse_mnemonic(c[member].get<std::string>());
       ASSERT_TRUE(m) << member;
       EXPECT_EQ(m->phrase, c["mnemonic"].get<std::string>()) << member;
-      EXPECT_EQ(hex_encode(std::span(m->entropy.data(), m->entropy.size())), c["entropy_hex"].get<std::string>());
+      EXPECT_EQ(crypto::hex_encode(std::span(m->entropy.data(), m->entropy.size())),
+                c["entropy_hex"].get<std::string>());
     }
   }
 }

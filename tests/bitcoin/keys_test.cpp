@@ -9,7 +9,7 @@
 namespace vorl::bitcoin {
 namespace {
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return hex_decode(s).value(); }
+std::vector<std::uint8_t> unhex(const std::string& s) { return crypto::hex_decode(s).value(); }
 
 // The secret key 1: its public key is the generator.
 const std::string kOne = "0000000000000000000000000000000000000000000000000000000000000001";
@@ -22,14 +22,14 @@ TEST(Keys, ParsesBothForms) {
   auto c = parse_public_key_hex(kG);
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->compressed());
-  EXPECT_EQ(hex_encode(c->serialize()), kG);
+  EXPECT_EQ(crypto::hex_encode(c->serialize()), kG);
   auto u = parse_public_key_hex(kGFull);
   ASSERT_TRUE(u);
   EXPECT_FALSE(u->compressed());
-  EXPECT_EQ(hex_encode(u->serialize()), kGFull);
-  EXPECT_EQ(hex_encode(u->serialize_compressed()), kG);
+  EXPECT_EQ(crypto::hex_encode(u->serialize()), kGFull);
+  EXPECT_EQ(crypto::hex_encode(u->serialize_compressed()), kG);
   EXPECT_TRUE(parse_public_key_hex("0279BE667EF9DCBBAC55A06295CE870B07029BFCDB2DCE28D959F2815B16F81798"));
-  EXPECT_EQ(hex_encode(public_key_of(unhex(kOne)).value().serialize()), kG);
+  EXPECT_EQ(crypto::hex_encode(public_key_of(unhex(kOne)).value().serialize()), kG);
 }
 
 TEST(Keys, RefusesWhatIsNotAKey) {
@@ -57,21 +57,21 @@ TEST(Keys, SignaturesAreDeterministicLowSAndVerify) {
   const auto pub = public_key_of(secret).value();
   for (int i = 0; i < 32; ++i) {
     const std::uint8_t msg[1] = {static_cast<std::uint8_t>(i)};
-    const Hash256 digest = sha256(msg);
+    const crypto::Hash256 digest = crypto::sha256(msg);
     const auto der = sign_der(secret, digest).value();
     EXPECT_EQ(sign_der(secret, digest).value(), der);
     // S is the second integer: low S means its first significant byte is below 0x80.
     const std::size_t r_len = der[3];
     const std::size_t s_len = der[5 + r_len];
     const std::uint8_t s_first = der[6 + r_len];
-    EXPECT_TRUE(s_first < 0x80 && !(s_len == 33 && s_first == 0)) << hex_encode(der);
+    EXPECT_TRUE(s_first < 0x80 && !(s_len == 33 && s_first == 0)) << crypto::hex_encode(der);
     EXPECT_TRUE(verify_der(pub, digest, der));
     auto trailing = der;
     trailing.push_back(0);
     EXPECT_FALSE(verify_der(pub, digest, trailing));
   }
-  EXPECT_FALSE(sign_der(std::vector<std::uint8_t>(32, 0), Hash256{}));
-  EXPECT_FALSE(sign_der(std::vector<std::uint8_t>(31, 1), Hash256{}));
+  EXPECT_FALSE(sign_der(std::vector<std::uint8_t>(32, 0), crypto::Hash256{}));
+  EXPECT_FALSE(sign_der(std::vector<std::uint8_t>(31, 1), crypto::Hash256{}));
   EXPECT_FALSE(public_key_of(unhex("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141")));
 }
 
@@ -80,14 +80,14 @@ TEST(Keys, FixedSizeSignaturesAreAlways70BytesAndVerify) {
   const auto pub = public_key_of(secret).value();
   for (int i = 0; i < 64; ++i) {
     const std::uint8_t msg[1] = {static_cast<std::uint8_t>(i)};
-    const Hash256 digest = sha256(msg);
+    const crypto::Hash256 digest = crypto::sha256(msg);
     const auto der = sign_der_fixed_size(secret, digest).value();
     EXPECT_EQ(sign_der_fixed_size(secret, digest).value(), der);
     ASSERT_EQ(der.size(), 70u);
     EXPECT_EQ(der[3], 0x20);
     EXPECT_TRUE(verify_der(pub, digest, der));
   }
-  EXPECT_FALSE(sign_der_fixed_size(std::vector<std::uint8_t>(32, 0), Hash256{}));
+  EXPECT_FALSE(sign_der_fixed_size(std::vector<std::uint8_t>(32, 0), crypto::Hash256{}));
 }
 
 }  // namespace

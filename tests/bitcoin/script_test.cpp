@@ -11,7 +11,7 @@ namespace {
 std::string number_hex(std::int64_t n) {
   ScriptBuilder b;
   b.number(n);
-  return hex_encode(b.bytes());
+  return crypto::hex_encode(b.bytes());
 }
 
 TEST(Script, LockTimePushesMatchTheTable) {
@@ -42,7 +42,7 @@ TEST(Script, PushesUseTheShortestForm) {
     ScriptBuilder b;
     b.push(std::vector<std::uint8_t>(c.size, 0xab));
     const std::string prefix = c.prefix;
-    EXPECT_EQ(hex_encode(b.bytes()).substr(0, prefix.size()), prefix) << c.size;
+    EXPECT_EQ(crypto::hex_encode(b.bytes()).substr(0, prefix.size()), prefix) << c.size;
     EXPECT_EQ(b.bytes().size(), c.size + prefix.size() / 2);
   }
 }

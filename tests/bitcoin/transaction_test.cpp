@@ -11,7 +11,7 @@
 namespace vorl::bitcoin {
 namespace {
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return hex_decode(s).value(); }
+std::vector<std::uint8_t> unhex(const std::string& s) { return crypto::hex_decode(s).value(); }
 
 class Bip143 : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ TEST_F(Bip143, TransactionsRoundTrip) {
       const auto bytes = unhex(c[member]);
       auto tx = deserialize(bytes);
       ASSERT_TRUE(tx) << member;
-      EXPECT_EQ(hex_encode(serialize(*tx)), c[member].get<std::string>());
+      EXPECT_EQ(crypto::hex_encode(serialize(*tx)), c[member].get<std::string>());
     }
     // Witness data does not change the id.
     const auto unsigned_tx = deserialize(unhex(c["unsigned_tx_hex"])).value();
@@ -50,21 +50,21 @@ TEST_F(Bip143, SighashAndSignature) {
 
     auto pre = bip143_preimage(tx, index, code, amount, type);
     ASSERT_TRUE(pre);
-    EXPECT_EQ(hex_encode(*pre), c["hash_preimage_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(*pre), c["hash_preimage_hex"].get<std::string>());
     auto hash = bip143_sighash(tx, index, code, amount, type);
     ASSERT_TRUE(hash);
-    EXPECT_EQ(hex_encode(*hash), c["sighash_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(*hash), c["sighash_hex"].get<std::string>());
 
     const auto secret = unhex(c["private_key_hex"]);
     auto der = sign_der(secret, *hash);
     ASSERT_TRUE(der);
     der->push_back(static_cast<std::uint8_t>(type));
-    EXPECT_EQ(hex_encode(*der), c["signature_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(*der), c["signature_hex"].get<std::string>());
     der->pop_back();
 
     const auto pub = parse_public_key(unhex(c["public_key_hex"])).value();
     EXPECT_TRUE(verify_der(pub, *hash, *der));
-    Hash256 other = *hash;
+    crypto::Hash256 other = *hash;
     other[0] ^= 1;
     EXPECT_FALSE(verify_der(pub, other, *der));
 
@@ -78,7 +78,7 @@ TEST_F(Bip143, SighashAndSignature) {
 }
 
 TEST(Transaction, MalformedBytesAreRefused) {
-  const auto good = hex_decode(
+  const auto good = crypto::hex_decode(
                         "0100000001fff7f7881a8099afa6940d42d1e7f6362bec38171ea3edf433541db4e4ad969f0000000000eeffffff"
                         "01202cb206000000001976a9148280b37df378db99f66f85c95a783a76ac7a6d5988ac11000000")
                         .value();
@@ -101,7 +101,7 @@ TEST(Transaction, MalformedBytesAreRefused) {
   long_count[4] = 0xfd;
   long_count.insert(long_count.begin() + 5, {0x01, 0x00});  // one input, as three bytes
   cases.push_back(long_count);
-  auto zero_inputs = hex_decode("00070700ff0000000000000000000000002d").value();
+  auto zero_inputs = crypto::hex_decode("00070700ff0000000000000000000000002d").value();
   cases.push_back(zero_inputs);
   auto long_script = good;
   long_script[41] = 0xfe;                                  // the empty scriptSig's length as five bytes
@@ -109,7 +109,7 @@ TEST(Transaction, MalformedBytesAreRefused) {
   cases.push_back(long_script);
   for (const auto& bytes : cases) {
     auto r = deserialize(bytes);
-    ASSERT_FALSE(r) << hex_encode(bytes);
+    ASSERT_FALSE(r) << crypto::hex_encode(bytes);
     EXPECT_EQ(r.error(), "Transaction invalide");
   }
 }

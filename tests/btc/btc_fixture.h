@@ -18,7 +18,7 @@
 
 namespace vorl::btc {
 
-inline std::string seed_hex(std::uint32_t n) { return hex_encode(test::pattern(64, n)); }
+inline std::string seed_hex(std::uint32_t n) { return crypto::hex_encode(test::pattern(64, n)); }
 
 class BtcTest : public ::testing::Test {
  protected:

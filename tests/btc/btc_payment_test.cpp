@@ -144,7 +144,7 @@ TEST_F(BtcPaymentTest, MainnetAddressPaidToItsScript) {
     ASSERT_TRUE(r) << address << ": " << r.error();
     const auto tx = net.esplora.broadcasts().back();
     EXPECT_TRUE(std::any_of(tx.outputs.begin(), tx.outputs.end(), [&](const auto& o) {
-      return hex_encode(o.script_pubkey) == script && o.value == 10000;
+      return crypto::hex_encode(o.script_pubkey) == script && o.value == 10000;
     })) << address;
     net.esplora.mine(1);
   }

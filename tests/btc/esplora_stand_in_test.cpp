@@ -23,13 +23,13 @@ class EsploraStandIn : public BtcTest {
     tx.inputs.push_back(
         bitcoin::TxIn{bitcoin::OutPoint{bitcoin::parse_txid_hex(txid).value(), 0}, {}, 0xffffffffu, {}});
     for (std::uint64_t v : values) tx.outputs.push_back(bitcoin::TxOut{v, address.script_pubkey});
-    const auto key_hash = hash160(address.public_key);
+    const auto key_hash = crypto::hash160(address.public_key);
     auto digest = bitcoin::bip143_sighash(tx, 0, bitcoin::p2wpkh_script_code(key_hash), funded, bitcoin::SIGHASH_ALL);
     auto secret = keys.secret(Chain::Receive, 0).value();
     auto sig = bitcoin::sign_der(std::span<const std::uint8_t>(secret.data(), secret.size()), digest.value()).value();
     sig.push_back(static_cast<std::uint8_t>(bitcoin::SIGHASH_ALL));
     tx.inputs[0].witness = {sig, address.public_key};
-    return hex_encode(bitcoin::serialize(tx));
+    return crypto::hex_encode(bitcoin::serialize(tx));
   }
 };
 

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> pattern_input(std::size_t len) {
 std::string extended(const Blake3Hasher& h, std::size_t len) {
   std::vector<std::uint8_t> out(len);
   h.finalize(out);
-  return vorl::hex_encode(out);
+  return vorl::crypto::hex_encode(out);
 }
 
 TEST(Blake3, OfficialVectorsAllModesAndLengths) {
@@ -42,13 +42,13 @@ TEST(Blake3, OfficialVectorsAllModesAndLengths) {
     plain.update(input);
     const std::string want_hash = c.at("hash").get<std::string>();
     EXPECT_EQ(extended(plain, want_hash.size() / 2), want_hash);
-    EXPECT_EQ(vorl::hex_encode(vorl::crypto::blake3(input)), want_hash.substr(0, 64));
+    EXPECT_EQ(vorl::crypto::hex_encode(vorl::crypto::blake3(input)), want_hash.substr(0, 64));
 
     Blake3Hasher keyed = Blake3Hasher::keyed(key);
     keyed.update(input);
     const std::string want_keyed = c.at("keyed_hash").get<std::string>();
     EXPECT_EQ(extended(keyed, want_keyed.size() / 2), want_keyed);
-    EXPECT_EQ(vorl::hex_encode(keyed.finalize()), want_keyed.substr(0, 64));
+    EXPECT_EQ(vorl::crypto::hex_encode(keyed.finalize()), want_keyed.substr(0, 64));
 
     Blake3Hasher derive = Blake3Hasher::derive_key(context);
     derive.update(input);

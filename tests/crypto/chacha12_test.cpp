@@ -15,7 +15,7 @@ using vorl::crypto::kLatticeQ;
 
 std::array<std::uint8_t, 32> key_of(const std::string& hex) {
   std::array<std::uint8_t, 32> k{};
-  EXPECT_TRUE(vorl::hex_decode_into(hex, k));
+  EXPECT_TRUE(vorl::crypto::hex_decode_into(hex, k));
   return k;
 }
 
@@ -51,7 +51,7 @@ void check_case(const nlohmann::json& c) {
     const std::uint32_t w = stream.next();
     for (int b = 0; b < 4; ++b) block0.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
   }
-  EXPECT_EQ(vorl::hex_encode(block0), c.at("block0_keystream_hex").get<std::string>());
+  EXPECT_EQ(vorl::crypto::hex_encode(block0), c.at("block0_keystream_hex").get<std::string>());
 
   ChaCha12Words words(key);
   for (const auto& want : c.at("keystream_words_first32")) EXPECT_EQ(words.next(), want.get<std::uint32_t>());
@@ -101,7 +101,7 @@ TEST(ChaCha12, BlockFunctionMatchesRfc7539With20Rounds) {
   const auto& c = file.at("rfc7539_chacha20_block_check");
   const auto key = key_of(c.at("key_hex").get<std::string>());
   std::array<std::uint8_t, 12> nonce{};
-  ASSERT_TRUE(vorl::hex_decode_into(c.at("nonce_hex").get<std::string>(), nonce));
+  ASSERT_TRUE(vorl::crypto::hex_decode_into(c.at("nonce_hex").get<std::string>(), nonce));
   std::array<std::uint32_t, 16> st{0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
   auto le = [](const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -111,7 +111,7 @@ TEST(ChaCha12, BlockFunctionMatchesRfc7539With20Rounds) {
   for (int i = 0; i < 3; ++i) st[13 + i] = le(nonce.data() + 4 * i);
   std::array<std::uint8_t, 64> out{};
   vorl::crypto::chacha_block(st, c.at("rounds").get<int>(), out);
-  EXPECT_EQ(vorl::hex_encode(out), c.at("block_hex").get<std::string>());
+  EXPECT_EQ(vorl::crypto::hex_encode(out), c.at("block_hex").get<std::string>());
 }
 
 TEST(Uniform, ZonesAndCallableSource) {

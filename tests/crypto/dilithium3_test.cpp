@@ -15,7 +15,7 @@ namespace {
 namespace d3 = vorl::dilithium3;
 
 std::vector<std::uint8_t> unhex(const std::string& text) {
-  auto bytes = vorl::hex_decode(text);
+  auto bytes = vorl::crypto::hex_decode(text);
   EXPECT_TRUE(bytes.has_value()) << "bad hex in vector file";
   return bytes.value_or(std::vector<std::uint8_t>{});
 }
@@ -43,12 +43,12 @@ TEST(Dilithium3, ReferenceVectors) {
     SCOPED_TRACE("seed " + c.at("seed").get<std::string>());
 
     const auto kp = d3::keygen_from_seed(std::span<const std::uint8_t, 32>(seed.data(), 32));
-    EXPECT_EQ(vorl::hex_encode(kp.public_key), c.at("pk").get<std::string>());
-    EXPECT_EQ(vorl::hex_encode(secret_span(kp)), c.at("sk").get<std::string>());
+    EXPECT_EQ(vorl::crypto::hex_encode(kp.public_key), c.at("pk").get<std::string>());
+    EXPECT_EQ(vorl::crypto::hex_encode(secret_span(kp)), c.at("sk").get<std::string>());
 
     const auto mine = d3::sign(sk, msg);
     ASSERT_TRUE(mine.has_value());
-    EXPECT_EQ(vorl::hex_encode(*mine), c.at("sig").get<std::string>());
+    EXPECT_EQ(vorl::crypto::hex_encode(*mine), c.at("sig").get<std::string>());
     EXPECT_TRUE(d3::verify(pk, msg, sig));
 
     const auto sm = d3::sign_message(sk, msg);

@@ -21,7 +21,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string hex(std::span<const std::uint8_t> b) { return vorl::hex_encode(b); }
+std::string hex(std::span<const std::uint8_t> b) { return vorl::crypto::hex_encode(b); }
 
 // Digest of `in` by OpenSSL's implementation of the named function.
 std::vector<std::uint8_t> openssl_digest(const char* name, std::span<const std::uint8_t> in, std::size_t out_len) {

@@ -18,12 +18,12 @@ namespace {
 namespace kem = vorl::mlkem768;
 
 std::vector<std::uint8_t> unhex(const nlohmann::json& v) {
-  auto bytes = vorl::hex_decode(v.get<std::string>());
+  auto bytes = vorl::crypto::hex_decode(v.get<std::string>());
   if (!bytes) throw std::runtime_error("bad hex in vector file");
   return *bytes;
 }
 
-std::string hex(std::span<const std::uint8_t> b) { return vorl::hex_encode(b); }
+std::string hex(std::span<const std::uint8_t> b) { return vorl::crypto::hex_encode(b); }
 
 template <std::size_t N>
 std::span<const std::uint8_t, N> fixed(const std::vector<std::uint8_t>& v) {
@@ -32,7 +32,7 @@ std::span<const std::uint8_t, N> fixed(const std::vector<std::uint8_t>& v) {
 }
 
 std::array<std::uint8_t, 32> seed(const std::string& label) {
-  const auto h = vorl::sha256(std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size()));
+  const auto h = vorl::crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size()));
   std::array<std::uint8_t, 32> out;
   std::copy(h.begin(), h.end(), out.begin());
   return out;

@@ -118,17 +118,17 @@ TEST_F(ConstantTime, VaultKeyDerivationAndRecordEncryption) {
   std::string password = "mot de passe du coffre";
   std::vector<std::uint8_t> pw(password.begin(), password.end());
   const std::array<std::uint8_t, 16> salt{1, 2, 3, 4};
-  const std::array<std::uint8_t, vorl::kGcmNonceBytes> nonce{5, 6, 7};
+  const std::array<std::uint8_t, vorl::crypto::kGcmNonceBytes> nonce{5, 6, 7};
   std::string record = R"({"mnemonic":"abaisser abandon","master_seed_hex":"5e5e"})";
   std::vector<std::uint8_t> plaintext(record.begin(), record.end());
   secret(pw);
   secret(plaintext);
-  std::array<std::uint8_t, vorl::kAesKeyBytes> key{};
-  ASSERT_TRUE(vorl::pbkdf2_hmac_sha256(pw, salt, 1000, key));
-  auto sealed = vorl::aes256gcm_seal(key, nonce, plaintext);
+  std::array<std::uint8_t, vorl::crypto::kAesKeyBytes> key{};
+  ASSERT_TRUE(vorl::crypto::pbkdf2_hmac_sha256(pw, salt, 1000, key));
+  auto sealed = vorl::crypto::aes256gcm_seal(key, nonce, plaintext);
   ASSERT_TRUE(sealed.has_value());
   reveal(*sealed);  // what the vault file holds
-  auto opened = vorl::aes256gcm_open(key, nonce, *sealed);
+  auto opened = vorl::crypto::aes256gcm_open(key, nonce, *sealed);
   bool ok = opened.has_value();
   VALGRIND_MAKE_MEM_DEFINED(&ok, sizeof ok);  // a wrong password is reported in the open
   ASSERT_TRUE(ok);

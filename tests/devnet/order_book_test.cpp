@@ -51,9 +51,9 @@ TEST(DevnetOrderBook, MatchesABuyThatMeetsTheSellPriceIntoASwapWithTheNodesSecre
   EXPECT_EQ(s["seller_btc_pubkey"], "025e11");
   EXPECT_EQ(s["vorl_amount_flames"], 2'000'000'000u);
   EXPECT_EQ(s["btc_amount_sats"], 2000u);  // 2 VORL at the waiting order's 1000 sats
-  const auto secret = *hex_decode(s["htlc_secret"].get<std::string>());
+  const auto secret = *crypto::hex_decode(s["htlc_secret"].get<std::string>());
   EXPECT_EQ(secret.size(), 32u);
-  EXPECT_EQ(s["htlc_hash"], hex_encode(crypto::blake3(secret)));
+  EXPECT_EQ(s["htlc_hash"], crypto::hex_encode(crypto::blake3(secret)));
   EXPECT_EQ(book.last_price_sats(), 1000u);
   const json pool = json::parse(book.pool(kNow));
   ASSERT_EQ(pool.size(), 2u);

@@ -23,8 +23,8 @@ namespace vorl::test {
 struct Keys {
   mlkem768::KeyPair kyber = mlkem768::keygen();
   dilithium3::KeyPair dilithium = dilithium3::keygen();
-  std::string address = hex_encode(kyber.public_key);
-  std::string dilithium_public = hex_encode(dilithium.public_key);
+  std::string address = crypto::hex_encode(kyber.public_key);
+  std::string dilithium_public = crypto::hex_encode(dilithium.public_key);
   std::span<const std::uint8_t> dilithium_secret() const {
     return {dilithium.secret_key.data(), dilithium.secret_key.size()};
   }
@@ -96,7 +96,7 @@ inline ledger::Transaction ticket(const Keys& from, const Coin& coin, std::uint6
   tx.tx_type = ledger::tx_type::HTLCLottery{target_block, from.address};
   tx.fee = ledger::kFee;
   const std::uint64_t price = devnet::kTicketPrice;
-  tx.outputs.push_back(ledger::TransactionOutput{devnet::kReserveAddress, hex_encode(random_vector(32)),
+  tx.outputs.push_back(ledger::TransactionOutput{devnet::kReserveAddress, crypto::hex_encode(crypto::random_vector(32)),
                                                  std::to_string(price),
                                                  ledger::commit(price, ledger::random_blinding())});
   tx.outputs.push_back(*ledger::make_change_output(from.address, total - price - ledger::kFee,

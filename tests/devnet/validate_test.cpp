@@ -141,8 +141,8 @@ TEST_F(DevnetValidate, YoungCoinbaseWaitsThreeBlocks) {
 TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
   std::array<std::uint8_t, 32> secret{};
   secret.fill(0x5a);
-  const std::string secret_hex = hex_encode(secret);
-  const std::string hash = hex_encode(crypto::blake3(secret));
+  const std::string secret_hex = crypto::hex_encode(secret);
+  const std::string hash = crypto::hex_encode(crypto::blake3(secret));
   const std::uint64_t locked = 3'000'000'000;
   ASSERT_TRUE(
       chain.submit(spend(alice(), {coin}, kReward, alice().address, locked, ledger::tx_type::HTLCLock{hash, 5})));
@@ -157,7 +157,7 @@ TEST_F(DevnetValidate, SwapLockIsClaimedOrRefundedOnce) {
     tx.outputs.push_back(*ledger::make_stealth_output(
         bob().address, locked - ledger::kFee, ledger::commit(locked - ledger::kFee, ledger::random_blinding())));
     ledger::PQLatticeRingSignature sig;
-    sig.key_image = hex_encode(crypto::blake3(image_text + "_" + lock_out.output.kyber_capsule));
+    sig.key_image = crypto::hex_encode(crypto::blake3(image_text + "_" + lock_out.output.kyber_capsule));
     tx.inputs.push_back(ledger::TransactionInput{{}, sig, lock_out.output.lattice_commitment, 0});
     tx.dilithium_signature = hash;
     return tx;

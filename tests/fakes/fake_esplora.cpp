@@ -37,7 +37,7 @@ namespace {
 using namespace vorl::bitcoin;
 using asio::ip::tcp;
 using Bytes = std::vector<std::uint8_t>;
-using Key = std::pair<Hash256, std::uint32_t>;  // an outpoint
+using Key = std::pair<crypto::Hash256, std::uint32_t>;  // an outpoint
 constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
 
 constexpr std::uint64_t kSubsidy = 50'0000'0000;
@@ -73,25 +73,25 @@ std::string reason_phrase(int code) {
 
 struct Entry {
   Transaction tx;
-  Hash256 id{};
+  crypto::Hash256 id{};
   std::optional<std::uint32_t> height;  // confirmed at
   std::uint64_t order = 0;               // arrival
   bool coinbase = false;
 };
 
 struct Block {
-  Hash256 hash{};
-  std::vector<Hash256> txids;
+  crypto::Hash256 hash{};
+  std::vector<crypto::Hash256> txids;
 };
 
 }  // namespace
 
 struct FakeEsplora::Impl {
   mutable std::mutex mu;
-  std::map<Hash256, Entry> txs;
-  std::map<Key, Hash256> spent_by;
+  std::map<crypto::Hash256, Entry> txs;
+  std::map<Key, crypto::Hash256> spent_by;
   std::vector<Block> blocks;
-  std::vector<Hash256> accepted;  // through POST /tx
+  std::vector<crypto::Hash256> accepted;  // through POST /tx
   std::vector<Key> faucet_coins;  // confirmed, unspent
   std::uint64_t next_order = 0;
   std::chrono::milliseconds delay{0};
@@ -102,7 +102,7 @@ struct FakeEsplora::Impl {
   std::uint64_t invented = 0;
   std::set<std::string> down;
   std::vector<std::string> seen;
-  SecureBytes faucet_secret;
+  crypto::SecureBytes faucet_secret;
   Bytes faucet_script;
   Bytes faucet_pubkey;
 
@@ -111,8 +111,9 @@ struct FakeEsplora::Impl {
 
   Impl() {
     const char kLabel[] = "vorl fake esplora faucet";
-    const Hash256 secret = sha256(std::span(reinterpret_cast<const std::uint8_t*>(kLabel), sizeof kLabel - 1));
-    faucet_secret = SecureBytes(secret.data(), secret.size());
+    const crypto::Hash256 secret =
+        crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(kLabel), sizeof kLabel - 1));
+    faucet_secret = crypto::SecureBytes(secret.data(), secret.size());
     auto pub = public_key_of(secret);
     faucet_pubkey = pub->serialize_compressed();
     faucet_script = *script_pubkey_of(*p2wpkh_address(*pub));
@@ -126,7 +127,7 @@ struct FakeEsplora::Impl {
     Transaction tx;
     tx.version = 2;
     TxIn in;
-    in.prevout.txid = Hash256{};
+    in.prevout.txid = crypto::Hash256{};
     in.prevout.vout = 0xffffffffu;
     ScriptBuilder b;
     b.number(height).number(0x766f726c);  // height (BIP-34) and a tag, so coinbases differ
@@ -145,7 +146,7 @@ struct FakeEsplora::Impl {
     Bytes header;
     if (!blocks.empty()) header.assign(blocks.back().hash.begin(), blocks.back().hash.end());
     for (std::size_t i = 0; i < mined.size(); ++i) {
-      const Hash256 id = txid(mined[i]);
+      const crypto::Hash256 id = txid(mined[i]);
       header.insert(header.end(), id.begin(), id.end());
       block.txids.push_back(id);
       auto it = txs.find(id);
@@ -161,7 +162,7 @@ struct FakeEsplora::Impl {
         if (mined[i].outputs[v].script_pubkey == faucet_script) faucet_coins.push_back({id, v});
       }
     }
-    block.hash = sha256d(header);
+    block.hash = crypto::sha256d(header);
     blocks.push_back(std::move(block));
   }
 
@@ -200,7 +201,7 @@ struct FakeEsplora::Impl {
   }
 
   nlohmann::json output_json(const TxOut& o) const {
-    nlohmann::json j = {{"scriptpubkey", hex_encode(o.script_pubkey)}, {"value", o.value}};
+    nlohmann::json j = {{"scriptpubkey", crypto::hex_encode(o.script_pubkey)}, {"value", o.value}};
     if (auto a = address_of(o.script_pubkey)) j["scriptpubkey_address"] = *a;
     return j;
   }
@@ -209,11 +210,11 @@ struct FakeEsplora::Impl {
     nlohmann::json vin = nlohmann::json::array();
     for (const auto& in : e.tx.inputs) {
       nlohmann::json witness = nlohmann::json::array();
-      for (const auto& w : in.witness) witness.push_back(hex_encode(w));
+      for (const auto& w : in.witness) witness.push_back(crypto::hex_encode(w));
       nlohmann::json j = {{"txid", txid_hex(in.prevout.txid)},
                           {"vout", in.prevout.vout},
                           {"prevout", nullptr},
-                          {"scriptsig", hex_encode(in.script_sig)},
+                          {"scriptsig", crypto::hex_encode(in.script_sig)},
                           {"witness", witness},
                           {"is_coinbase", e.coinbase},
                           {"sequence", in.sequence}};
@@ -281,7 +282,7 @@ struct FakeEsplora::Impl {
   }
 
   Result<std::string> submit_locked(const Transaction& tx) {
-    const Hash256 id = txid(tx);
+    const crypto::Hash256 id = txid(tx);
     if (tx.inputs.empty()) return fail("bad-txns-vin-empty");
     if (tx.outputs.empty()) return fail("bad-txns-vout-empty");
     if (txs.contains(id)) return fail("txn-already-known");
@@ -345,7 +346,7 @@ struct FakeEsplora::Impl {
     tx.outputs.push_back(TxOut{sats, *script});
     tx.outputs.push_back(TxOut{value - sats - kFaucetFee, faucet_script});
     std::array<std::uint8_t, 20> kh{};
-    const auto h = hash160(faucet_pubkey);
+    const auto h = crypto::hash160(faucet_pubkey);
     std::copy(h.begin(), h.end(), kh.begin());
     auto digest = bip143_sighash(tx, 0, p2wpkh_script_code(kh), value, SIGHASH_ALL);
     auto sig = sign_der(std::span<const std::uint8_t>(faucet_secret.data(), faucet_secret.size()), *digest);
@@ -389,7 +390,7 @@ struct FakeEsplora::Impl {
     }
     const std::size_t n = parts.size();
     if (method == "POST" && path == "/tx") {
-      auto bytes = hex_decode(std::string_view(body).substr(0, body.find_last_not_of("\r\n ") + 1));
+      auto bytes = crypto::hex_decode(std::string_view(body).substr(0, body.find_last_not_of("\r\n ") + 1));
       if (!bytes) return text(400, "sendrawtransaction RPC error: {\"code\":-22,\"message\":\"TX decode failed\"}");
       auto tx = deserialize(*bytes);
       if (!tx) return text(400, "sendrawtransaction RPC error: {\"code\":-22,\"message\":\"TX decode failed\"}");
@@ -399,7 +400,7 @@ struct FakeEsplora::Impl {
                              std::string(refusal_padding, 'x'));
       }
       accepted.push_back(txid(*tx));
-      record({{"tx", hex_encode(*bytes)}});
+      record({{"tx", crypto::hex_encode(*bytes)}});
       return text(200, *r);
     }
     if (method == "POST" && path == "/dev/btc/fund") {
@@ -433,7 +434,7 @@ struct FakeEsplora::Impl {
       if (it == txs.end()) return text(404, "Transaction not found");
       if (n == 2) return {200, tx_json(it->second).dump()};
       if (n == 3 && parts[2] == "status") return {200, status_json(it->second).dump()};
-      if (n == 3 && parts[2] == "hex") return text(200, hex_encode(serialize(it->second.tx)));
+      if (n == 3 && parts[2] == "hex") return text(200, crypto::hex_encode(serialize(it->second.tx)));
       return text(404, "Not Found");
     }
     if (n >= 2 && parts[0] == "address") {
@@ -444,11 +445,12 @@ struct FakeEsplora::Impl {
         nlohmann::json a = nlohmann::json::array();
         for (std::size_t i = 0; i < kPage; ++i) {
           const std::uint64_t k = invented++;
-          const auto id = sha256(std::span(reinterpret_cast<const std::uint8_t*>(&k), sizeof k));
+          const auto id = crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(&k), sizeof k));
           a.push_back(
               {{"txid", txid_hex(id)},
-               {"vin", {{{"txid", txid_hex(sha256(id))}, {"vout", 0}, {"is_coinbase", false}, {"witness", nullptr}}}},
-               {"vout", {{{"scriptpubkey", hex_encode(*script)}, {"value", 1000}}}},
+               {"vin",
+                {{{"txid", txid_hex(crypto::sha256(id))}, {"vout", 0}, {"is_coinbase", false}, {"witness", nullptr}}}},
+               {"vout", {{{"scriptpubkey", crypto::hex_encode(*script)}, {"value", 1000}}}},
                {"status", {{"confirmed", true}, {"block_height", 1}}}});
         }
         return {200, a.dump()};

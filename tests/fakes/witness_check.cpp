@@ -142,13 +142,13 @@ Status run_script(std::span<const std::uint8_t> script, std::vector<Bytes>& stac
         break;
       case OP_SHA256: {
         if (!need(1)) return fail("pile vide");
-        const Hash256 h = sha256(stack.back());
+        const crypto::Hash256 h = crypto::sha256(stack.back());
         stack.back().assign(h.begin(), h.end());
         break;
       }
       case OP_HASH160: {
         if (!need(1)) return fail("pile vide");
-        const auto h = hash160(stack.back());
+        const auto h = crypto::hash160(stack.back());
         stack.back().assign(h.begin(), h.end());
         break;
       }
@@ -191,7 +191,7 @@ Status check_witness_input(const Transaction& tx, std::size_t index, std::span<c
   if (script_pubkey.size() == 22 && script_pubkey[0] == 0x00 && script_pubkey[1] == 20) {
     if (in.witness.size() != 2) return fail("Witness program hash mismatch");
     const auto program = script_pubkey.subspan(2);
-    const auto key_hash = hash160(in.witness[1]);
+    const auto key_hash = crypto::hash160(in.witness[1]);
     if (!std::equal(key_hash.begin(), key_hash.end(), program.begin())) return fail("Witness program hash mismatch");
     std::array<std::uint8_t, 20> kh{};
     std::copy(key_hash.begin(), key_hash.end(), kh.begin());
@@ -203,7 +203,7 @@ Status check_witness_input(const Transaction& tx, std::size_t index, std::span<c
   if (script_pubkey.size() == 34 && script_pubkey[0] == 0x00 && script_pubkey[1] == 32) {
     if (in.witness.empty()) return fail("Witness program was passed an empty witness");
     const Bytes& witness_script = in.witness.back();
-    const Hash256 h = sha256(witness_script);
+    const crypto::Hash256 h = crypto::sha256(witness_script);
     if (!std::equal(h.begin(), h.end(), script_pubkey.begin() + 2)) return fail("Witness program hash mismatch");
     std::vector<Bytes> stack(in.witness.begin(), in.witness.end() - 1);
     return run_script(witness_script, stack, tx, index, amount);

@@ -23,8 +23,8 @@ class BalanceHistory : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     auto kp = mlkem768::keygen();
-    keys.vorl_address = hex_encode(kp.public_key);
-    keys.kyber_secret_hex = hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
+    keys.vorl_address = crypto::hex_encode(kp.public_key);
+    keys.kyber_secret_hex = crypto::hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
     const auto other = mlkem768::keygen();
     const std::string& a = keys.vorl_address;
 

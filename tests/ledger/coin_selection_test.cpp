@@ -16,7 +16,7 @@ TEST(CoinSelection, ACopiedOutputIsTakenOnce) {
   const auto ours = mlkem768::keygen();
   const auto key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
-  const std::string address = hex_encode(ours.public_key);
+  const std::string address = crypto::hex_encode(ours.public_key);
   const ledger::TransactionOutput a = test::sealed_output(ours.public_key, test::amount_plaintext(4000));
   const ledger::TransactionOutput b = test::sealed_output(ours.public_key, test::amount_plaintext(3000));
   Json list = Json::array();
@@ -43,7 +43,7 @@ TEST(CoinSelection, TheLockOutputOfAnHtlcLockIsNeverTaken) {
   const auto ours = mlkem768::keygen();
   const auto key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
-  const std::string address = hex_encode(ours.public_key);
+  const std::string address = crypto::hex_encode(ours.public_key);
   const ledger::TransactionOutput locked = test::sealed_output(ours.public_key, test::amount_plaintext(5000));
   const ledger::TransactionOutput change = test::sealed_output(ours.public_key, test::amount_plaintext(3000));
   const ledger::TransactionOutput later = test::sealed_output(ours.public_key, test::amount_plaintext(2000));
@@ -77,7 +77,7 @@ TEST(CoinSelection, OnlyWhatTheBalanceCountsIsTaken) {
   const auto ours = mlkem768::keygen();
   const auto key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
-  const std::string address = hex_encode(ours.public_key);
+  const std::string address = crypto::hex_encode(ours.public_key);
   const ledger::TransactionOutput old_reward = test::plain_output("COINBASE_" + address, "1000");
   const ledger::TransactionOutput young_reward = test::plain_output("COINBASE_" + address, "2000");
   const ledger::TransactionOutput coin = test::sealed_output(ours.public_key, test::amount_plaintext(4000));

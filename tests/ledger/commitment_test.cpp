@@ -24,7 +24,7 @@ TEST(Commitment, MatrixFromSeedMatchesVectors) {
   const auto file = vorl::test::load_vector_file("chacha12-matrix.json");
   auto check = [](const nlohmann::json& c) {
     std::array<std::uint8_t, 32> seed{};
-    ASSERT_TRUE(vorl::hex_decode_into(c.at("key_hex").get<std::string>(), seed));
+    ASSERT_TRUE(vorl::crypto::hex_decode_into(c.at("key_hex").get<std::string>(), seed));
     const Matrix4 a = expand_matrix(seed);
     for (int r = 0; r < 4; ++r) {
       for (int col = 0; col < 4; ++col) EXPECT_EQ(a[r][col], c.at("matrix_A")[r][col].get<std::uint32_t>());

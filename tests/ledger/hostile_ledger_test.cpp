@@ -24,7 +24,7 @@ struct Keys {
   mlkem768::KeyPair ours = mlkem768::keygen();
   mlkem768::ExpandedSecretKey key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
-  std::string address = hex_encode(ours.public_key);
+  std::string address = crypto::hex_encode(ours.public_key);
 };
 
 std::string upper(std::string s) {

@@ -32,10 +32,10 @@ TEST(KeyImages, TheWalletsOwnForms) {
   const std::vector<std::uint8_t> key(dilithium3::kSecretKeyBytes, 0xAB);
   std::string key_hex;
   for (std::size_t i = 0; i < key.size(); ++i) key_hex += "ab";
-  EXPECT_EQ(ledger::transfer_key_image(key, "c0ffee"), hex_encode(crypto::blake3(key_hex + "c0ffee")));
+  EXPECT_EQ(ledger::transfer_key_image(key, "c0ffee"), crypto::hex_encode(crypto::blake3(key_hex + "c0ffee")));
   EXPECT_EQ(ledger::ticket_key_image("c0ffee"), "ticket_c0ffee");
   EXPECT_EQ(ledger::htlc_spend_key_image("CLAIM_", "s3cret", "c0ffee"),
-            hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
+            crypto::hex_encode(crypto::blake3("CLAIM_s3cret_c0ffee")));
 }
 
 class SpentOnTheLedger : public ::testing::Test {
@@ -43,9 +43,9 @@ class SpentOnTheLedger : public ::testing::Test {
   void SetUp() override {
     const auto kp = mlkem768::keygen();
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
-    address_ = hex_encode(kp.public_key);
+    address_ = crypto::hex_encode(kp.public_key);
     dilithium_ = dilithium3::keygen();
-    dilithium_hex_ = hex_encode(std::span(dilithium_.secret_key.data(), dilithium_.secret_key.size()));
+    dilithium_hex_ = crypto::hex_encode(std::span(dilithium_.secret_key.data(), dilithium_.secret_key.size()));
     for (std::uint64_t f : {1000, 2000, 4000, 8000, 16000})
       coins_.push_back(test::sealed_output(kp.public_key, test::amount_plaintext(f)));
     locked_ = test::sealed_output(kp.public_key, test::amount_plaintext(32000));

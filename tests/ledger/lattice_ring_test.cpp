@@ -15,13 +15,13 @@ using namespace vorl;
 
 struct Signer {
   dilithium3::KeyPair kp = dilithium3::keygen();
-  std::string pub = hex_encode(kp.public_key);
+  std::string pub = crypto::hex_encode(kp.public_key);
   std::span<const std::uint8_t> sk() const { return {kp.secret_key.data(), kp.secret_key.size()}; }
 };
 
 std::vector<std::string> fresh_keys(std::size_t n) {
   std::vector<std::string> v;
-  for (std::size_t i = 0; i < n; ++i) v.push_back(hex_encode(dilithium3::keygen().public_key));
+  for (std::size_t i = 0; i < n; ++i) v.push_back(crypto::hex_encode(dilithium3::keygen().public_key));
   return v;
 }
 
@@ -91,7 +91,7 @@ TEST(LatticeRing, KeyImages) {
   const auto b = ledger::ring_sign("m1", {}, s.pub, s.sk(), "capsule-b");
   EXPECT_EQ(a1.signature.key_image, a2.signature.key_image);
   EXPECT_NE(a1.signature.key_image, b.signature.key_image);
-  EXPECT_EQ(a1.signature.key_image, hex_encode(crypto::blake3(hex_encode(s.sk()) + "capsule-a")));
+  EXPECT_EQ(a1.signature.key_image, crypto::hex_encode(crypto::blake3(crypto::hex_encode(s.sk()) + "capsule-a")));
   EXPECT_NE(a1.ring, a2.ring);  // independent fillers and shuffles
   const auto t = ledger::ring_sign("m1", {}, s.pub, s.sk(), "capsule-a", ledger::KeyImageKind::Ticket);
   EXPECT_EQ(t.signature.key_image, "ticket_capsule-a");

@@ -15,7 +15,7 @@ struct Fixture {
   mlkem768::KeyPair ours = mlkem768::keygen();
   mlkem768::ExpandedSecretKey key =
       *mlkem768::ExpandedSecretKey::from_secret_key(std::span(ours.secret_key.data(), ours.secret_key.size()));
-  std::string address = hex_encode(ours.public_key);
+  std::string address = crypto::hex_encode(ours.public_key);
   std::string body;
 
   // Large enough (~1 MB) for every helper thread to start; ours, foreign and zero-amount sealed

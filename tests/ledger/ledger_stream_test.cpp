@@ -50,7 +50,7 @@ class LedgerStream : public ::testing::Test {
   void SetUp() override {
     const auto kp = mlkem768::keygen();
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
-    address_ = hex_encode(kp.public_key);
+    address_ = crypto::hex_encode(kp.public_key);
     public_key_ = kp.public_key;
     other_ = mlkem768::keygen().public_key;
   }
@@ -90,7 +90,7 @@ class LedgerStream : public ::testing::Test {
     const std::size_t at = text.find("\"kyber_capsule\":\"");
     if (at != std::string::npos && rng() % 2)
       text.replace(at + 17, 1,
-                   "\\u00" + hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(text[at + 17])}));
+                   "\\u00" + crypto::hex_encode(std::vector<std::uint8_t>{static_cast<std::uint8_t>(text[at + 17])}));
     return text;
   }
 

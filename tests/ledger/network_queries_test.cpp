@@ -127,7 +127,7 @@ class StreamedLedgerTest : public ::testing::Test {
   void SetUp() override {
     const auto kp = mlkem768::keygen();
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
-    address_ = hex_encode(kp.public_key);
+    address_ = crypto::hex_encode(kp.public_key);
   }
   Result<ScannedLedger> fetch() { return test::run_task(fetch_scanned_ledger(&*key_, address_)); }
 

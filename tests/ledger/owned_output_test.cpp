@@ -16,7 +16,7 @@ class OwnedOutput : public ::testing::Test {
     other_ = new mlkem768::KeyPair(mlkem768::keygen());
     expanded_ = new mlkem768::ExpandedSecretKey(
         *mlkem768::ExpandedSecretKey::from_secret_key(std::span(keys_->secret_key.data(), keys_->secret_key.size())));
-    address_ = new std::string(hex_encode(keys_->public_key));
+    address_ = new std::string(crypto::hex_encode(keys_->public_key));
   }
   static void TearDownTestSuite() {
     delete keys_;
@@ -123,7 +123,7 @@ TEST_F(OwnedOutput, RewardOutputs) {
       {"COINBASE_" + *address_, "0", std::nullopt},
       {"COINBASE_" + upper, "1500", std::nullopt},
       {"COINBASE_" + *address_ + "0", "1500", std::nullopt},
-      {"COINBASE_" + hex_encode(other_->public_key), "1500", std::nullopt},
+      {"COINBASE_" + crypto::hex_encode(other_->public_key), "1500", std::nullopt},
       {"LOTTERY_RESERVE", "10000000000", std::nullopt},
   };
   for (const auto& c : cases) {

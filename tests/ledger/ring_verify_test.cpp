@@ -28,7 +28,7 @@ const Signer& signer() {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(0x42);
     Signer out{dilithium3::keygen_from_seed(seed), {}};
-    out.pub = hex_encode(out.keys.public_key);
+    out.pub = crypto::hex_encode(out.keys.public_key);
     return out;
   }();
   return s;
@@ -110,7 +110,7 @@ TEST(RingSign, FillersAreFreshLowerCaseKeysPerInput) {
   ASSERT_EQ(fresh_a.size(), 7u);
   for (const auto& m : fresh_a) {
     EXPECT_EQ(m.size(), 2 * dilithium3::kPublicKeyBytes);
-    EXPECT_EQ(m, hex_encode(*hex_decode(m)));
+    EXPECT_EQ(m, crypto::hex_encode(*crypto::hex_decode(m)));
   }
   for (const auto& m : generated_members(b)) EXPECT_FALSE(fresh_a.contains(m));
   EXPECT_TRUE(generated_members(sign(named_decoys(15))).empty());

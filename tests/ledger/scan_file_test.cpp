@@ -28,8 +28,8 @@ class ScanFile : public ::testing::Test {
   void SetUp() override {
     const auto kp = mlkem768::keygen();
     secret_.assign(kp.secret_key.begin(), kp.secret_key.end());
-    keys_.kyber_secret_hex = hex_encode(secret_);
-    keys_.vorl_address = hex_encode(kp.public_key);
+    keys_.kyber_secret_hex = crypto::hex_encode(secret_);
+    keys_.vorl_address = crypto::hex_encode(kp.public_key);
     public_key_ = kp.public_key;
     other_ = mlkem768::keygen().public_key;
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(secret_));
@@ -266,8 +266,8 @@ TEST_F(ScanFileOverTor, AFileThatDoesNotOpenIsDiscarded) {
   // Another wallet's file is as none.
   const auto kp = mlkem768::keygen();
   vault::WalletKeys other;
-  other.kyber_secret_hex = hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
-  other.vorl_address = hex_encode(kp.public_key);
+  other.kyber_secret_hex = crypto::hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
+  other.vorl_address = crypto::hex_encode(kp.public_key);
   EXPECT_EQ(test::run_task(ledger::get_vorl_balance(other)), 0.0);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
 }

@@ -72,7 +72,7 @@ class ScanResumeTest : public ::testing::Test {
   void SetUp() override {
     const auto kp = mlkem768::keygen();
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
-    address_ = hex_encode(kp.public_key);
+    address_ = crypto::hex_encode(kp.public_key);
     public_key_ = kp.public_key;
     other_ = mlkem768::keygen().public_key;
     copied_ = test::sealed_output(public_key_, test::amount_plaintext(77));

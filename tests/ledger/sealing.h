@@ -20,17 +20,17 @@ namespace vorl::test {
                                                                  const std::string& plaintext) {
   auto enc = mlkem768::encaps(public_key);
   std::array<std::uint8_t, 12> nonce;
-  random_bytes(nonce);
-  auto sealed = aes256gcm_seal(enc->shared_secret, nonce,
-                               std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
+  crypto::random_bytes(nonce);
+  auto sealed = crypto::aes256gcm_seal(
+      enc->shared_secret, nonce, std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()));
   std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());
   vault.insert(vault.end(), sealed->begin(), sealed->end());
   ledger::TransactionOutput o;
   std::array<std::uint8_t, 8> tag;
-  random_bytes(tag);
-  o.stealth_address = "pq_vorl_" + hex_encode(tag);
-  o.kyber_capsule = hex_encode(enc->ciphertext);
-  o.aes_vault = hex_encode(vault);
+  crypto::random_bytes(tag);
+  o.stealth_address = "pq_vorl_" + crypto::hex_encode(tag);
+  o.kyber_capsule = crypto::hex_encode(enc->ciphertext);
+  o.aes_vault = crypto::hex_encode(vault);
   o.lattice_commitment.t_vector = {1, 2, 3, 4};
   return o;
 }
@@ -42,7 +42,7 @@ inline std::string amount_plaintext(std::uint64_t flames) {
 inline ledger::TransactionOutput plain_output(const std::string& address, const std::string& vault) {
   ledger::TransactionOutput o;
   o.stealth_address = address;
-  o.kyber_capsule = hex_encode(random_vector(16));
+  o.kyber_capsule = crypto::hex_encode(crypto::random_vector(16));
   o.aes_vault = vault;
   o.lattice_commitment.t_vector = {5, 6, 7, 8};
   return o;

@@ -38,7 +38,7 @@ class SendVorlcoin : public ::testing::Test {
     const std::string m = ledger::canonical_outputs_text(tx.outputs) + "1000";
     EXPECT_EQ(tx.fee, 1000u);
     // The signed message: 3309 bytes of signature, then M; it verifies with the sender's key.
-    const auto sm = hex_decode(tx.dilithium_signature);
+    const auto sm = crypto::hex_decode(tx.dilithium_signature);
     ASSERT_TRUE(sm.has_value());
     ASSERT_EQ(sm->size(), 3309u + m.size());
     EXPECT_EQ(std::string(sm->begin() + 3309, sm->end()), m);
@@ -57,7 +57,7 @@ class SendVorlcoin : public ::testing::Test {
       EXPECT_EQ(in.commitment, spent_coins[i].lattice_commitment);
       EXPECT_EQ(in.source_height, 5u);
       EXPECT_EQ(in.pq_ring_signature.key_image,
-                hex_encode(crypto::blake3(sender.dilithium_secret + spent_coins[i].kyber_capsule)));
+                crypto::hex_encode(crypto::blake3(sender.dilithium_secret + spent_coins[i].kyber_capsule)));
       spent_t0 += in.commitment.t_vector[0];
     }
     // Component 0 balances modulo q.
@@ -95,7 +95,7 @@ TEST_F(SendVorlcoin, TwoCoinsWithChange) {
   ledger.add_coin(recipient, 7'000'000'000);  // someone else's coin in between
   ledger.serve(env.node);
   Json decoys = Json::array();
-  for (int i = 0; i < 15; ++i) decoys.push_back(hex_encode(dilithium3::keygen().public_key));
+  for (int i = 0; i < 15; ++i) decoys.push_back(crypto::hex_encode(dilithium3::keygen().public_key));
   env.node.set("GET", "/get_decoys/10", HttpReply::ok(decoys.dump()));
   ASSERT_EQ(send(request(1.5)), Result<std::string>("☢️ TX ZKP ENVOYÉE !\nInputs : 2\nOutputs : 2"));
   const auto tx = test::submitted(env.node).at(0);

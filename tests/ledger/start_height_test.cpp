@@ -20,8 +20,8 @@ class StartHeight : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto kp = mlkem768::keygen();
-    keys_.kyber_secret_hex = hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
-    keys_.vorl_address = hex_encode(kp.public_key);
+    keys_.kyber_secret_hex = crypto::hex_encode(std::span(kp.secret_key.data(), kp.secret_key.size()));
+    keys_.vorl_address = crypto::hex_encode(kp.public_key);
     public_key_ = kp.public_key;
     // Each call stands for another refresh.
     vorl::ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));

@@ -15,7 +15,7 @@ using namespace vorl;
 TEST(Stealth, SealsForTheRecipientOnly) {
   const auto kp = mlkem768::keygen();
   const auto other = mlkem768::keygen();
-  const std::string addr = hex_encode(kp.public_key);
+  const std::string addr = crypto::hex_encode(kp.public_key);
   const auto c = ledger::commit(1, ledger::random_blinding());
   const auto out = ledger::make_stealth_output(addr, 1, c);
   ASSERT_TRUE(out.has_value()) << out.error();
@@ -40,7 +40,7 @@ TEST(Stealth, SealsForTheRecipientOnly) {
 
 TEST(Stealth, RecipientKeyErrors) {
   const auto kp = mlkem768::keygen();
-  const std::string addr = hex_encode(kp.public_key);
+  const std::string addr = crypto::hex_encode(kp.public_key);
   const auto c = ledger::commit(1, ledger::random_blinding());
   struct Case {
     std::string hex;

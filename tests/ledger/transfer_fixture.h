@@ -21,10 +21,11 @@ namespace vorl::test {
 struct Wallet {
   mlkem768::KeyPair kyber = mlkem768::keygen();
   dilithium3::KeyPair dilithium = dilithium3::keygen();
-  std::string kyber_public = hex_encode(kyber.public_key);
-  std::string kyber_secret = hex_encode(std::span(kyber.secret_key.data(), kyber.secret_key.size()));
-  std::string dilithium_public = hex_encode(dilithium.public_key);
-  std::string dilithium_secret = hex_encode(std::span(dilithium.secret_key.data(), dilithium.secret_key.size()));
+  std::string kyber_public = crypto::hex_encode(kyber.public_key);
+  std::string kyber_secret = crypto::hex_encode(std::span(kyber.secret_key.data(), kyber.secret_key.size()));
+  std::string dilithium_public = crypto::hex_encode(dilithium.public_key);
+  std::string dilithium_secret =
+      crypto::hex_encode(std::span(dilithium.secret_key.data(), dilithium.secret_key.size()));
 
   [[nodiscard]] std::optional<std::uint64_t> open(const ledger::TransactionOutput& o) const {
     return ledger::open_owned_output(o, std::span(kyber.secret_key.data(), kyber.secret_key.size()), kyber_public);

@@ -25,7 +25,7 @@ TEST(TransferSignature, MatchesTheReferenceSignedMessage) {
   const auto file = test::load_vector_file("dilithium3-ipd.json");
   bool found = false;
   for (const auto& c : file.at("cases")) {
-    const auto msg = hex_decode(c.at("msg").get<std::string>());
+    const auto msg = crypto::hex_decode(c.at("msg").get<std::string>());
     ASSERT_TRUE(msg.has_value());
     if (std::string(msg->begin(), msg->end()) != "[]1000") continue;
     found = true;
@@ -33,7 +33,7 @@ TEST(TransferSignature, MatchesTheReferenceSignedMessage) {
     ASSERT_TRUE(sk.has_value()) << sk.error();
     const auto got = ledger::sign_transfer("[]1000", {sk->data(), sk->size()});
     ASSERT_TRUE(got.has_value()) << got.error();
-    EXPECT_EQ(*got, c.at("sig").get<std::string>() + hex_encode(*msg));
+    EXPECT_EQ(*got, c.at("sig").get<std::string>() + crypto::hex_encode(*msg));
   }
   EXPECT_TRUE(found);
 }
@@ -46,9 +46,9 @@ TEST(TransferSignature, SignedMessageOpensUnderThePublicKey) {
   const auto got = ledger::sign_transfer(m, {keys.secret_key.data(), keys.secret_key.size()});
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2 * (3309 + m.size()));
-  EXPECT_TRUE(got->ends_with(hex_encode(bytes_of(m))));
+  EXPECT_TRUE(got->ends_with(crypto::hex_encode(bytes_of(m))));
   EXPECT_TRUE(std::none_of(got->begin(), got->end(), [](char ch) { return ch >= 'A' && ch <= 'F'; }));
-  const auto opened = dilithium3::open(keys.public_key, *hex_decode(*got));
+  const auto opened = dilithium3::open(keys.public_key, *crypto::hex_decode(*got));
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(std::string(opened->begin(), opened->end()), m);
 }

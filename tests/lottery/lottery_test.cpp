@@ -55,7 +55,7 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   const auto& ticket = tx.outputs[0];
   EXPECT_EQ(ticket.stealth_address, "LOTTERY_RESERVE");
   EXPECT_EQ(ticket.kyber_capsule.size(), 64u);
-  EXPECT_TRUE(hex_decode(ticket.kyber_capsule).has_value());
+  EXPECT_TRUE(crypto::hex_decode(ticket.kyber_capsule).has_value());
   EXPECT_EQ(ticket.aes_vault, "10000000000");
   ASSERT_EQ(ticket.lattice_commitment.t_vector.size(), 4u);
   EXPECT_NE(ticket.lattice_commitment.a_matrix_seed, (std::array<std::uint8_t, 32>{}));
@@ -68,7 +68,7 @@ TEST_F(Lottery, ExactBalanceOneTicketNoChangeNoRebalancing) {
   EXPECT_EQ(tx.inputs[0].pq_ring_signature.key_image, "ticket_" + coin.kyber_capsule);
   EXPECT_EQ(tx.inputs[0].pq_ring_inputs.size(), 11u);
   EXPECT_TRUE(ledger::ring_verify(m, tx.inputs[0].pq_ring_inputs, tx.inputs[0].pq_ring_signature));
-  const auto sm = hex_decode(tx.dilithium_signature);
+  const auto sm = crypto::hex_decode(tx.dilithium_signature);
   ASSERT_TRUE(sm.has_value());
   EXPECT_EQ(std::string(sm->begin() + 3309, sm->end()), m);
   EXPECT_TRUE(

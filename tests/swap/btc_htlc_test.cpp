@@ -11,7 +11,7 @@
 namespace vorl::swap {
 namespace {
 
-std::vector<std::uint8_t> unhex(const std::string& s) { return hex_decode(s).value(); }
+std::vector<std::uint8_t> unhex(const std::string& s) { return crypto::hex_decode(s).value(); }
 
 class HtlcVectors : public ::testing::Test {
  protected:
@@ -26,11 +26,11 @@ TEST_F(HtlcVectors, ScriptAndAddress) {
     auto contract = htlc_contract_from_hex(c["buyer_pubkey"].get<std::string>(), c["seller_pubkey"].get<std::string>(),
                                            c["secret_hex"].get<std::string>(), c["locktime"].get<std::uint32_t>());
     ASSERT_TRUE(contract) << contract.error();
-    EXPECT_EQ(hex_encode(contract->script), c["script_hex"].get<std::string>());
+    EXPECT_EQ(crypto::hex_encode(contract->script), c["script_hex"].get<std::string>());
     EXPECT_EQ(contract->script.size(), c["script_len"].get<std::size_t>());
     EXPECT_EQ(contract->address, c["address"].get<std::string>());
     EXPECT_EQ(contract->address.size(), 62u);
-    EXPECT_EQ(hex_encode(bitcoin::script_pubkey_of(contract->address).value()),
+    EXPECT_EQ(crypto::hex_encode(bitcoin::script_pubkey_of(contract->address).value()),
               "0020" + c["witness_program_hex"].get<std::string>());
     EXPECT_EQ(create_btc_htlc(c["buyer_pubkey"].get<std::string>(), c["seller_pubkey"].get<std::string>(),
                               c["secret_hex"].get<std::string>(), c["locktime"].get<std::uint32_t>()),
@@ -42,9 +42,10 @@ TEST_F(HtlcVectors, LockTimeEncodingAndSize) {
   const std::string buyer = first()["buyer_pubkey"], seller = first()["seller_pubkey"], secret = first()["secret_hex"];
   const auto s144 = htlc_contract_from_hex(buyer, seller, secret, 144).value();
   EXPECT_EQ(s144.script.size(), 112u);
-  EXPECT_NE(hex_encode(s144.script).find("67029000b275"), std::string::npos);  // OP_ELSE 02 90 00 OP_CSV OP_DROP
+  EXPECT_NE(crypto::hex_encode(s144.script).find("67029000b275"),
+            std::string::npos);  // OP_ELSE 02 90 00 OP_CSV OP_DROP
   const auto s16 = htlc_contract_from_hex(buyer, seller, secret, 16).value();
-  EXPECT_NE(hex_encode(s16.script).find("6760b275"), std::string::npos);  // OP_ELSE OP_16 OP_CSV OP_DROP
+  EXPECT_NE(crypto::hex_encode(s16.script).find("6760b275"), std::string::npos);  // OP_ELSE OP_16 OP_CSV OP_DROP
 }
 
 TEST_F(HtlcVectors, SameInputsSameAddressSwappedKeysAnother) {
@@ -86,7 +87,7 @@ TEST(Htlc, UncompressedKeysArePushedWhole) {
   auto contract = htlc_contract_from_hex(g, g, "", 144);
   ASSERT_TRUE(contract);
   EXPECT_EQ(contract->script.size(), 112u + 2 * 32);
-  EXPECT_NE(hex_encode(contract->script).find("8841" + g), std::string::npos);
+  EXPECT_NE(crypto::hex_encode(contract->script).find("8841" + g), std::string::npos);
 }
 
 // The seller's wallet: the phrase whose key is the vectors' seller key.

@@ -20,8 +20,8 @@ class BtcRefundTest : public BtcTest {
  protected:
   // The buyer is the fixture's wallet (its key at m/84'/1'/0'/0/0); the seller another seed.
   std::string seller_seed = btc::seed_hex(43);
-  std::string buyer_pub = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
-  std::string seller_pub = hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
+  std::string buyer_pub = crypto::hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
+  std::string seller_pub = crypto::hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
     return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
@@ -60,7 +60,7 @@ TEST_F(BtcRefundTest, StandInChecksRelativeLocks) {
   const std::string funding = fund_contract(htlc, 100000);  // 1 confirmation
   net.esplora.mine(142);                                    // 143
   const auto built = swap::htlc_contract_from_hex(buyer_pub, seller_pub, kSecret, 144).value();
-  auto seed_bytes = hex_decode(seed).value();
+  auto seed_bytes = crypto::hex_decode(seed).value();
   const auto key = bitcoin::wallet_key_from_seed(seed_bytes).value();
   const auto payout = bitcoin::script_pubkey_of(receive(0)).value();
   const auto point = contract_output(funding, htlc);
@@ -73,7 +73,7 @@ TEST_F(BtcRefundTest, StandInChecksRelativeLocks) {
     auto sig = bitcoin::sign_der(std::span(key.secret.data(), key.secret.size()), digest).value();
     sig.push_back(bitcoin::SIGHASH_ALL);
     tx.inputs[0].witness = {sig, {}, built.script};
-    return net.esplora.submit(hex_encode(bitcoin::serialize(tx)));
+    return net.esplora.submit(crypto::hex_encode(bitcoin::serialize(tx)));
   };
   struct Case {
     std::int32_t version;

@@ -17,8 +17,8 @@ class BtcSwapTest : public BtcTest {
  protected:
   // The seller is the fixture's wallet (its key at m/84'/1'/0'/0/0); the buyer another seed.
   std::string buyer_seed = btc::seed_hex(42);
-  std::string buyer_pub = hex_encode(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->public_key);
-  std::string seller_pub = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
+  std::string buyer_pub = crypto::hex_encode(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->public_key);
+  std::string seller_pub = crypto::hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
     return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
@@ -51,7 +51,7 @@ TEST_F(BtcSwapTest, FundThenClaim) {
   auto forged = tx;
   forged.inputs[0].witness[0][10] ^= 1;
   forged.outputs[0].value -= 1;  // a different txid, so it is not refused as known
-  auto refused = net.esplora.submit(hex_encode(bitcoin::serialize(forged)));
+  auto refused = net.esplora.submit(crypto::hex_encode(bitcoin::serialize(forged)));
   ASSERT_FALSE(refused);
 }
 

@@ -36,13 +36,13 @@ class SwapStatusTest : public BtcTest {
   swap::SwapContract swap_of(std::uint8_t n) const {
     swap::SwapContract s;
     s.buyer_btc_address = receive(0);
-    s.buyer_btc_pubkey = hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
+    s.buyer_btc_pubkey = crypto::hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
     s.seller_vorl_address = kSellerVorl;
-    s.seller_btc_pubkey = hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
+    s.seller_btc_pubkey = crypto::hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
     s.vorl_amount_flames = 2'000'000'000;
     s.btc_amount_sats = 100000;
-    s.htlc_secret = hex_encode(std::vector<std::uint8_t>(32, n));
-    s.htlc_hash = hex_encode(crypto::blake3(std::vector<std::uint8_t>(32, n)));
+    s.htlc_secret = crypto::hex_encode(std::vector<std::uint8_t>(32, n));
+    s.htlc_hash = crypto::hex_encode(crypto::blake3(std::vector<std::uint8_t>(32, n)));
     return s;
   }
   static std::string address_of(const swap::SwapContract& s) {
@@ -181,7 +181,7 @@ TEST_F(SwapStatusTest, RolesNeedTheUsersOwnKeyAndAddressTogether) {
   foreign_address.buyer_btc_address = receive(1);  // my key, another address
   auto seller_foreign_key = mine;  // my VORL address, a stranger's BTC key as the seller's
   seller_foreign_key.seller_btc_pubkey =
-      hex_encode(keys_of(btc::seed_hex(55)).address(btc::Chain::Receive, 0)->public_key);
+      crypto::hex_encode(keys_of(btc::seed_hex(55)).address(btc::Chain::Receive, 0)->public_key);
   serve_ledger(Json::array());
   auto as_buyer = status({mine, foreign_key, foreign_address}, mine.buyer_btc_pubkey, "");
   ASSERT_TRUE(as_buyer) << as_buyer.error();
@@ -202,7 +202,7 @@ TEST_F(SwapStatusTest, RolesNeedTheUsersOwnKeyAndAddressTogether) {
 TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
   const auto seller_kyber = mlkem768::keygen();
   auto s = swap_of(21);
-  s.seller_vorl_address = hex_encode(seller_kyber.public_key);
+  s.seller_vorl_address = crypto::hex_encode(seller_kyber.public_key);
   fund(address_of(s), 100000);
   auto decoy = test::plain_output("pq_vorl_decoy", "00");
   decoy.lattice_commitment.t_vector = {9, 9, 9, 9};
@@ -212,7 +212,7 @@ TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
       test::entry_json(5, 1, test::tx_of({decoy}, ledger::tx_type::HTLCLock{s.htlc_hash, UINT64_MAX / 2})));
   ledger.push_back(test::entry_json(10, 1, test::tx_of({own}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
   serve_ledger(ledger);
-  const std::string key = hex_encode(seller_kyber.secret_key);
+  const std::string key = crypto::hex_encode(seller_kyber.secret_key);
   auto r = status({s}, s.seller_btc_pubkey, s.seller_vorl_address, key);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)[0]["role"], "seller");
@@ -229,7 +229,8 @@ TEST_F(SwapStatusTest, ADecoyLockNeitherStandsForTheSellersNorSetsItsWait) {
   EXPECT_EQ((*after)[0]["vorl"]["lock_height"], 10u);
   // The buyer's view skips the spent decoy: the seller's lock is the one to claim.
   const auto buyer_kyber = mlkem768::keygen();
-  auto buyer = status({s}, s.buyer_btc_pubkey, hex_encode(buyer_kyber.public_key), hex_encode(buyer_kyber.secret_key));
+  auto buyer = status({s}, s.buyer_btc_pubkey, crypto::hex_encode(buyer_kyber.public_key),
+                      crypto::hex_encode(buyer_kyber.secret_key));
   ASSERT_TRUE(buyer) << buyer.error();
   EXPECT_EQ((*buyer)[0]["vorl"]["lock_height"], 10u);
   EXPECT_EQ((*buyer)[0]["next_action"], "claim_vorl");
@@ -277,7 +278,7 @@ TEST_F(SwapStatusTest, TheSellerLocksOnlyOnTheTradesAmountConfirmed) {
 // who learnt the secret may claim a lock for themselves.
 TEST_F(SwapStatusTest, TheBuyerIsDoneOnlyWhenAClaimPaidItsOwnKey) {
   const auto buyer_kyber = mlkem768::keygen();
-  const std::string buyer_vorl = hex_encode(buyer_kyber.public_key);
+  const std::string buyer_vorl = crypto::hex_encode(buyer_kyber.public_key);
   const auto s = swap_of(23);
   fund(address_of(s), 100000);
   auto first = test::plain_output("pq_vorl_first", "00");
@@ -289,7 +290,7 @@ TEST_F(SwapStatusTest, TheBuyerIsDoneOnlyWhenAClaimPaidItsOwnKey) {
   ledger.push_back(test::entry_json(11, 1, test::tx_of({second}, ledger::tx_type::HTLCLock{s.htlc_hash, 144})));
   ledger.push_back(test::entry_json(12, 1, claim_of(first, s.htlc_secret)));  // paid to a stranger
   serve_ledger(ledger);
-  const std::string key = hex_encode(buyer_kyber.secret_key);
+  const std::string key = crypto::hex_encode(buyer_kyber.secret_key);
   auto stranger = status({s}, s.buyer_btc_pubkey, buyer_vorl, key);
   ASSERT_TRUE(stranger) << stranger.error();
   EXPECT_EQ((*stranger)[0]["vorl"]["claimed"], false);

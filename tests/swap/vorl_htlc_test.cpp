@@ -20,7 +20,9 @@ namespace {
 using namespace vorl;
 using fake::HttpReply;
 
-std::string blake3_hex(std::string_view hex) { return hex_encode(crypto::blake3(hex_decode(hex).value())); }
+std::string blake3_hex(std::string_view hex) {
+  return crypto::hex_encode(crypto::blake3(crypto::hex_decode(hex).value()));
+}
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -30,7 +32,7 @@ std::string upper(std::string s) {
 class VorlHtlc : public ::testing::Test {
  protected:
   void SetUp() override {
-    secret = hex_encode(random_vector(32));
+    secret = crypto::hex_encode(crypto::random_vector(32));
     hash = blake3_hex(secret);
     empty_hash = blake3_hex("");
     // The node's order: a coin, a lock with no outputs, the first real lock, a second lock with
@@ -135,7 +137,7 @@ TEST_F(VorlHtlc, ClaimAndRefundTable) {
     ASSERT_EQ(tx.inputs.size(), 1u);
     const auto& in = tx.inputs[0];
     EXPECT_TRUE(in.pq_ring_inputs.empty());
-    EXPECT_EQ(in.pq_ring_signature.key_image, hex_encode(crypto::blake3(c.key_image_text)));
+    EXPECT_EQ(in.pq_ring_signature.key_image, crypto::hex_encode(crypto::blake3(c.key_image_text)));
     EXPECT_EQ(in.pq_ring_signature.c0, "");
     EXPECT_TRUE(in.pq_ring_signature.z_responses.empty());
     EXPECT_TRUE(in.pq_ring_signature.p_keys.empty());
@@ -180,7 +182,7 @@ TEST_F(VorlHtlc, FailuresSubmitNothing) {
       {"refund, address too short", [] {}, [&] { return refund(hash, 1, &short_key); }, "Clé Kyber corrompue"},
       {"claim, no lock yet", [] {},
        [&] {
-         const std::string other = hex_encode(random_vector(32));
+         const std::string other = crypto::hex_encode(crypto::random_vector(32));
          return claim(other, blake3_hex(other), 1);
        },
        "⏳ Le vendeur n'a pas encore verrouillé ses VORL !"},
@@ -238,7 +240,7 @@ TEST_F(VorlHtlc, TheBuyersWalletCountsTheClaimedCoinsOnceListed) {
 class VorlHtlcDecoy : public ::testing::Test {
  protected:
   void SetUp() override {
-    secret = hex_encode(random_vector(32));
+    secret = crypto::hex_encode(crypto::random_vector(32));
     hash = blake3_hex(secret);
     decoy = ledger::make_stealth_output(stranger.kyber_public, 1, ledger::commit(1, ledger::random_blinding())).value();
     own = ledger::make_stealth_output(seller.kyber_public, 2'000'001'000,

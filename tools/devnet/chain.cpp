@@ -31,11 +31,11 @@ std::int64_t now_seconds() {
 // the coins they spent by `kyber_capsule`, so it is unique here too (32 random bytes, as a
 // ticket's): an empty one shared by every reward would mark them all spent with the first.
 ledger::TransactionOutput reward_output(const std::string& prefix, const std::string& address, std::uint64_t amount) {
-  return ledger::TransactionOutput{prefix + address, hex_encode(random_vector(32)), std::to_string(amount),
-                                   ledger::commit(amount, ledger::random_blinding())};
+  return ledger::TransactionOutput{prefix + address, crypto::hex_encode(crypto::random_vector(32)),
+                                   std::to_string(amount), ledger::commit(amount, ledger::random_blinding())};
 }
 
-std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : random_u64() % n; }
+std::uint64_t random_below(std::uint64_t n) { return n == 0 ? 0 : crypto::random_u64() % n; }
 
 }  // namespace
 

@@ -18,7 +18,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 std::string commitment_key(const ledger::LWECommitment& c) {
-  std::string key = hex_encode(c.a_matrix_seed);
+  std::string key = crypto::hex_encode(c.a_matrix_seed);
   for (auto v : c.t_vector) {
     key += ':';
     key += std::to_string(v);

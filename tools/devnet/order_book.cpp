@@ -115,11 +115,15 @@ Status OrderBook::place(std::string_view body, std::int64_t now) {
   }
   const swap::Order& buy = buying ? order : *resting;
   const swap::Order& sell = buying ? *resting : order;
-  const auto secret = random_vector(32);
-  swap::SwapContract contract{buy.btc_address,     buy.btc_pubkey,
-                              sell.vorl_address,   sell.btc_pubkey,
-                              order.amount_flames, trade_sats(order.amount_flames, resting->price_sats),
-                              hex_encode(secret),  hex_encode(crypto::blake3(secret))};
+  const auto secret = crypto::random_vector(32);
+  swap::SwapContract contract{buy.btc_address,
+                              buy.btc_pubkey,
+                              sell.vorl_address,
+                              sell.btc_pubkey,
+                              order.amount_flames,
+                              trade_sats(order.amount_flames, resting->price_sats),
+                              crypto::hex_encode(secret),
+                              crypto::hex_encode(crypto::blake3(secret))};
   Json line = Json::object();
   line["swap"] = swap::to_json(contract);
   line["orders"] = Json::array({resting->id, order.id});

@@ -97,7 +97,7 @@ Status check_coins(const LedgerState& state, const ledger::Transaction& tx, bool
 // The sender's Dilithium3 signed message carries exactly `message` and verifies under a key of
 // one of the rings.
 Status check_signature(const ledger::Transaction& tx, const std::string& message) {
-  auto signed_message = hex_decode(tx.dilithium_signature);
+  auto signed_message = crypto::hex_decode(tx.dilithium_signature);
   if (!signed_message) return fail("la signature Dilithium n'est pas de l'hexadécimal");
   if (signed_message->size() != dilithium3::kSignatureBytes + message.size() ||
       std::string_view(reinterpret_cast<const char*>(signed_message->data()) + dilithium3::kSignatureBytes,
@@ -107,7 +107,7 @@ Status check_signature(const ledger::Transaction& tx, const std::string& message
   for (const auto& in : tx.inputs) {
     for (const auto& member : in.pq_ring_inputs) {
       if (!tried.insert(member).second) continue;
-      auto key = hex_decode(member);
+      auto key = crypto::hex_decode(member);
       if (!key || key->size() != dilithium3::kPublicKeyBytes) continue;
       if (dilithium3::open(*key, *signed_message)) return {};
     }
@@ -187,9 +187,9 @@ Status check_submission(const LedgerState& state, const ledger::Transaction& tx)
         } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCClaim>) {
           auto lock = spent_lock(state, tx);
           if (!lock) return std::unexpected(lock.error());
-          auto secret = hex_decode(type.secret);
+          auto secret = crypto::hex_decode(type.secret);
           if (!secret) return fail("le secret n'est pas de l'hexadécimal");
-          if (hex_encode(crypto::blake3(*secret)) != (*lock)->hash)
+          if (crypto::hex_encode(crypto::blake3(*secret)) != (*lock)->hash)
             return fail("le secret ne correspond pas à l'empreinte du verrou");
           return {};
         } else if constexpr (std::is_same_v<T, ledger::tx_type::HTLCRefund>) {

@@ -27,7 +27,7 @@ template <class T>
 class WipeGuard {
  public:
   explicit WipeGuard(T& obj) : obj_(obj) {}
-  ~WipeGuard() { secure_wipe(&obj_, sizeof(T)); }
+  ~WipeGuard() { crypto::secure_wipe(&obj_, sizeof(T)); }
   WipeGuard(const WipeGuard&) = delete;
   WipeGuard& operator=(const WipeGuard&) = delete;
 
@@ -78,7 +78,7 @@ std::array<std::uint8_t, kCTildeBytes> commitment_hash(std::span<const std::uint
 
 // Signing rejects candidates in the open: whether the next round runs is no secret.
 bool rejected(bool reject) {
-  ct_declassify(reject);
+  crypto::ct_declassify(reject);
   return reject;
 }
 
@@ -89,7 +89,7 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
   SignSecrets s;
   WipeGuard guard(s);
   const bool decoded = unpack_secret_key(s.sk, secret_key.first<kSecretKeyBytes>());
-  ct_declassify(decoded);  // a key that does not decode is refused in the open
+  crypto::ct_declassify(decoded);  // a key that does not decode is refused in the open
   if (!decoded) return false;
 
   // mu = H(tr || M) runs in a lane of the matrix expansion's four-way permutations.
@@ -127,7 +127,7 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     pack_w1(s.w1_packed, s.w1);
     s.c_tilde = commitment_hash(mu, s.w1_packed);
     // The challenge is published with the signature; sampling it may branch on its bytes.
-    ct_declassify(s.c_tilde);
+    crypto::ct_declassify(s.c_tilde);
     sample_challenge(s.c, std::span(s.c_tilde).first<kSeedBytes>());
     challenge_terms(s.c_terms, s.c);
 
@@ -148,8 +148,8 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
     if (rejected(vec_make_hint(s.h, s.w0, s.w1) > static_cast<unsigned>(kOmega))) continue;
 
     // z and the hints are the signature itself.
-    ct_declassify(s.z);
-    ct_declassify(s.h);
+    crypto::ct_declassify(s.z);
+    crypto::ct_declassify(s.h);
     pack_signature(sig, s.c_tilde, s.z, s.h);
     return true;
   }
@@ -159,9 +159,9 @@ bool sign_into(std::span<std::uint8_t, kSignatureBytes> sig, std::span<const std
 
 KeyPair keygen() {
   std::array<std::uint8_t, kSeedBytes> seed;
-  random_bytes(seed);
+  crypto::random_bytes(seed);
   KeyPair pair = keygen_from_seed(seed);
-  secure_wipe(seed.data(), seed.size());
+  crypto::secure_wipe(seed.data(), seed.size());
   return pair;
 }
 
@@ -170,7 +170,7 @@ KeyPair keygen_from_seed(std::span<const std::uint8_t, 32> seed) {
   WipeGuard guard(s);
   crypto::shake256(s.expanded, seed);
   const auto rho = std::span(s.expanded).first<kSeedBytes>();
-  ct_declassify(rho.data(), rho.size());  // published in the public key
+  crypto::ct_declassify(rho.data(), rho.size());  // published in the public key
   const auto rho_prime = std::span(s.expanded).subspan<kSeedBytes, kCrhBytes>();
   const auto key = std::span(s.expanded).subspan<kSeedBytes + kCrhBytes, kSeedBytes>();
 
@@ -196,7 +196,7 @@ KeyPair keygen_from_seed(std::span<const std::uint8_t, 32> seed) {
   std::copy(rho.begin(), rho.end(), s.sk.rho.begin());
   std::copy(key.begin(), key.end(), s.sk.key.begin());
   s.sk.tr = hash_public_key(pk);
-  pair.secret_key = SecureBytes(kSecretKeyBytes);
+  pair.secret_key = crypto::SecureBytes(kSecretKeyBytes);
   pack_secret_key(std::span(pair.secret_key.data(), kSecretKeyBytes).first<kSecretKeyBytes>(), s.sk);
   return pair;
 }

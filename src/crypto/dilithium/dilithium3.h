@@ -31,7 +31,7 @@ inline constexpr std::size_t kSignatureBytes = 3309;
 
 struct KeyPair {
   std::vector<std::uint8_t> public_key;  // kPublicKeyBytes
-  vorl::SecureBytes secret_key;          // kSecretKeyBytes, wiped on destruction
+  vorl::crypto::SecureBytes secret_key;          // kSecretKeyBytes, wiped on destruction
 };
 
 // Returns a fresh key pair drawn from the operating system's generator (one 32-byte seed).

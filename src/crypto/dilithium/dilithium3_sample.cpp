@@ -51,7 +51,7 @@ struct BatchInput {
       bytes[j][SeedBytes + 1] = static_cast<std::uint8_t>(nonces[j] >> 8);
     }
   }
-  ~BatchInput() { secure_wipe(bytes.data(), sizeof bytes); }
+  ~BatchInput() { crypto::secure_wipe(bytes.data(), sizeof bytes); }
   BatchInput(const BatchInput&) = delete;
   BatchInput& operator=(const BatchInput&) = delete;
 
@@ -94,7 +94,7 @@ void sample_four(ShakeX4& xof, const std::array<Poly*, kLanes>& out, Take take) 
     if (done) break;
     xof.squeeze_blocks({lanes[0].make_room(), lanes[1].make_room(), lanes[2].make_room(), lanes[3].make_room()});
   }
-  if constexpr (Secret) secure_wipe(lanes.data(), sizeof lanes);
+  if constexpr (Secret) crypto::secure_wipe(lanes.data(), sizeof lanes);
 }
 
 // Coefficients below q from 23-bit little-endian candidates of 3 bytes: eight
@@ -124,7 +124,7 @@ void take_eta(Poly& a, Stream& s) {
   for (std::size_t i = s.pos; i < s.len; ++i)
     keep[i] = static_cast<std::uint8_t>(static_cast<unsigned>((s.buf[i] & 0x0F) < 9) |
                                         (static_cast<unsigned>((s.buf[i] >> 4) < 9) << 1));
-  ct_declassify(keep.data() + s.pos, s.len - s.pos);
+  crypto::ct_declassify(keep.data() + s.pos, s.len - s.pos);
 #if defined(__x86_64__)
   if (crypto::cpu_path_at_least(crypto::CpuPath::avx2))
     s.pos += rej_eta_avx2(a.c, s.count, s.buf.data() + s.pos, keep.data() + s.pos, s.len - s.pos);
@@ -162,7 +162,7 @@ void sample_one(Poly& out, std::uint16_t nonce, std::span<const std::uint8_t, Se
     xof.squeeze(lane.make_room());
     take(out, lane);
   }
-  if constexpr (Secret) secure_wipe(&lane, sizeof lane);
+  if constexpr (Secret) crypto::secure_wipe(&lane, sizeof lane);
 }
 
 // Samples the polynomials out[i] (nonce nonces[i]) four at a time; a last batch of two or
@@ -188,7 +188,7 @@ void sample_batched(Poly* const* out, const std::uint16_t* nonces, int n, std::s
     xof.absorb_once(input.spans());
     sample_four<FirstBlocks, Rate, Secret>(xof, dst, take);
   }
-  if constexpr (Secret) secure_wipe(&scratch, sizeof scratch);
+  if constexpr (Secret) crypto::secure_wipe(&scratch, sizeof scratch);
 }
 
 }  // namespace
@@ -289,8 +289,8 @@ MaskSampler::MaskSampler(std::span<const std::uint8_t, kCrhBytes> seed) {
 }
 
 MaskSampler::~MaskSampler() {
-  secure_wipe(seed_.data(), seed_.size());
-  secure_wipe(ready_.data(), sizeof ready_);
+  crypto::secure_wipe(seed_.data(), seed_.size());
+  crypto::secure_wipe(ready_.data(), sizeof ready_);
 }
 
 void MaskSampler::next(PolyVecL& y) {
@@ -362,10 +362,10 @@ void sample_challenge(Poly& c, std::span<const std::uint8_t, kSeedBytes> seed) {
     }
   }
   for (int i = 0; i < kN; ++i) c.c[i] = small[i];
-  secure_wipe(small, sizeof small);
-  secure_wipe(where.data(), where.size());
-  secure_wipe(buf.data(), buf.size());
-  secure_wipe(&signs, sizeof signs);
+  crypto::secure_wipe(small, sizeof small);
+  crypto::secure_wipe(where.data(), where.size());
+  crypto::secure_wipe(buf.data(), buf.size());
+  crypto::secure_wipe(&signs, sizeof signs);
 }
 
 }  // namespace vorl::dilithium3::detail

@@ -68,7 +68,7 @@ void keccak_f1600(std::uint64_t state[25]) noexcept {
 Keccak::Keccak(std::size_t rate, std::uint8_t suffix) noexcept
     : state_{}, rate_(rate), pos_(0), suffix_(suffix), squeezing_(false) {}
 
-Keccak::~Keccak() { vorl::secure_wipe(state_, sizeof state_); }
+Keccak::~Keccak() { secure_wipe(state_, sizeof state_); }
 
 void Keccak::absorb(std::span<const std::uint8_t> data) noexcept {
   VORL_ASSUME(!squeezing_ && "Keccak::absorb after squeeze");

@@ -67,7 +67,7 @@ void keccak_f1600_x4(KeccakX4State& state) noexcept {
   permute(state);
 }
 
-ShakeX4::~ShakeX4() { vorl::secure_wipe(&state_, sizeof state_); }
+ShakeX4::~ShakeX4() { secure_wipe(&state_, sizeof state_); }
 
 void ShakeX4::absorb_once(const std::array<std::span<const std::uint8_t>, 4>& in) noexcept {
   const std::size_t len = in[0].size();
@@ -140,7 +140,7 @@ void sponge_one(std::size_t rate, const SpongeJob& job) noexcept {
     keccak_f1600(s);
     if (t + 1 >= sh.in_blocks) squeeze_block(word, job, rate, (t + 1 - sh.in_blocks) * rate);
   }
-  vorl::secure_wipe(s, sizeof s);
+  secure_wipe(s, sizeof s);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void sponge_x4(std::size_t rate, const std::array<SpongeJob, 4>& jobs) noexcept 
         squeeze_block(word, jobs[j], rate, (t + 1 - sh[j].in_blocks) * rate);
     }
   }
-  vorl::secure_wipe(&st, sizeof st);
+  secure_wipe(&st, sizeof st);
 }
 
 }  // namespace vorl::crypto

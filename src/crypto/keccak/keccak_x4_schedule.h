@@ -169,8 +169,8 @@ void run_lanes_x4(std::span<const SpongeJob> side, Streams& streams) noexcept {
   }
   // The lanes and the gathered block may still hold side-job bytes (secret seeds in key
   // generation).
-  vorl::secure_wipe(&st, sizeof st);
-  vorl::secure_wipe(gather, sizeof gather);
+  secure_wipe(&st, sizeof st);
+  secure_wipe(gather, sizeof gather);
 }
 
 }  // namespace vorl::crypto::detail

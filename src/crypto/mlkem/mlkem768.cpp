@@ -30,7 +30,7 @@ struct ExpandedSecretKey::State {
   State() = default;
   State(const State&) = delete;
   State& operator=(const State&) = delete;
-  ~State() { vorl::secure_wipe(this, sizeof *this); }
+  ~State() { vorl::crypto::secure_wipe(this, sizeof *this); }
 };
 
 namespace {
@@ -42,7 +42,7 @@ struct SecretBuf {
   SecretBuf() = default;
   SecretBuf(const SecretBuf&) = delete;
   SecretBuf& operator=(const SecretBuf&) = delete;
-  ~SecretBuf() { vorl::secure_wipe(b.data(), b.size()); }
+  ~SecretBuf() { vorl::crypto::secure_wipe(b.data(), b.size()); }
   std::uint8_t* data() noexcept { return b.data(); }
 };
 
@@ -88,7 +88,7 @@ Encapsulation encaps_checked(std::span<const std::uint8_t> ek, std::span<const s
 KeyPair keygen_derand(std::span<const std::uint8_t, 32> d, std::span<const std::uint8_t, 32> z) {
   KeyPair kp;
   kp.public_key.resize(kEkBytes);
-  kp.secret_key = vorl::SecureBytes(kDkBytes);
+  kp.secret_key = vorl::crypto::SecureBytes(kDkBytes);
   std::uint8_t* dk = kp.secret_key.data();
   detail::pke_keygen(kp.public_key.data(), dk, d.data());
   std::copy(kp.public_key.begin(), kp.public_key.end(), dk + kPolyVecBytes);
@@ -100,7 +100,7 @@ KeyPair keygen_derand(std::span<const std::uint8_t, 32> d, std::span<const std::
 
 KeyPair keygen() {
   SecretBuf<64> seeds;
-  vorl::random_bytes(seeds.b);
+  vorl::crypto::random_bytes(seeds.b);
   return keygen_derand(std::span<const std::uint8_t, 32>(seeds.data(), 32),
                        std::span<const std::uint8_t, 32>(seeds.data() + 32, 32));
 }
@@ -114,7 +114,7 @@ std::optional<Encapsulation> encaps_derand(std::span<const std::uint8_t> public_
 std::optional<Encapsulation> encaps(std::span<const std::uint8_t> public_key) {
   if (public_key.size() != kEkBytes || !public_key_passes_modulus_check(public_key)) return std::nullopt;
   SecretBuf<32> m;
-  vorl::random_bytes(m.b);
+  vorl::crypto::random_bytes(m.b);
   return encaps_checked(public_key, std::span<const std::uint8_t, 32>(m.b));
 }
 
@@ -128,7 +128,7 @@ std::optional<ExpandedSecretKey> ExpandedSecretKey::from_secret_key(std::span<co
   std::array<std::uint8_t, 32> h_computed;
   const crypto::SpongeJob hash_ek{ek, h_computed, 0x06};
   detail::pke_expand_public(state->pk, ek.data(), {&hash_ek, 1});
-  if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
+  if (!vorl::crypto::ct_equal(h_computed, h)) return std::nullopt;
   detail::pke_decode_secret(state->s_hat, dk);
   std::copy(h.begin(), h.end(), state->h.begin());
   std::copy_n(dk + kPolyVecBytes + kEkBytes + 32, 32, state->z.begin());
@@ -191,12 +191,12 @@ std::optional<std::array<std::uint8_t, kSharedSecretBytes>> decaps(std::span<con
   struct Expanded {
     detail::PolyVec s_hat;
     detail::PkePublic pk;
-    ~Expanded() { vorl::secure_wipe(&s_hat, sizeof s_hat); }
+    ~Expanded() { vorl::crypto::secure_wipe(&s_hat, sizeof s_hat); }
   };
   Expanded key;
   const crypto::SpongeJob hashes[2] = {{ek, h_computed, 0x06}, {j_in.b, k_bar.b, 0x1f}};
   detail::pke_expand_public(key.pk, ek.data(), hashes);
-  if (!vorl::ct_equal(h_computed, h)) return std::nullopt;
+  if (!vorl::crypto::ct_equal(h_computed, h)) return std::nullopt;
   detail::pke_decode_secret(key.s_hat, dk);
   std::array<std::uint8_t, kSharedSecretBytes> out;
   decaps_with_rejection_key(key.s_hat, key.pk, h, ciphertext.data(), k_bar.data(), out.data());

@@ -8,7 +8,7 @@
 // without branches or memory indices that depend on secret values; rejection
 // sampling of the public matrix branches on public data only. Every
 // intermediate secret is wiped before return. Shared secrets are returned in
-// plain std::array values: callers wipe them (vorl::secure_wipe) when done.
+// plain std::array values: callers wipe them (crypto::secure_wipe) when done.
 //
 // Thread safety: all functions are reentrant; an ExpandedSecretKey may be
 // used from several threads at once (its decaps is const and touches no
@@ -35,7 +35,7 @@ inline constexpr std::size_t kSharedSecretBytes = 32;
 
 struct KeyPair {
   std::vector<std::uint8_t> public_key;  // 1184 bytes
-  vorl::SecureBytes secret_key;          // 2400 bytes
+  vorl::crypto::SecureBytes secret_key;          // 2400 bytes
 };
 
 struct Encapsulation {
@@ -45,7 +45,7 @@ struct Encapsulation {
 
 // Returns a fresh key pair, its seeds (d, z) drawn from the OS generator
 // (one 64-byte draw: d then z). Cannot fail (aborts only if the OS
-// generator is unavailable, see vorl::random_bytes).
+// generator is unavailable, see crypto::random_bytes).
 [[nodiscard]] KeyPair keygen();
 
 // ML-KEM.KeyGen_internal(d, z): the key pair determined by the two 32-byte

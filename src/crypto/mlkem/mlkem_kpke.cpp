@@ -20,7 +20,7 @@ struct Wiped {
   Wiped() = default;
   Wiped(const Wiped&) = delete;
   Wiped& operator=(const Wiped&) = delete;
-  ~Wiped() { vorl::secure_wipe(&value, sizeof value); }
+  ~Wiped() { vorl::crypto::secure_wipe(&value, sizeof value); }
 };
 
 }  // namespace
@@ -53,7 +53,7 @@ void pke_keygen(std::uint8_t ek[kEkBytes], std::uint8_t dk_pke[kPolyVecBytes], c
   Wiped<std::array<std::uint8_t, 64>> rho_sigma;
   rho_sigma.value = crypto::sha3_512(seed_in.value);
   const std::uint8_t* rho = rho_sigma.value.data();
-  ct_declassify(rho, 32);  // published in the encapsulation key
+  crypto::ct_declassify(rho, 32);  // published in the encapsulation key
   const std::uint8_t* sigma = rho_sigma.value.data() + 32;
 
     // The six noise polynomials' PRF streams (SHAKE256(sigma || N), N = 0..5) run in the

@@ -28,7 +28,7 @@ void poly_compress10(std::uint8_t out[320], const Poly& p) noexcept {
   std::uint16_t t[kN];
   compress(t, p, 10);
   active_kernels().encode10(out, t);
-  vorl::secure_wipe(t, sizeof t);  // re-encryption in decapsulation depends on secrets
+  vorl::crypto::secure_wipe(t, sizeof t);  // re-encryption in decapsulation depends on secrets
 }
 
 void poly_decompress10(Poly& p, const std::uint8_t in[320]) noexcept { active_kernels().decompress10(p, in); }
@@ -37,7 +37,7 @@ void poly_compress4(std::uint8_t out[128], const Poly& p) noexcept {
   std::uint16_t t[kN];
   compress(t, p, 4);
   for (int i = 0; i < kN / 2; ++i) out[i] = static_cast<std::uint8_t>(t[2 * i] | (t[2 * i + 1] << 4));
-  vorl::secure_wipe(t, sizeof t);
+  vorl::crypto::secure_wipe(t, sizeof t);
 }
 
 void poly_decompress4(Poly& p, const std::uint8_t in[128]) noexcept {
@@ -63,7 +63,7 @@ void poly_to_message(std::uint8_t msg[32], const Poly& p) noexcept {
     for (int j = 0; j < 8; ++j) byte |= static_cast<std::uint32_t>(t[8 * i + j]) << j;
     msg[i] = static_cast<std::uint8_t>(byte);
   }
-  vorl::secure_wipe(t, sizeof t);
+  vorl::crypto::secure_wipe(t, sizeof t);
 }
 
 }  // namespace vorl::mlkem768::detail

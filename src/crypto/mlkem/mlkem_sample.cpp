@@ -149,8 +149,8 @@ void sample_noise(Poly* out, std::size_t count, const std::uint8_t seed[32], std
     crypto::shake256(std::span(buf[0]).first(kPrfBytes), std::span<const std::uint8_t>(inputs[0]));
     cbd2(out[done], buf[0]);
   }
-  vorl::secure_wipe(inputs, sizeof inputs);
-  vorl::secure_wipe(buf, sizeof buf);
+  vorl::crypto::secure_wipe(inputs, sizeof inputs);
+  vorl::crypto::secure_wipe(buf, sizeof buf);
 }
 
 }  // namespace vorl::mlkem768::detail
