@@ -50,20 +50,26 @@ export function steps(alive: () => boolean): Step {
   };
 }
 
-/** A flow that runs once at a time: a call while it runs does nothing. */
+/**
+ * A flow that runs once at a time: a call while it runs starts nothing and ends with the run
+ * under way, so that what the caller does next sees that run's outcome (the swap view reads the
+ * swaps' state after the refresh that lists them, not before it).
+ */
 export function single(body: () => Promise<void>): { run(): Promise<void>; running(): boolean } {
-  let running = false;
+  let current: Promise<void> | null = null;
   return {
-    async run() {
-      if (running) return;
-      running = true;
-      try {
-        await body();
-      } finally {
-        running = false;
-      }
+    run() {
+      if (current) return current;
+      current = (async () => {
+        try {
+          await body();
+        } finally {
+          current = null;
+        }
+      })();
+      return current;
     },
-    running: () => running,
+    running: () => current !== null,
   };
 }
 

@@ -101,7 +101,7 @@ const refreshing = single(async () => {
   }
 });
 
-/** One reading of everything the open screens show; a call while one runs does nothing. */
+/** One reading of everything the open screens show; a call while one runs waits for it. */
 export async function refresh(): Promise<void> {
   if (!session.get().keys) return;
   await refreshing.run();

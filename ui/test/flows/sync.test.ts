@@ -34,16 +34,20 @@ describe('refresh', () => {
     expect(p.notices()).toEqual([{ kind: 'success', text: 'Synchronisation terminée, coffre ouvert !' }]);
   });
 
-  it('runs once at a time: a refresh asked during one does nothing', async () => {
+  it('runs once at a time: a refresh asked during one asks nothing more and ends with it', async () => {
     const p = await loadPage();
     await p.unlocked();
     p.backend.hold('get_vorl_balance');
     const first = p.sync.refresh();
     await settle();
     expect(p.sync.isRefreshing()).toBe(true);
-    await p.sync.refresh();
+    let secondEnded = false;
+    const second = p.sync.refresh().then(() => (secondEnded = true));
+    await settle();
+    expect(secondEnded).toBe(false);
     await p.backend.release('get_vorl_balance');
     await first;
+    await second;
     expect(p.backend.names()).toEqual(REFRESH_ORDER);
     expect(p.sync.isRefreshing()).toBe(false);
   });
@@ -107,6 +111,22 @@ describe('live views', () => {
     });
     // an item without both chains' state is left out
     expect(p.store.swaps.get().swapStatus).toEqual({ [BUYING_SWAP.htlc_hash]: status });
+  });
+
+  it('the swap view opened during a refresh reads the state of the swaps that refresh lists', async () => {
+    const p = await loadPage();
+    await p.unlocked();
+    p.backend.hold('get_active_swaps');
+    void p.sync.refresh();
+    await settle();
+    p.backend.ok('get_active_swaps', [BUYING_SWAP]);
+    p.sync.enterView('swaps');
+    await settle();
+    expect(p.backend.names()).not.toContain('get_swap_status');
+    await p.backend.release('get_active_swaps');
+    await settle();
+    expect(p.backend.names()).toEqual([...REFRESH_ORDER, 'get_swap_status']);
+    expect(p.backend.calls.at(-1)!.args).toMatchObject({ swaps: [BUYING_SWAP] });
   });
 
   it('the order book is polled every 10 s on the DEX, not during a refresh', async () => {
