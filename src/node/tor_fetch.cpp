@@ -335,12 +335,14 @@ asio::awaitable<Result<std::string>> tor_fetch(std::string method, std::string p
 }
 
 asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, BodyConsumer consume,
-                                         std::function<void(std::size_t, std::optional<std::size_t>)> progress) {
+                                         std::function<void(std::size_t, std::optional<std::size_t>)> progress,
+                                         std::function<void()> refused) {
   // The header block, then the body decoded as it comes, never the whole answer.
   class Streamed final : public AnswerSink {
    public:
-    Streamed(BodyConsumer& consume, std::function<void(std::size_t, std::optional<std::size_t>)>& progress)
-        : consume_(consume), progress_(progress) {}
+    Streamed(BodyConsumer& consume, std::function<void(std::size_t, std::optional<std::size_t>)>& progress,
+             std::function<void()>& refused)
+        : consume_(consume), progress_(progress), refused_(refused) {}
     Status bytes(std::string_view piece) override {
       received_ += piece.size();
       if (in_body_) {
@@ -354,7 +356,10 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
         return Status{};
       }
       const std::string headers = utf8_lossy(std::string_view(head_).substr(0, split));
-      if (!is_ok_status_line(headers)) return fail("Erreur HTTP: " + headers);
+      if (!is_ok_status_line(headers)) {
+        if (refused_) refused_();
+        return fail("Erreur HTTP: " + headers);
+      }
       chunked_ = is_chunked_header_block(std::string_view(head_).substr(0, split));
       if (chunked_) log_line("🧩 [TOR] Découpage Chunked détecté. Reconstruction en cours...");
       in_body_ = true;
@@ -367,7 +372,10 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
     }
     void declared(std::size_t total, std::size_t) override { declared_total_ = total; }
     Status finish() {
-      if (!in_body_) return unusable();
+      if (!in_body_) {
+        if (refused_) refused_();
+        return unusable();
+      }
       Status st;
       utf8_.finish([&](std::string_view text) {
         if (st) st = deliver(text);
@@ -400,6 +408,7 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
 
     BodyConsumer& consume_;
     std::function<void(std::size_t, std::optional<std::size_t>)>& progress_;
+    std::function<void()>& refused_;
     std::string head_;
     bool in_body_ = false;
     bool chunked_ = false;
@@ -407,7 +416,7 @@ asio::awaitable<Status> tor_fetch_stream(std::string method, std::string path, B
     std::optional<std::size_t> body_length_, declared_total_;
     ChunkedDecoder dechunk_;
     Utf8Repair utf8_;
-  } streamed(consume, progress);
+  } streamed(consume, progress, refused);
   if (auto done = co_await exchange(method, path, std::nullopt, streamed); !done) co_return done;
   co_return streamed.finish();
 }

@@ -53,9 +53,13 @@ using BodyConsumer = std::function<Status(std::string_view text)>;
 // judged as soon as the header block is whole ("Erreur HTTP: " and the block, without reading
 // the body); no header block: "Réponse corrompue". The consumer's error is the result.
 // `progress`, when given, is told the body bytes received so far and the body's declared length.
+// `refused`, when given, is called when the node did answer, but not with a 200 answer (a status
+// line of another status, or no header block before the stream ended): a caller that asked for
+// something the node may not know can then tell that from an exchange that failed.
 [[nodiscard]] asio::awaitable<Status> tor_fetch_stream(
     std::string method, std::string path, BodyConsumer consume,
-    std::function<void(std::size_t, std::optional<std::size_t>)> progress = nullptr);
+    std::function<void(std::size_t, std::optional<std::size_t>)> progress = nullptr,
+    std::function<void()> refused = nullptr);
 
 // The longest answer tor_fetch reads from the node. The ledger list, far the largest, is never
 // read whole (tor_fetch_stream); every other answer is small. A gibibyte leaves room to grow,
