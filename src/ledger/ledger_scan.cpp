@@ -69,18 +69,26 @@ void merge_sorted(std::vector<ScanDigest>& into, std::vector<ScanDigest>&& more)
   into.erase(std::unique(into.begin(), into.end()), into.end());
 }
 
-// The digest of one compared element: SHA-256, which OpenSSL computes with the cores' own SHA
-// instructions where they have them (a refresh hashes its compared blocks twice, and with the
-// portable BLAKE3 code that was half of its CPU).
-crypto::Hash256 element_digest(std::string_view text) {
-  return crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
 bool holds_digest(const std::vector<ScanDigest>& sorted, const ScanDigest& d) {
   return std::binary_search(sorted.begin(), sorted.end(), d);
 }
 
 }  // namespace
+
+// SHA-256, which OpenSSL computes with the cores' own SHA instructions where they have them (a
+// refresh hashes its compared blocks twice, and with the portable BLAKE3 code that was half of
+// its CPU).
+ScanDigest element_digest(std::string_view element_text) {
+  return crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(element_text.data()), element_text.size()));
+}
+
+ScanDigest span_digest(std::span<const ScanDigest> element_digests) {
+  crypto::Blake3Hasher h;
+  for (const ScanDigest& d : element_digests) h.update(d);
+  ScanDigest out{};
+  h.finalize(out);
+  return out;
+}
 
 bool same_resume_point(const ScanResume& a, const ScanResume& b) {
   return a.last_height == b.last_height && a.window_from == b.window_from && a.window_elements == b.window_elements &&
@@ -405,7 +413,13 @@ constexpr std::size_t kStreamLiveBytes = 32u * 1024 * 1024;
 
 struct LedgerStreamScan::State {
   State(const mlkem768::ExpandedSecretKey& k, std::string_view own_hex, unsigned n, ScanResume* r)
-      : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n), resume(r) {}
+      : key(k), own(own_hex), threads(n == 0 ? default_scan_threads() : n), resume(r) {
+    if (resume != nullptr) {
+      spans = resume->spans;
+      open_digests = resume->open_digests;
+      if (!spans.empty()) audit = &resume->spans[resume->audit_next % spans.size()];
+    }
+  }
   ~State() { stop_helpers(true); }
 
   const mlkem768::ExpandedSecretKey& key;
@@ -471,14 +485,43 @@ struct LedgerStreamScan::State {
   // more than the scan's openings.
   RecentTexts recent;
   std::optional<ScanResume> next_resume;
+  // The runs of every element read, for the next resume point (the earlier scan's, and what is
+  // new added), and the earlier run compared again.
+  std::vector<ScanSpan> spans;
+  std::vector<ScanDigest> open_digests;
+  const ScanSpan* audit = nullptr;
+  std::uint64_t audit_elements = 0;
+  crypto::Blake3Hasher audit_digest;
+  bool audit_compared = false;
+
+  void note_span(std::uint64_t height, const ScanDigest& d) {
+    if (spans.empty() || (spans.back().elements >= kSpanElements && height > spans.back().to_height)) {
+      if (!spans.empty()) spans.back().digest = span_digest(open_digests);
+      spans.push_back(ScanSpan{height, height, 0, {}});
+      open_digests.clear();
+    }
+    spans.back().to_height = std::max(spans.back().to_height, height);
+    ++spans.back().elements;
+    open_digests.push_back(d);
+  }
 
   // Compares what was read of the earlier scan's elements with it, once they are all read.
   bool check_resume() {
     past_resume = true;
     std::array<std::uint8_t, 32> d{};
     old_digest.finalize(d);
-    const bool same = old_window == resume->window_elements && d == resume->window_digest &&
-                      (old_elements == resume->prefix_elements || old_elements == resume->window_elements);
+    // The node's list as far as the kept one, the same in its top blocks, and either whole or
+    // only from those blocks on (a node that knows from_height), nothing between.
+    const bool whole = old_elements == resume->prefix_elements;
+    bool same = any_height && top_height >= resume->last_height && old_window == resume->window_elements &&
+                d == resume->window_digest && (whole || old_elements == resume->window_elements);
+    if (same && whole && audit != nullptr) {
+      // The whole list came: the run due is compared here, not asked for again.
+      ScanDigest a{};
+      audit_digest.finalize(a);
+      same = audit_elements == audit->elements && a == audit->digest;
+      audit_compared = true;
+    }
     if (!same) mismatch = true;
     return same;
   }
@@ -634,14 +677,24 @@ struct LedgerStreamScan::State {
           return false;
         }
         ++old_elements;
-        if (height >= resume->window_from) {
-          ++old_window;
-          old_digest.update(element_digest(text));
+        const bool in_window = height >= resume->window_from;
+        const bool in_run = audit != nullptr && height >= audit->from_height && height <= audit->to_height;
+        if (in_window || in_run) {
+          const ScanDigest d = element_digest(text);
+          if (in_window) {
+            ++old_window;
+            old_digest.update(d);
+          }
+          if (in_run) {
+            ++audit_elements;
+            audit_digest.update(d);
+          }
         }
         return true;
       }
       if (!past_resume && !check_resume()) return false;
     }
+    if (ordered) note_span(height, element_digest(text));
     if (!holds_transaction || outputs.empty()) {
       if (holds_transaction) {
         keep_spends();
@@ -787,6 +840,10 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     s.recent.each([&h](std::string_view text) { h.update(element_digest(text)); });
     h.finalize(next.window_digest);
     next.prefix_elements = (s.resume != nullptr ? s.resume->prefix_elements - s.old_elements : 0) + s.elements;
+    if (!s.spans.empty()) s.spans.back().digest = span_digest(s.open_digests);
+    next.spans = std::move(s.spans);
+    next.open_digests = std::move(s.open_digests);
+    next.audit_next = s.resume != nullptr ? s.resume->audit_next + 1 : 0;
     next.seen = std::move(seen);
     s.next_resume = std::move(next);
   }
@@ -795,6 +852,8 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
 
 std::optional<ScanResume> LedgerStreamScan::take_resume() { return std::exchange(s_->next_resume, std::nullopt); }
 bool LedgerStreamScan::resume_mismatch() const { return s_->mismatch; }
+const ScanSpan* LedgerStreamScan::audited_run() const { return s_->audit; }
+bool LedgerStreamScan::run_compared() const { return s_->audit_compared; }
 bool LedgerStreamScan::entry_too_large() const { return s_->too_large; }
 std::size_t LedgerStreamScan::elements_read() const { return s_->elements; }
 std::size_t LedgerStreamScan::bytes_fed() const { return s_->fed; }

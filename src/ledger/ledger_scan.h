@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,29 @@ void mark_ledger_spends(ScannedLedger& ledger, std::string_view dilithium_secret
 // from it: a chain that changed there (or below) is read again from the start.
 inline constexpr std::uint64_t kResumeWindowBlocks = 3;
 
+// A run of the list's elements over whole heights, kept so that a later refresh can compare it
+// again: the top blocks are compared at every refresh, but a list changed below them (an old
+// block replaced, an old entry altered, while the top stayed the same) is seen only by going
+// back. Each refresh compares one run, in turn (ScanResume::audit_next), so every element read
+// is compared again within as many refreshes as there are runs, at the cost of one run's
+// download each time.
+struct ScanSpan {
+  std::uint64_t from_height = 0;
+  std::uint64_t to_height = 0;
+  std::uint64_t elements = 0;
+  std::array<std::uint8_t, 32> digest{};  // BLAKE3 over the SHA-256 of each element's text
+};
+
+// A run is closed at the first height boundary once it holds this many elements: about what
+// the compared top blocks of a busy chain hold, so that comparing one costs about as much again.
+inline constexpr std::uint64_t kSpanElements = 256;
+
+// The digest of one compared element (of a run or of the top blocks): SHA-256 of its text.
+[[nodiscard]] ScanDigest element_digest(std::string_view element_text);
+
+// The digest of a run made of these element digests, in the list's order.
+[[nodiscard]] ScanDigest span_digest(std::span<const ScanDigest> element_digests);
+
 // What a scan learned of the list so far, enough for a later scan to go on from it without
 // opening those elements again. Made only from a list whose heights never go down.
 struct ScanResume {
@@ -101,6 +125,12 @@ struct ScanResume {
   std::uint64_t window_elements = 0;
   std::array<std::uint8_t, 32> window_digest{};  // BLAKE3 over the SHA-256 of each element's text
   std::uint64_t prefix_elements = 0;             // the elements of the list read
+  // Every element read (from the scan's first height on), in runs; the last one may still grow,
+  // and its elements' digests are kept for that (open_digests).
+  std::vector<ScanSpan> spans;
+  std::vector<ScanDigest> open_digests;
+  // The run a later scan compares (modulo the runs' count); one more at each new point.
+  std::uint64_t audit_next = 0;
   // The scan's ledger. take_resume() leaves it empty, as it is finish()'s result: the caller
   // moves that in before it saves the point or goes on from it.
   ScannedLedger ledger;
@@ -150,6 +180,12 @@ class LedgerStreamScan {
   [[nodiscard]] std::optional<ScanResume> take_resume();
   // True when the scan failed because the list does not go on from `resume`.
   [[nodiscard]] bool resume_mismatch() const;
+  // The run of `resume` this scan compares (resume->audit_next modulo the runs' count), or
+  // nullptr without one. The whole list fed compares it too (the scan fails on a difference,
+  // as resume_mismatch() then tells); a list fed from the window leaves it to the caller
+  // (run_compared() false), who asks for it on its own.
+  [[nodiscard]] const ScanSpan* audited_run() const;
+  [[nodiscard]] bool run_compared() const;
 
   // True when the scan stopped at an element longer than kMaxLedgerEntryBytes.
   [[nodiscard]] bool entry_too_large() const;

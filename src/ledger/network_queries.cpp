@@ -17,6 +17,7 @@
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "base/mutex.h"
+#include "crypto/blake3.h"
 #include "ledger/ledger_error.h"
 #include "ledger/scan_file.h"
 #include "node/network_monitor.h"
@@ -216,19 +217,26 @@ struct StreamedScan {
   Result<ScannedLedger> ledger;
   std::optional<ScanResume> next;
   bool mismatch = false;
+  // The node answered, but not the list (another status, no header block, a body that is not
+  // a JSON array): with "?from_height=", a node that does not know the query.
+  bool refused = false;
+  // The earlier run this scan left to compare (the list came from the window on).
+  std::optional<ScanSpan> run_to_compare;
 };
 
-// One reading of the list, whole or from `resume`'s window on.
+// One reading of the list, whole or from `resume`'s window on; `ask_from` false asks for the
+// whole list whatever the resume point or start height (for a node that refuses the query).
 asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key, std::string_view own_public_hex,
-                                          ScanResume* resume, std::uint64_t start_height) {
+                                          ScanResume* resume, std::uint64_t start_height, bool ask_from) {
   // Read as it arrives: the list's text is let go while the rest is still coming.
   LedgerStreamScan scan(key, own_public_hex, 0, resume);
   scan.skip_below(start_height);
   ScanProgress progress;
   std::string path = "/all_transactions";
   const std::uint64_t from = resume != nullptr ? std::max(resume->window_from, start_height) : start_height;
-  if (resume != nullptr || from > 0) path += "?from_height=" + std::to_string(from);
+  if (ask_from && (resume != nullptr || from > 0)) path += "?from_height=" + std::to_string(from);
   ListVerdict verdict;
+  StreamedScan out{fail(std::string()), std::nullopt, false};
   auto read = co_await node::tor_fetch_stream(
       "GET", std::move(path),
       [&](std::string_view text) -> Status {
@@ -243,11 +251,12 @@ asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key
       [&](std::size_t bytes, std::optional<std::size_t> total) {
         progress.received(bytes, total);
         verdict.received(bytes, total);
-      });
-  StreamedScan out{fail(std::string()), std::nullopt, false};
+      },
+      [&] { out.refused = true; });
   if (read && verdict.failed()) read = fail(verdict.failure());
   if (!read) {
     out.mismatch = scan.resume_mismatch();
+    if (read.error().is(LedgerError::UnreadableList) && !out.mismatch) out.refused = true;
     out.ledger = fail(std::move(read.error()));
     co_return out;
   }
@@ -255,12 +264,58 @@ asio::awaitable<StreamedScan> stream_scan(const mlkem768::ExpandedSecretKey& key
   progress.emit(scan.elements_read(), true);
   out.mismatch = scan.resume_mismatch();
   if (!scanned) {
+    if (!out.mismatch) out.refused = true;
     out.ledger = fail(LedgerError::UnreadableList);
     co_return out;
   }
+  if (scan.audited_run() != nullptr && !scan.run_compared()) out.run_to_compare = *scan.audited_run();
   out.next = scan.take_resume();
   out.ledger = std::move(*scanned);
   co_return out;
+}
+
+// The list from `run`'s first height read again, up to its last one only (the answer is let go
+// there): whether its elements are still those kept. nullopt when that cannot be told (the
+// exchange failed, the node did not answer the query as asked): the refresh then stands on its
+// top blocks alone, and the run comes round again.
+asio::awaitable<std::optional<bool>> run_unchanged(const ScanSpan& run) {
+  LedgerListCutter cutter;
+  std::uint64_t elements = 0, last = 0;
+  crypto::Blake3Hasher digest;
+  bool past = false, unordered = false, unknown = false;
+  auto read = co_await node::tor_fetch_stream("GET", "/all_transactions?from_height=" + std::to_string(run.from_height),
+                                              [&](std::string_view text) -> Status {
+                                                const bool fed = cutter.feed(text, [&](std::string&& element) {
+                                                  std::uint64_t height = 0;
+                                                  if (!ledger_element_height(element, &height))
+                                                    height = 0;  // as LedgerEntry reads it
+                                                  if (height < run.from_height) {
+                                                    // Not the part asked for: a node that answers the whole list instead.
+                                                    unknown = true;
+                                                    return false;
+                                                  }
+                                                  if (height < last) {
+                                                    unordered = true;
+                                                    return false;
+                                                  }
+                                                  last = height;
+                                                  if (height > run.to_height) {
+                                                    past = true;
+                                                    return false;
+                                                  }
+                                                  ++elements;
+                                                  digest.update(element_digest(element));
+                                                  return true;
+                                                });
+                                                // Stopping here ends the exchange: what follows the run is not needed.
+                                                return fed ? Status{} : fail(LedgerError::UnreadableList);
+                                              });
+  if (unknown) co_return std::nullopt;
+  if (unordered) co_return false;
+  if (!past && (!read || !cutter.complete())) co_return std::nullopt;
+  ScanDigest d{};
+  digest.finalize(d);
+  co_return elements == run.elements&& d == run.digest;
 }
 
 }  // namespace
@@ -274,12 +329,28 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::Expa
     const bool keep = !kyber_secret_hex.empty();
     std::optional<ScanResume> resume;
     if (keep) resume = load_scan_file(node, own_public_hex, kyber_secret_hex);
-    auto scanned = co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height);
+    const bool asks_from = resume.has_value() || start_height > 0;
+    auto scanned = co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height, asks_from);
+    bool ask_from = asks_from;
+    if (asks_from && scanned.refused) {
+      // A node that does not know the query, or fails on it: the whole list, as a node that
+      // ignores it gives.
+      ask_from = false;
+      scanned = co_await stream_scan(*key, own_public_hex, resume ? &*resume : nullptr, start_height, false);
+    }
+    if (resume && !scanned.mismatch && scanned.ledger && scanned.run_to_compare) {
+      // The top blocks are the kept ones; one older run is compared too, in turn.
+      const std::optional<bool> same = co_await run_unchanged(*scanned.run_to_compare);
+      if (same && !*same) scanned.mismatch = true;
+    }
     if (resume && scanned.mismatch) {
       // The node's chain is not the one the file was made from: read it all again.
       discard_scan_file();
       resume.reset();
-      scanned = co_await stream_scan(*key, own_public_hex, nullptr, start_height);
+      const bool again_from = ask_from && start_height > 0;
+      scanned = co_await stream_scan(*key, own_public_hex, nullptr, start_height, again_from);
+      if (again_from && scanned.refused)
+        scanned = co_await stream_scan(*key, own_public_hex, nullptr, start_height, false);
     }
     if (!scanned.ledger) co_return fail(std::move(scanned.ledger.error()));
     if (keep) {

@@ -23,8 +23,10 @@
 namespace vorl::ledger {
 namespace {
 
-constexpr std::string_view kMagic = "VSCAN3";
-constexpr std::string_view kKeyInfo = "vorl scan file v3";
+// A file of an earlier format (the same name, another version) does not open: it is read again
+// from the node, never trusted.
+constexpr std::string_view kMagic = "VSCAN4";
+constexpr std::string_view kKeyInfo = "vorl scan file v4";
 
 // The record: little-endian integers, texts as their length then their bytes. The entries are
 // kept as the scan read them (type, outputs, fee: what balance, history and coin selection
@@ -203,7 +205,8 @@ bool read_entry(Reader& rd, LedgerEntry* e) {
 }
 
 std::size_t record_size_hint(const ScanResume& r) {
-  std::size_t n = 1024 + 40 * r.ledger.key_image_digests.size() + 32 * r.seen.size() + 32 * r.ledger.hits.size();
+  std::size_t n = 1024 + 40 * r.ledger.key_image_digests.size() + 32 * r.seen.size() + 32 * r.ledger.hits.size() +
+                  56 * r.spans.size() + 32 * r.open_digests.size();
   for (const LedgerEntry& e : r.ledger.entries)
     for (const TransactionOutput& o : e.transaction->outputs)
       n += 128 + o.stealth_address.size() + o.kyber_capsule.size() + o.aes_vault.size();
@@ -238,6 +241,16 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
   }
   w.u64(r.seen.size());
   for (const ScanDigest& d : r.seen) w.bytes(d);
+  w.u64(r.spans.size());
+  for (const ScanSpan& sp : r.spans) {
+    w.u64(sp.from_height);
+    w.u64(sp.to_height);
+    w.u64(sp.elements);
+    w.bytes(sp.digest);
+  }
+  w.u64(r.open_digests.size());
+  for (const ScanDigest& d : r.open_digests) w.bytes(d);
+  w.u64(r.audit_next);
   return std::move(w.out());
 }
 
@@ -249,6 +262,33 @@ bool read_digests(Reader& rd, std::vector<ScanDigest>* out) {
   for (std::size_t i = 0; i < n; ++i)
     if (!rd.bytes((*out)[i]) || (i > 0 && !((*out)[i - 1] < (*out)[i]))) return false;
   return true;
+}
+
+// The runs: in the list's order over whole heights, every element read in one of them, the
+// closed ones full, the last one ending at the last height and matching its element digests.
+bool read_spans(Reader& rd, ScanResume* r) {
+  std::uint64_t n = 0;
+  if (!rd.count(&n, 3 * 8 + 32) || n == 0) return false;
+  r->spans.resize(n);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ScanSpan& sp = r->spans[i];
+    if (!rd.u64(&sp.from_height) || !rd.u64(&sp.to_height) || !rd.u64(&sp.elements) || !rd.bytes(sp.digest))
+      return false;
+    if (sp.from_height > sp.to_height || sp.elements == 0 || sp.elements > r->prefix_elements - total) return false;
+    if (i > 0 && sp.from_height <= r->spans[i - 1].to_height) return false;
+    if (i + 1 < n && sp.elements < kSpanElements) return false;
+    total += sp.elements;
+  }
+  const ScanSpan& last = r->spans.back();
+  // The top blocks compared lie in the runs: nothing is read before the first.
+  if (total != r->prefix_elements || last.to_height != r->last_height || r->window_from < r->spans.front().from_height)
+    return false;
+  if (!rd.count(&n, 32) || n != last.elements) return false;
+  r->open_digests.resize(n);
+  for (ScanDigest& d : r->open_digests)
+    if (!rd.bytes(d)) return false;
+  return span_digest(r->open_digests) == last.digest;
 }
 
 std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::string_view node,
@@ -305,6 +345,7 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
   if (!read_digests(rd, &r.seen)) return std::nullopt;
   // Every coin kept was seen (the seen ones beyond are those the spent file cannot hold).
   if (!std::includes(r.seen.begin(), r.seen.end(), capsules.begin(), capsules.end())) return std::nullopt;
+  if (!read_spans(rd, &r) || !rd.u64(&r.audit_next)) return std::nullopt;
   if (!rd.at_end()) return std::nullopt;
   return r;
 }

@@ -19,8 +19,8 @@ namespace vorl::ledger {
 // inputs' rings left out) and the key images of the whole chain take 32 bytes each.
 inline constexpr std::size_t kMaxScanFileBytes = 512u * 1024 * 1024;
 
-// "VSCAN3" + a random 12-byte nonce + AES-256-GCM of the record under
-// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v3"), empty when the
+// "VSCAN4" + a random 12-byte nonce + AES-256-GCM of the record under
+// HKDF-SHA-256(the 2400-byte Kyber secret key, info "vorl scan file v4"), empty when the
 // cipher fails. The record names `node` and `own_public_hex`; the derived key is wiped.
 [[nodiscard]] std::vector<std::uint8_t> seal_scan_file(const ScanResume& resume, std::string_view node,
                                                        std::string_view own_public_hex,
@@ -28,7 +28,8 @@ inline constexpr std::size_t kMaxScanFileBytes = 512u * 1024 * 1024;
 
 // The record, when `file` opens under that key, names the same node and public key, and its
 // content checks (every hit an output of one of its readable entries, counts and heights
-// consistent, nothing left over); nullopt otherwise.
+// consistent, the runs covering every element read, nothing left over); nullopt otherwise. A
+// file of an earlier version (VSCAN3 and before) never opens.
 [[nodiscard]] std::optional<ScanResume> open_scan_file(std::span<const std::uint8_t> file, std::string_view node,
                                                        std::string_view own_public_hex,
                                                        std::span<const std::uint8_t> kyber_secret_key);

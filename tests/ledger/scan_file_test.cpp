@@ -114,6 +114,23 @@ TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
       [](ledger::ScanResume& r) { r.last_height = 2; },  // an entry above the last height read
       [](ledger::ScanResume& r) { r.window_elements = 0; },
       [](ledger::ScanResume& r) { r.window_elements = 4; },
+      // The runs: every element read in one, the last ending at the last height and matching
+      // its element digests.
+      [](ledger::ScanResume& r) { r.spans.clear(); },
+      [](ledger::ScanResume& r) { --r.spans.back().elements; },
+      [](ledger::ScanResume& r) { r.spans.back().to_height = 2; },
+      [](ledger::ScanResume& r) { r.spans.back().from_height = 2; },  // the window begins before it
+      [](ledger::ScanResume& r) { r.spans.back().digest[0] ^= 1; },
+      [](ledger::ScanResume& r) { r.open_digests[1][0] ^= 1; },
+      [](ledger::ScanResume& r) { r.open_digests.pop_back(); },
+      [](ledger::ScanResume& r) {  // a closed run smaller than a run is made
+        r.spans.insert(r.spans.begin(), ledger::ScanSpan{0, 0, 1, {}});
+        ++r.prefix_elements;
+      },
+      [](ledger::ScanResume& r) {  // runs out of the list's order
+        r.spans.insert(r.spans.begin(), ledger::ScanSpan{3, 3, ledger::kSpanElements, {}});
+        r.prefix_elements += ledger::kSpanElements;
+      },
   };
   for (std::size_t i = 0; i < bends.size(); ++i) {
     ledger::ScanResume r = good;
@@ -124,6 +141,14 @@ TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
   }
   EXPECT_TRUE(ledger::open_scan_file(ledger::seal_scan_file(good, "n", keys_.vorl_address, secret_), "n",
                                      keys_.vorl_address, secret_));
+}
+
+// A file of the format before (its runs not kept) is never read: the list is read again.
+TEST_F(ScanFile, AFileOfAnEarlierVersionDoesNotOpen) {
+  auto file = ledger::seal_scan_file(resume_of(small()), "n", keys_.vorl_address, secret_);
+  ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "VSCAN4");
+  file[5] = '3';
+  EXPECT_FALSE(ledger::open_scan_file(file, "n", keys_.vorl_address, secret_));
 }
 
 class ScanFileOverTor : public ScanFile {
@@ -198,11 +223,13 @@ TEST_F(ScanFileOverTor, ARefreshAsksOnlyFromTheWindowAndAnswersAsAWholeReading) 
   add(coin_entry(7, 700));
   add(coin_entry(8, 800, false));
   EXPECT_EQ(balance(), 12700 / 1e9);
-  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=4"});
+  // The window's blocks and what is new, then one older run compared again (here the only one,
+  // from the first height).
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=4", "/all_transactions?from_height=1"}));
   const auto h = history();
   ASSERT_TRUE(h.has_value()) << h.error();
   EXPECT_EQ(h->size(), 4u);
-  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=6"});
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=6", "/all_transactions?from_height=1"}));
 
   // The spent file still applies at every call.
   const std::string capsule = chain_[6]["transaction"]["outputs"][0]["kyber_capsule"].get<std::string>();
@@ -220,7 +247,7 @@ TEST_F(ScanFileOverTor, AChangedWindowIsReadAgainFromTheStart) {
   EXPECT_EQ(balance(), 15050 / 1e9);
   EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=4", "/all_transactions"}));
   EXPECT_EQ(balance(), 15050 / 1e9);
-  EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions?from_height=4"});
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=4", "/all_transactions?from_height=1"}));
 }
 
 // A refresh that finds nothing new leaves the file as it is (not written again, not synced);
@@ -270,6 +297,173 @@ TEST_F(ScanFileOverTor, AFileThatDoesNotOpenIsDiscarded) {
   other.vorl_address = crypto::hex_encode(kp.public_key);
   EXPECT_EQ(test::run_task(ledger::get_vorl_balance(other)), 0.0);
   EXPECT_EQ(paths(), std::vector<std::string>{"/all_transactions"});
+}
+
+// A chain changed below its compared top blocks while the top stayed the same: each refresh
+// compares one older run again, so the change is seen (and the list read again) within as many
+// refreshes as the file keeps runs; until then the answers are those of the old chain.
+class ScanFileDeepChange : public ScanFileOverTor {
+ protected:
+  static constexpr std::uint64_t kHeights = 130, kPerHeight = 4;
+  void SetUp() override {
+    ScanFileOverTor::SetUp();
+    for (std::uint64_t h = 1; h <= kHeights; ++h)
+      for (std::uint64_t i = 0; i < kPerHeight; ++i) base_.push_back(coin_entry(h, amount(h, i), i == 0));
+  }
+  static std::uint64_t amount(std::uint64_t h, std::uint64_t i) { return 1000 * h + i; }
+  std::uint64_t expected() {
+    std::lock_guard l(mu_);
+    return expected_;
+  }
+  void reset() {
+    std::filesystem::remove(file());
+    std::lock_guard l(mu_);
+    chain_ = base_;
+    expected_ = 0;
+    for (std::uint64_t h = 1; h <= kHeights; ++h) expected_ += amount(h, 0);
+  }
+  // The block at `depth` (1: the top one) holds other elements now, one of them a coin of ours.
+  void replace_block(std::uint64_t depth) {
+    const std::uint64_t h = kHeights - depth + 1;
+    std::vector<Json> now;
+    for (Json& e : chain_)
+      if (e["height"].get<std::uint64_t>() != h) now.push_back(std::move(e));
+    auto at = std::find_if(now.begin(), now.end(), [&](const Json& e) { return e["height"].get<std::uint64_t>() > h; });
+    now.insert(at, {coin_entry(h, 7, false), coin_entry(h, 5)});
+    std::lock_guard l(mu_);
+    chain_ = std::move(now);
+    expected_ = expected_ - amount(h, 0) + 5;
+  }
+  // One element's text changed in place (its coin's amount), nothing else.
+  void change_old_entry(std::uint64_t height) {
+    std::lock_guard l(mu_);
+    for (Json& e : chain_) {
+      if (e["height"].get<std::uint64_t>() != height) continue;
+      e = coin_entry(height, 3);
+      expected_ = expected_ - amount(height, 0) + 3;
+      return;
+    }
+  }
+  // Refreshes, each after a new block, until the answer is the changed chain's: how many it took
+  // (0 when none of `most` did).
+  int refreshes_until_seen(int most) {
+    for (int n = 1; n <= most; ++n) {
+      add(coin_entry(kHeights + 100 + n, 1, false));
+      const auto b = balance();
+      EXPECT_TRUE(b.has_value()) << b.error();
+      if (b && *b == static_cast<double>(expected()) / 1e9) return n;
+    }
+    return 0;
+  }
+  std::vector<Json> base_;
+  std::uint64_t expected_ = 0;
+};
+
+TEST_F(ScanFileDeepChange, ABlockReplacedAtAnyDepthOrAnOldEntryChangedIsSeenWithinTheRuns) {
+  // 520 elements: three runs (256, 256, 8 elements), the top 3 blocks compared at every refresh.
+  const int runs = static_cast<int>((kHeights * kPerHeight) / ledger::kSpanElements + 1);
+  struct Case {
+    const char* name;
+    bool node_knows_query;
+    std::function<void()> change;
+  } cases[] = {
+      {"depth 4", true, [this] { replace_block(4); }},
+      {"depth 10", true, [this] { replace_block(10); }},
+      {"depth 100", true, [this] { replace_block(100); }},
+      {"depth 130 (the first block)", true, [this] { replace_block(130); }},
+      {"an old entry", true, [this] { change_old_entry(2); }},
+      {"depth 100, a node ignoring the query", false, [this] { replace_block(100); }},
+      {"an old entry, a node ignoring the query", false, [this] { change_old_entry(70); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env_.node.set_handler("GET", "/all_transactions?*", [this, &c](const fake::ReceivedRequest& r) {
+      const std::string_view p = r.path;
+      return HttpReply::ok(list(c.node_knows_query ? std::stoull(std::string(p.substr(p.find('=') + 1))) : 0));
+    });
+    reset();
+    ASSERT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+    c.change();
+    const int n = refreshes_until_seen(runs);
+    EXPECT_GE(n, 1);
+    // Seen: the file was made again from the whole list, and stays right from there.
+    add(coin_entry(kHeights + 200, 2));
+    {
+      std::lock_guard l(mu_);
+      expected_ += 2;
+    }
+    EXPECT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+    EXPECT_EQ(fresh_balance(), static_cast<double>(expected()) / 1e9);
+  }
+}
+
+// A reorganisation as chains make them: every block from the fork up replaced, the top ones
+// too. Seen at once, at any depth, by the top blocks.
+TEST_F(ScanFileDeepChange, AForkAtAnyDepthIsSeenAtTheFirstRefresh) {
+  answer_from_height();
+  for (std::uint64_t depth : {4u, 10u, 100u}) {
+    SCOPED_TRACE(depth);
+    reset();
+    ASSERT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+    for (std::uint64_t d = depth; d >= 1; --d) replace_block(d);
+    EXPECT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+  }
+}
+
+// A node whose chain is now lower than the one kept (it went back, or is another node): read
+// again from the start, whatever its top blocks hold.
+TEST_F(ScanFileDeepChange, ANodeLowerThanTheKeptHeightIsReadAgain) {
+  answer_from_height();
+  reset();
+  ASSERT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+  {
+    std::lock_guard l(mu_);
+    std::erase_if(chain_, [](const Json& e) { return e["height"].get<std::uint64_t>() > kHeights - 2; });
+    expected_ -= amount(kHeights, 0) + amount(kHeights - 1, 0);
+  }
+  paths();
+  EXPECT_EQ(balance(), static_cast<double>(expected()) / 1e9);
+  const auto asked = paths();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "/all_transactions");
+}
+
+// A node that answers the query with an error, or with something that is not a list, is read
+// whole instead, and keeps working; only a node that fails the plain request too is an error.
+TEST_F(ScanFileOverTor, ANodeRefusingTheQueryIsReadWhole) {
+  for (std::uint64_t h = 1; h <= 6; ++h) add(coin_entry(h, h * 1000, h != 3));
+  const std::function<HttpReply()> refusals[] = {
+      [] { return HttpReply::status(400, "Bad Request"); },
+      [] { return HttpReply::status(404, "Not Found", "no such route"); },
+      [] { return HttpReply::status(500, "Internal Server Error"); },
+      [] { return HttpReply::ok("<html>from_height?</html>"); },
+      [] { return HttpReply::raw(""); },  // the stream closed without an answer
+  };
+  std::uint64_t h = 6, total = 18000;
+  for (std::size_t i = 0; i < std::size(refusals); ++i) {
+    SCOPED_TRACE(i);
+    env_.node.set_handler("GET", "/all_transactions?*", [&, i](const fake::ReceivedRequest&) { return refusals[i](); });
+    ++h;
+    total += h;
+    add(coin_entry(h, h));
+    EXPECT_EQ(balance(), total / 1e9);
+    EXPECT_EQ(paths().back(), "/all_transactions");
+    const auto hist = history();
+    ASSERT_TRUE(hist.has_value()) << hist.error();
+    EXPECT_EQ(hist->size(), h - 1);
+    // The file is kept and used: only the new block is opened, and the answers stay right.
+    EXPECT_TRUE(ledger::load_scan_file(config::node_host(), keys_.vorl_address, keys_.kyber_secret_hex).has_value());
+  }
+  EXPECT_EQ(fresh_balance(), total / 1e9);
+
+  // The plain request failing as well is the error shown.
+  env_.node.set_handler("GET", "/all_transactions?*",
+                        [](const fake::ReceivedRequest&) { return HttpReply::status(404, "Not Found"); });
+  env_.node.set("GET", "/all_transactions", HttpReply::status(503, "Service Unavailable"));
+  const auto failed = balance();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().text().rfind("Erreur HTTP: HTTP/1.1 503", 0), 0u) << failed.error();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/all_transactions?from_height=9", "/all_transactions"}));
 }
 
 }  // namespace

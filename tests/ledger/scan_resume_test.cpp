@@ -132,7 +132,7 @@ class ScanResumeTest : public ::testing::Test {
 // Random chains cut at a random height, the last blocks sometimes replaced, then grown: the scan
 // going on from the cut (fed the whole list, or only what the node gives from the window on)
 // either answers as the whole scan, or says the list changed, and then only when it did. (A
-// change below the compared blocks is the node's word against ours and is not looked for.)
+// change below the compared blocks is found by the older runs compared in turn: scan_file_test.)
 TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
   std::mt19937 rng(11);
   int resumed = 0, refused = 0;
