@@ -26,12 +26,13 @@ VORL_PACKAGE_TEST_CACHE=/var/cache/vorlcoin-package-test ./scripts/package-test.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORL_SANITIZE=ON -DVORL_BUILD_SHELL=OFF -DVORL_BUILD_UI=OFF
 cmake --build build-asan -j"$jobs"
 
-# Clang's thread-safety analysis (base/thread_annotations.h) over the whole back end: a member
-# touched without the mutex that guards it fails this build. Unoptimised and without debug
-# information: only the compiler's checks are wanted from it (about 7 CPU-minutes uncached).
+# Clang's thread-safety analysis (base/thread_annotations.h) over the whole back end and the
+# stand-ins (vorl_fakes, which vorl_devnet links, and order_book_node): a member touched without
+# the mutex that guards it fails this build. Unoptimised and without debug information: only the
+# compiler's checks are wanted from it (about 7 CPU-minutes uncached).
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= \
   -DCMAKE_C_FLAGS_DEBUG= -DVORL_BUILD_SHELL=OFF -DVORL_BUILD_UI=OFF
-cmake --build build-clang -j"$jobs" --target vorl_commands vorl-call vorl_devnet
+cmake --build build-clang -j"$jobs" --target vorl_commands vorl-call vorl_devnet vorl_fakes order_book_node
 
 export VORL_TESTVECTORS_DIR="${VORL_TESTVECTORS_DIR:-$root/../shared/testvectors}"
 # Full stacks on allocation, so that the leak suppressions can see the frames they name.

@@ -1,10 +1,10 @@
 #include "fakes/fake_esplora.h"
+#include "base/mutex.h"
 
 #include <functional>
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include <asio/experimental/as_tuple.hpp>
@@ -87,21 +87,21 @@ struct Block {
 }  // namespace
 
 struct FakeEsplora::Impl {
-  mutable std::mutex mu;
-  std::map<crypto::Hash256, Entry> txs;
-  std::map<Key, crypto::Hash256> spent_by;
-  std::vector<Block> blocks;
-  std::vector<crypto::Hash256> accepted;  // through POST /tx
-  std::vector<Key> faucet_coins;  // confirmed, unspent
-  std::uint64_t next_order = 0;
-  std::chrono::milliseconds delay{0};
-  std::vector<LostAnswer> lost_broadcast_answers;
-  std::function<void(const nlohmann::json&)> journal;
-  bool endless_history = false;
-  std::size_t refusal_padding = 0;
-  std::uint64_t invented = 0;
-  std::set<std::string> down;
-  std::vector<std::string> seen;
+  mutable Mutex mu;
+  std::map<crypto::Hash256, Entry> txs VORL_GUARDED_BY(mu);
+  std::map<Key, crypto::Hash256> spent_by VORL_GUARDED_BY(mu);
+  std::vector<Block> blocks VORL_GUARDED_BY(mu);
+  std::vector<crypto::Hash256> accepted VORL_GUARDED_BY(mu);  // through POST /tx
+  std::vector<Key> faucet_coins VORL_GUARDED_BY(mu);  // confirmed, unspent
+  std::uint64_t next_order VORL_GUARDED_BY(mu) = 0;
+  std::chrono::milliseconds delay VORL_GUARDED_BY(mu) = std::chrono::milliseconds::zero();
+  std::vector<LostAnswer> lost_broadcast_answers VORL_GUARDED_BY(mu);
+  std::function<void(const nlohmann::json&)> journal VORL_GUARDED_BY(mu);
+  bool endless_history VORL_GUARDED_BY(mu) = false;
+  std::size_t refusal_padding VORL_GUARDED_BY(mu) = 0;
+  std::uint64_t invented VORL_GUARDED_BY(mu) = 0;
+  std::set<std::string> down VORL_GUARDED_BY(mu);
+  std::vector<std::string> seen VORL_GUARDED_BY(mu);
   crypto::SecureBytes faucet_secret;
   Bytes faucet_script;
   Bytes faucet_pubkey;
@@ -137,10 +137,10 @@ struct FakeEsplora::Impl {
     return tx;
   }
 
-  std::uint32_t tip() const { return static_cast<std::uint32_t>(blocks.size() - 1); }
+  std::uint32_t tip() const VORL_REQUIRES(mu) { return static_cast<std::uint32_t>(blocks.size() - 1); }
 
   // Confirms `mined` (a coinbase first) in a new block. Called with mu held.
-  void add_block(std::vector<Transaction> mined) {
+  void add_block(std::vector<Transaction> mined) VORL_REQUIRES(mu) {
     const auto height = static_cast<std::uint32_t>(blocks.size());
     Block block;
     Bytes header;
@@ -166,7 +166,7 @@ struct FakeEsplora::Impl {
     blocks.push_back(std::move(block));
   }
 
-  std::vector<Transaction> take_mempool() {
+  std::vector<Transaction> take_mempool() VORL_REQUIRES(mu) {
     std::vector<const Entry*> pool;
     for (const auto& [id, e] : txs)
       if (!e.height) pool.push_back(&e);
@@ -176,7 +176,7 @@ struct FakeEsplora::Impl {
     return out;
   }
 
-  std::uint64_t fee_of(const Entry& e) const {
+  std::uint64_t fee_of(const Entry& e) const VORL_REQUIRES(mu) {
     if (e.coinbase) return 0;
     std::uint64_t in = 0, out = 0;
     for (const auto& i : e.tx.inputs) in += txs.at(i.prevout.txid).tx.outputs.at(i.prevout.vout).value;
@@ -184,13 +184,13 @@ struct FakeEsplora::Impl {
     return in - out;
   }
 
-  const TxOut* prevout(const TxIn& in) const {
+  const TxOut* prevout(const TxIn& in) const VORL_REQUIRES(mu) {
     auto it = txs.find(in.prevout.txid);
     if (it == txs.end() || in.prevout.vout >= it->second.tx.outputs.size()) return nullptr;
     return &it->second.tx.outputs[in.prevout.vout];
   }
 
-  nlohmann::json status_json(const Entry& e) const {
+  nlohmann::json status_json(const Entry& e) const VORL_REQUIRES(mu) {
     nlohmann::json s = {{"confirmed", e.height.has_value()}};
     if (e.height) {
       s["block_height"] = *e.height;
@@ -200,13 +200,13 @@ struct FakeEsplora::Impl {
     return s;
   }
 
-  nlohmann::json output_json(const TxOut& o) const {
+  nlohmann::json output_json(const TxOut& o) const VORL_REQUIRES(mu) {
     nlohmann::json j = {{"scriptpubkey", crypto::hex_encode(o.script_pubkey)}, {"value", o.value}};
     if (auto a = address_of(o.script_pubkey)) j["scriptpubkey_address"] = *a;
     return j;
   }
 
-  nlohmann::json tx_json(const Entry& e) const {
+  nlohmann::json tx_json(const Entry& e) const VORL_REQUIRES(mu) {
     nlohmann::json vin = nlohmann::json::array();
     for (const auto& in : e.tx.inputs) {
       nlohmann::json witness = nlohmann::json::array();
@@ -237,13 +237,13 @@ struct FakeEsplora::Impl {
   }
 
   // The history of `script`: mempool newest first, then confirmed newest first.
-  std::pair<std::vector<const Entry*>, std::vector<const Entry*>> history(const Bytes& script) const {
+  std::pair<std::vector<const Entry*>, std::vector<const Entry*>> history(const Bytes& script) const VORL_REQUIRES(mu) {
     std::vector<const Entry*> pool, chain;
     for (const auto& [id, e] : txs) {
       bool touches = std::any_of(e.tx.outputs.begin(), e.tx.outputs.end(),
                                  [&](const TxOut& o) { return o.script_pubkey == script; });
       if (!touches && !e.coinbase) {
-        touches = std::any_of(e.tx.inputs.begin(), e.tx.inputs.end(), [&](const TxIn& in) {
+        touches = std::any_of(e.tx.inputs.begin(), e.tx.inputs.end(), [&](const TxIn& in) VORL_REQUIRES(mu) {
           const TxOut* p = prevout(in);
           return p != nullptr && p->script_pubkey == script;
         });
@@ -261,7 +261,7 @@ struct FakeEsplora::Impl {
 
   // Confirmations of the output `in` spends, as a node counts them for the next block: the tip
   // minus its block's height plus one; 0 while it waits in the mempool.
-  std::uint32_t confirmations(const TxIn& in) const {
+  std::uint32_t confirmations(const TxIn& in) const VORL_REQUIRES(mu) {
     const auto& height = txs.at(in.prevout.txid).height;
     return height ? tip() - *height + 1 : 0;
   }
@@ -271,7 +271,7 @@ struct FakeEsplora::Impl {
   // of the output it spends as its sequence asks. Time-based locks need the chain's median
   // times, which the stand-in does not keep: such a transaction is refused rather than let
   // through unchecked.
-  Status check_relative_locks(const Transaction& tx) const {
+  Status check_relative_locks(const Transaction& tx) const VORL_REQUIRES(mu) {
     if (tx.version < 2) return {};
     for (const auto& in : tx.inputs) {
       if (in.sequence & kSequenceLockDisable) continue;
@@ -281,7 +281,7 @@ struct FakeEsplora::Impl {
     return {};
   }
 
-  Result<std::string> submit_locked(const Transaction& tx) {
+  Result<std::string> submit_locked(const Transaction& tx) VORL_REQUIRES(mu) {
     const crypto::Hash256 id = txid(tx);
     if (tx.inputs.empty()) return fail("bad-txns-vin-empty");
     if (tx.outputs.empty()) return fail("bad-txns-vout-empty");
@@ -316,12 +316,12 @@ struct FakeEsplora::Impl {
     return txid_hex(id);
   }
 
-  void record(const nlohmann::json& change) {
+  void record(const nlohmann::json& change) VORL_REQUIRES(mu) {
     if (journal) journal(change);
   }
 
   // Mines `n` blocks paying `coinbase_address` (the faucet when empty or unreadable). Called with mu held.
-  void mine_blocks(std::uint64_t n, const std::string& coinbase_address) {
+  void mine_blocks(std::uint64_t n, const std::string& coinbase_address) VORL_REQUIRES(mu) {
     Bytes payout = faucet_script;
     if (!coinbase_address.empty()) {
       if (auto s = testnet_script(coinbase_address)) payout = *s;
@@ -330,10 +330,10 @@ struct FakeEsplora::Impl {
     record({{"mine", {{"blocks", n}, {"address", coinbase_address}}}});
   }
 
-  Result<std::string> fund_locked(const std::string& address, std::uint64_t sats, bool confirm) {
+  Result<std::string> fund_locked(const std::string& address, std::uint64_t sats, bool confirm) VORL_REQUIRES(mu) {
     auto script = testnet_script(address);
     if (!script) return fail(script.error());
-    auto coin = std::find_if(faucet_coins.begin(), faucet_coins.end(), [&](const Key& k) {
+    auto coin = std::find_if(faucet_coins.begin(), faucet_coins.end(), [&](const Key& k) VORL_REQUIRES(mu) {
       return !spent_by.contains(k) && txs.at(k.first).tx.outputs[k.second].value >= sats + kFaucetFee + 294;
     });
     if (coin == faucet_coins.end()) return fail("faucet vide");
@@ -359,7 +359,7 @@ struct FakeEsplora::Impl {
     return id;
   }
 
-  void mine_locked(std::vector<Transaction> included, const Bytes& payout) {
+  void mine_locked(std::vector<Transaction> included, const Bytes& payout) VORL_REQUIRES(mu) {
     std::uint64_t fees = 0;
     for (const auto& t : included) fees += fee_of(txs.at(txid(t)));
     std::vector<Transaction> block{
@@ -377,7 +377,7 @@ struct FakeEsplora::Impl {
   Answer text(int status, std::string body) { return {status, std::move(body), "text/plain"}; }
 
   // Routes one request. Called with mu held.
-  Answer route(const std::string& method, std::string path, const std::string& body) {
+  Answer route(const std::string& method, std::string path, const std::string& body) VORL_REQUIRES(mu) {
     if (auto at = path.find("/api"); at != std::string::npos && (at + 4 == path.size() || path[at + 4] == '/')) {
       path = path.substr(at + 4);
     }
@@ -456,7 +456,7 @@ struct FakeEsplora::Impl {
         return {200, a.dump()};
       }
       auto [pool, chain] = history(*script);
-      auto list = [&](auto first, auto last) {
+      auto list = [&](auto first, auto last) VORL_REQUIRES(mu) {
         nlohmann::json a = nlohmann::json::array();
         for (auto it = first; it != last; ++it) a.push_back(tx_json(**it));
         return a;
@@ -538,7 +538,7 @@ struct FakeEsplora::Impl {
     }
     std::chrono::milliseconds wait;
     {
-      std::lock_guard l(mu);
+      MutexLock l(mu);
       seen.push_back(method + " " + host + path);
       if (down.contains(host)) co_return;  // closes without an answer
       wait = delay;
@@ -550,7 +550,7 @@ struct FakeEsplora::Impl {
     Answer a;
     std::optional<LostAnswer> lost;
     {
-      std::lock_guard l(mu);
+      MutexLock l(mu);
       if (method == "POST" && path.ends_with("/tx") && !lost_broadcast_answers.empty()) {
         lost = lost_broadcast_answers.front();
         lost_broadcast_answers.erase(lost_broadcast_answers.begin());
@@ -579,60 +579,60 @@ FakeEsplora::~FakeEsplora() { stop(); }
 std::uint16_t FakeEsplora::port() const { return impl_->server->port(); }
 
 Result<std::string> FakeEsplora::fund(const std::string& address, std::uint64_t sats, bool confirm) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->fund_locked(address, sats, confirm);
 }
 
 void FakeEsplora::mine(unsigned blocks, const std::string& coinbase_address) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->mine_blocks(blocks, coinbase_address);
 }
 
 Result<std::string> FakeEsplora::submit(const std::string& hex) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   auto a = impl_->route("POST", "/tx", hex);
   if (a.status != 200) return fail(a.body);
   return a.body;
 }
 
 std::uint32_t FakeEsplora::tip_height() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->tip();
 }
 
 std::optional<Transaction> FakeEsplora::transaction(const std::string& id) const {
   auto h = parse_txid_hex(id);
   if (!h) return std::nullopt;
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   auto it = impl_->txs.find(*h);
   if (it == impl_->txs.end()) return std::nullopt;
   return it->second.tx;
 }
 
 std::vector<Transaction> FakeEsplora::broadcasts() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   std::vector<Transaction> out;
   for (const auto& id : impl_->accepted) out.push_back(impl_->txs.at(id).tx);
   return out;
 }
 
 void FakeEsplora::pad_refusals(std::size_t n) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->refusal_padding = n;
 }
 
 void FakeEsplora::set_endless_history(bool endless) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->endless_history = endless;
 }
 
 void FakeEsplora::set_journal(std::function<void(const nlohmann::json&)> journal) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->journal = std::move(journal);
 }
 
 bool FakeEsplora::replay(const nlohmann::json& change) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   if (!change.is_object() || change.size() != 1) return false;
   if (auto f = change.find("fund"); f != change.end()) {
     if (!f->is_object() || !f->value("address", nlohmann::json()).is_string() ||
@@ -658,30 +658,30 @@ bool FakeEsplora::replay(const nlohmann::json& change) {
 }
 
 void FakeEsplora::lose_broadcast_answers(std::vector<LostAnswer> how) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->lost_broadcast_answers = std::move(how);
 }
 
 void FakeEsplora::set_delay(std::chrono::milliseconds d) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->delay = d;
 }
 
 void FakeEsplora::set_down(const std::string& host, bool is_down) {
   std::string h = host;
   for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   if (is_down) impl_->down.insert(h);
   else impl_->down.erase(h);
 }
 
 std::vector<std::string> FakeEsplora::requests() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->seen;
 }
 
 void FakeEsplora::clear_requests() {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->seen.clear();
 }
 

@@ -1,8 +1,8 @@
 #include "fakes/fake_node.h"
+#include "base/mutex.h"
 
 #include <charconv>
 #include <map>
-#include <mutex>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/ip/tcp.hpp>
@@ -82,15 +82,15 @@ HttpReply HttpReply::after(std::chrono::milliseconds d) && {
 }
 
 struct FakeNode::Impl {
-  mutable std::mutex mu;
-  std::map<std::string, Handler> routes;  // "METHOD PATH", PATH possibly ending in "*"
-  std::vector<ReceivedRequest> received;
-  bool recording = true;
+  mutable Mutex mu;
+  std::map<std::string, Handler> routes VORL_GUARDED_BY(mu);  // "METHOD PATH", PATH possibly ending in "*"
+  std::vector<ReceivedRequest> received VORL_GUARDED_BY(mu);
+  bool recording VORL_GUARDED_BY(mu) = true;
   // Last: it serves with the members above, so it starts after them and stops before them.
   LoopbackServer server{[this](std::shared_ptr<tcp::socket> s) { return serve(std::move(s)); }};
 
   Handler find(const std::string& method, const std::string& path) {
-    std::lock_guard l(mu);
+    MutexLock l(mu);
     if (auto it = routes.find(method + " " + path); it != routes.end()) return it->second;
     for (auto& [key, h] : routes) {
       if (key.size() >= 2 && key.back() == '*') {
@@ -143,7 +143,7 @@ struct FakeNode::Impl {
     req.received_at = std::chrono::steady_clock::now();
     std::size_t index = static_cast<std::size_t>(-1);
     {
-      std::lock_guard l(mu);
+      MutexLock l(mu);
       if (recording) {
         received.push_back(req);
         index = received.size() - 1;
@@ -183,7 +183,7 @@ struct FakeNode::Impl {
     std::error_code ignored;
     s->shutdown(tcp::socket::shutdown_both, ignored);
     s->close(ignored);
-    std::lock_guard l(mu);
+    MutexLock l(mu);
     if (index < received.size() && received[index].received_at == req.received_at)
       received[index].answered_at = std::chrono::steady_clock::now();
   }
@@ -214,12 +214,12 @@ void FakeNode::set(std::string method, std::string path, HttpReply reply) {
 }
 
 void FakeNode::set_handler(std::string method, std::string path, Handler handler) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->routes[method + " " + path] = std::move(handler);
 }
 
 std::vector<ReceivedRequest> FakeNode::requests() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->received;
 }
 
@@ -231,12 +231,12 @@ std::vector<ReceivedRequest> FakeNode::requests_for(const std::string& path) con
 }
 
 void FakeNode::clear_requests() {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->received.clear();
 }
 
 void FakeNode::set_recording(bool on) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->recording = on;
 }
 

@@ -1,9 +1,9 @@
 #include "fakes/fake_socks.h"
+#include "base/mutex.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
-#include <mutex>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -52,12 +52,12 @@ asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
 }  // namespace
 
 struct FakeSocks::Impl {
-  mutable std::mutex mu;
-  std::map<std::string, Rule> rules;
-  std::vector<std::string> connects;
-  std::vector<std::string> users;
-  std::chrono::milliseconds delay{0};
-  bool recording = true;
+  mutable Mutex mu;
+  std::map<std::string, Rule> rules VORL_GUARDED_BY(mu);
+  std::vector<std::string> connects VORL_GUARDED_BY(mu);
+  std::vector<std::string> users VORL_GUARDED_BY(mu);
+  std::chrono::milliseconds delay VORL_GUARDED_BY(mu) = std::chrono::milliseconds::zero();
+  bool recording VORL_GUARDED_BY(mu) = true;
   // Last: it serves with the members above, so it starts after them and stops before them.
   LoopbackServer server;
 
@@ -115,7 +115,7 @@ struct FakeSocks::Impl {
     Rule rule;
     std::chrono::milliseconds wait{0};
     {
-      std::lock_guard l(mu);
+      MutexLock l(mu);
       if (recording) {
         connects.push_back(target);
         users.push_back(user);
@@ -152,37 +152,37 @@ FakeSocks::~FakeSocks() = default;
 std::uint16_t FakeSocks::port() const { return impl_->server.port(); }
 
 void FakeSocks::map(std::string host, std::uint16_t port, std::uint16_t loopback_port) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->rules[host + ":" + std::to_string(port)] = Rule{false, 0, loopback_port};
 }
 
 void FakeSocks::refuse(std::string host, std::uint16_t port, std::uint8_t code) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->rules[host + ":" + std::to_string(port)] = Rule{true, code, 0};
 }
 
 void FakeSocks::clear(std::string host, std::uint16_t port) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->rules.erase(host + ":" + std::to_string(port));
 }
 
 void FakeSocks::set_delay(std::chrono::milliseconds d) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->delay = d;
 }
 
 std::vector<std::string> FakeSocks::connects() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->connects;
 }
 
 std::vector<std::string> FakeSocks::users() const {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   return impl_->users;
 }
 
 void FakeSocks::set_recording(bool on) {
-  std::lock_guard l(impl_->mu);
+  MutexLock l(impl_->mu);
   impl_->recording = on;
 }
 

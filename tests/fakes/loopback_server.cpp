@@ -1,7 +1,7 @@
 #include "fakes/loopback_server.h"
+#include "base/mutex.h"
 
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,8 +26,8 @@ struct LoopbackServer::Impl {
   std::thread thread;
   std::uint16_t port = 0;
 
-  std::mutex mu;
-  std::vector<std::weak_ptr<tcp::socket>> open;
+  Mutex mu;
+  std::vector<std::weak_ptr<tcp::socket>> open VORL_GUARDED_BY(mu);
 
   asio::awaitable<void> accept_loop() {
     constexpr auto use_tuple = asio::experimental::as_tuple(asio::use_awaitable);
@@ -36,7 +36,7 @@ struct LoopbackServer::Impl {
       auto [ec] = co_await acceptor.async_accept(*s, use_tuple);
       if (ec) co_return;
       {
-        std::lock_guard l(mu);
+        MutexLock l(mu);
         open.push_back(s);
       }
       asio::co_spawn(io, serve(s), asio::detached);
@@ -74,7 +74,7 @@ void LoopbackServer::stop() {
     std::error_code ignored;
     m.acceptor.close(ignored);
     {
-      std::lock_guard l(m.mu);
+      MutexLock l(m.mu);
       for (auto& w : m.open)
         if (auto s = w.lock()) s->close(ignored);
       m.open.clear();

@@ -20,12 +20,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "base/mutex.h"
 #include "fakes/fake_esplora.h"
 #include "fakes/fake_node.h"
 #include "fakes/fake_socks.h"
@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  std::mutex mu;
-  nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+  // The order book the node's handlers share.
+  struct Book {
+    vorl::Mutex mu;
+    nlohmann::ordered_json orders VORL_GUARDED_BY(mu) = nlohmann::ordered_json::array();
+  } book;
   vorl::fake::FakeNode node;
   vorl::fake::FakeSocks socks;
   socks.map(kHost, 8100, node.port());
@@ -113,22 +116,22 @@ int main(int argc, char** argv) {
     logged(r);
     auto order = nlohmann::ordered_json::parse(r.body, nullptr, false);
     if (!order.is_object()) return HttpReply::status(400, "Bad Request", "not an order");
-    std::lock_guard l(mu);
-    orders.push_back(std::move(order));
+    vorl::MutexLock l(book.mu);
+    book.orders.push_back(std::move(order));
     return HttpReply::ok("{\"status\":\"ok\"}");
   });
   node.set_handler("GET", "/pool", [&](const ReceivedRequest& r) {
     logged(r);
-    std::lock_guard l(mu);
-    return HttpReply::ok(orders.dump());
+    vorl::MutexLock l(book.mu);
+    return HttpReply::ok(book.orders.dump());
   });
   node.set_handler("DELETE", "/order/*", [&](const ReceivedRequest& r) {
     logged(r);
     const std::string id = percent_decode(r.path.substr(std::string("/order/").size()));
-    std::lock_guard l(mu);
-    for (auto it = orders.begin(); it != orders.end(); ++it) {
+    vorl::MutexLock l(book.mu);
+    for (auto it = book.orders.begin(); it != book.orders.end(); ++it) {
       if (it->contains("id") && (*it)["id"] == id) {
-        orders.erase(it);
+        book.orders.erase(it);
         return HttpReply::ok("{\"status\":\"ok\"}");
       }
     }
