@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/check.h"
 #include "bitcoin/wallet_key.h"
 #include "btc/btc_error.h"
 #include "btc/coin_selection.h"
@@ -90,6 +91,7 @@ std::string blocks_wait_text(std::uint32_t blocks) {
 }
 
 std::string refund_wait_text(std::uint32_t blocks) {
+  VORL_ASSUME(blocks >= 1);
   return "Remboursement possible dans " + blocks_wait_text(blocks) + ".";
 }
 

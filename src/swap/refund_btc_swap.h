@@ -23,9 +23,11 @@ using RefundRequest = SwapSpendRequest;
 // 10 minutes a block.
 [[nodiscard]] std::string blocks_wait_text(std::uint32_t blocks);
 
-// The wait text for `blocks` (at least 1) more blocks, 10 minutes a block:
+// The wait text for `blocks` more blocks, 10 minutes a block:
 // "Remboursement possible dans 1 bloc (environ 0 h 10 min)." (singular for one block),
 // "Remboursement possible dans 37 blocs (environ 6 h 10 min).".
+// Precondition: blocks >= 1 (no wait is said as a refund, not as a wait); checked in the checked
+// builds (VORL_ASSUME), elsewhere 0 gives "... dans 0 blocs (environ 0 h 00 min).".
 [[nodiscard]] std::string refund_wait_text(std::uint32_t blocks);
 
 // Gets the shared Tor client (its error unchanged); derives the wallet key ("Erreur Seed", or

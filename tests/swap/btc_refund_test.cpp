@@ -53,6 +53,16 @@ TEST(RefundWaitText, SingularAndPlural) {
   EXPECT_EQ(swap::refund_wait_text(144), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
 }
 
+// No wait is no wait text: a caller with 0 blocks left has a refund to make.
+TEST(RefundWaitTextDeathTest, TakesAtLeastOneBlock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef NDEBUG
+  EXPECT_EQ(swap::refund_wait_text(0), "Remboursement possible dans 0 blocs (environ 0 h 00 min).");
+#else
+  EXPECT_DEATH((void)swap::refund_wait_text(0), "check `blocks >= 1' failed");
+#endif
+}
+
 // A refund built by hand, outside the command, so that the stand-in's own checks are what is
 // tested: it refuses what a node refuses.
 TEST_F(BtcRefundTest, StandInChecksRelativeLocks) {
