@@ -38,12 +38,7 @@ password='mot-de-passe-devnet'
 e2e_create_wallet "$wid" "$read_clipboard" "$artefacts" "$password"
 
 vault="$data/VorlcoinWalletDevnet/.vorlcoin_vault"
-for _ in $(seq 1200); do
-  [ -s "$vault" ] && break
-  kill -0 "$wallet_pid" 2>/dev/null || fail "the wallet ended while creating the wallet"
-  sleep 0.1
-done
-[ -s "$vault" ] || fail "no vault in the development folder after the create button"
+e2e_wait_vault "$vault" "$wid" "$artefacts"
 [ ! -e "$data/VorlcoinWallet" ] || fail "the development wallet made the real wallet's folder"
 # Nor does its page share the real wallet's web storage (where the page keeps its swaps).
 [ -d "$data/vorlcoin-wallet-VorlcoinWalletDevnet" ] || fail "the development wallet's web storage is not in a folder of its own"

@@ -126,18 +126,33 @@ e2e_start_wallet() {
   wallet_pid=$e2e_pid
 }
 
+# Runs "${@:3}" every 0.1 s for up to $1 s while the wallet runs: returns 0 once it succeeds, 1
+# when the time is up; fails with $2 if the wallet ends first.
+e2e_poll() {
+  local limit="$1" ended="$2" deadline
+  shift 2
+  deadline=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    "$@" && return 0
+    kill -0 "$wallet_pid" 2>/dev/null || fail "$ended"
+    sleep 0.1
+  done
+  return 1
+}
+
+# Leaves the id of the window titled "Vorlcoin Wallet" in wid; 1 while there is none.
+e2e_find_window() {
+  wid="$(timeout 5 xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
+  [ -n "$wid" ]
+}
+
 # Waits up to 60 s for the window titled "Vorlcoin Wallet" and leaves its id in wid; fails,
 # with $1 before the message, if the wallet ends first or no such window comes.
 e2e_wait_window() {
-  local what="$1" deadline=$((SECONDS + 60))
+  local what="$1"
   wid=""
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    wid="$(timeout 5 xdotool search --name '^Vorlcoin Wallet$' 2>/dev/null | head -n1 || true)"
-    [ -n "$wid" ] && return 0
-    kill -0 "$wallet_pid" 2>/dev/null || fail "${what}the wallet ended before its window appeared"
-    sleep 0.1
-  done
-  fail "${what}no window titled \"Vorlcoin Wallet\""
+  e2e_poll 60 "${what}the wallet ended before its window appeared" e2e_find_window ||
+    fail "${what}no window titled \"Vorlcoin Wallet\""
 }
 
 # Screenshots window $1 once a second until four in a row are the same, are not a blank,
@@ -255,6 +270,15 @@ print(" ".join(w for _, w in pairs))' | e2e_plain_words >"$work/phrase.txt" ||
   xdotool type --delay 30 "$password"
   import -window "$wid" "$artefacts/password.png" 2>/dev/null || true
   xdotool key Return
+}
+
+# Waits up to 120 s for the vault $1 that e2e_create_wallet's last key writes, in window $2;
+# fails if the wallet ends first, or (its screen left in $3/create-failed.png) if none comes.
+e2e_wait_vault() {
+  local vault="$1" wid="$2" artefacts="$3"
+  e2e_poll 120 "the wallet ended while creating the wallet" test -s "$vault" && return 0
+  import -window "$wid" "$artefacts/create-failed.png" 2>/dev/null || true
+  fail "no vault at $vault after the create button (screen in $artefacts/create-failed.png)"
 }
 
 # Starts vorl-devnet ($1) on the SOCKS port the development wallet is built for, its chain in

@@ -30,15 +30,7 @@ e2e_settle "$wid" "$artefacts/onboarding.png" 120 || fail "the onboarding never 
 
 vault="$data/VorlcoinWallet/.vorlcoin_vault"
 e2e_create_wallet "$wid" "$read_clipboard" "$artefacts" 'mot-de-passe-test'
-for _ in $(seq 1200); do
-  [ -s "$vault" ] && break
-  kill -0 "$wallet_pid" 2>/dev/null || fail "the wallet ended while creating the wallet"
-  sleep 0.1
-done
-if [ ! -s "$vault" ]; then
-  import -window "$wid" "$artefacts/create-failed.png" 2>/dev/null || true
-  fail "no vault was written after the create button (screen in $artefacts/create-failed.png)"
-fi
+e2e_wait_vault "$vault" "$wid" "$artefacts"
 
 # The syncing view spins, so it never settles: take it after the view had time to change.
 sleep 3

@@ -30,11 +30,7 @@ e2e_settle "$wid" "$artefacts/swap-00-onboarding.png" 120 || fail "the onboardin
 password='mot-de-passe-swap'
 e2e_create_wallet "$wid" "$read_clipboard" "$artefacts" "$password"
 vault="$data/VorlcoinWalletDevnet/.vorlcoin_vault"
-for _ in $(seq 1200); do
-  [ -s "$vault" ] && break
-  sleep 0.1
-done
-[ -s "$vault" ] || fail "no vault after the create button"
+e2e_wait_vault "$vault" "$wid" "$artefacts"
 e2e_settle "$wid" "$artefacts/swap-01-dashboard.png" 60 "$artefacts/swap-00-onboarding.png" || fail "no dashboard"
 
 mkdir -p "$work/alias"
