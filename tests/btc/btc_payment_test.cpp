@@ -26,6 +26,19 @@ class BtcPaymentTest : public BtcTest {
   }
 };
 
+// Another caller's words for the payment routine: its address and builder texts, its answer.
+constexpr PaymentWords kOwnWords{
+    .bad_address = [] { return Error("adresse refusée"); },
+    .builder_failed = [](std::string_view reason) { return Error("construction refusée : " + std::string(reason)); },
+    .sign_failure = [] { return Error("signature refusée"); },
+    .success_prefix = "payé : ",
+    .check_balance = false,
+};
+
+Result<std::string> pay_in_own_words(const std::string& seed, const std::string& to, double btc) {
+  return test::run_task(send_payment(seed, to, btc, kOwnWords));
+}
+
 std::uint64_t sum_out(const bitcoin::Transaction& tx) {
   std::uint64_t s = 0;
   for (const auto& o : tx.outputs) s += o.value;
@@ -104,8 +117,9 @@ TEST_F(BtcPaymentTest, ALostBroadcastAnswerIsAskedAboutNotPaidTwice) {
 
 TEST_F(BtcPaymentTest, AmountIsTruncatedToSatoshis) {
   fund(receive(0), 60'000'000);
-  auto r = test::run_task(send_btc_to_htlc(seed, stranger(1), 0.57));
+  auto r = pay_in_own_words(seed, stranger(1), 0.57);
   ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, "payé : " + bitcoin::txid_hex(bitcoin::txid(net.esplora.broadcasts().at(0))));
   const auto to = bitcoin::script_pubkey_of(stranger(1)).value();
   const auto tx = net.esplora.broadcasts().at(0);
   auto paid = std::find_if(tx.outputs.begin(), tx.outputs.end(), [&](const auto& o) { return o.script_pubkey == to; });
@@ -140,7 +154,7 @@ TEST_F(BtcPaymentTest, MainnetAddressPaidToItsScript) {
       {"1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2", "76a91477bff20c60e522dfaa3350c39b030a5d004e839a88ac"},
   };
   for (const auto& [address, script] : cases) {
-    auto r = test::run_task(send_btc_to_htlc(seed, address, 0.0001));
+    auto r = pay_in_own_words(seed, address, 0.0001);
     ASSERT_TRUE(r) << address << ": " << r.error();
     const auto tx = net.esplora.broadcasts().back();
     EXPECT_TRUE(std::any_of(tx.outputs.begin(), tx.outputs.end(), [&](const auto& o) {
@@ -186,9 +200,25 @@ TEST_F(BtcPaymentTest, DirectPaymentFailures) {
     ASSERT_FALSE(r) << c.to;
     EXPECT_EQ(r.error(), c.error);
   }
-  auto bad = test::run_task(send_btc_to_htlc(seed, "tb1qinvalide", 0.001));
+  EXPECT_TRUE(net.esplora.broadcasts().empty());
+}
+
+// A caller of the payment routine words its own failures; the balance is not checked unless it
+// asks (the builder's coin selection still refuses what the coins cannot pay).
+TEST_F(BtcPaymentTest, FailuresInTheCallersWords) {
+  fund(receive(0), 200000);
+  const std::pair<double, const char*> cases[] = {
+      {-1.0, "construction refusée : Montant sous le seuil de poussière : 0 sat"},
+      {0.002, "construction refusée : Fonds insuffisants : 199864 sat disponibles, 200084 sat nécessaires"},
+  };
+  for (const auto& [btc, error] : cases) {
+    auto r = pay_in_own_words(seed, stranger(4), btc);
+    ASSERT_FALSE(r) << btc;
+    EXPECT_EQ(r.error(), error);
+  }
+  auto bad = pay_in_own_words(seed, "tb1qinvalide", 0.001);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "Adresse HTLC invalide");
+  EXPECT_EQ(bad.error(), "adresse refusée");
   EXPECT_TRUE(net.esplora.broadcasts().empty());
 }
 
@@ -219,7 +249,7 @@ TEST_F(BtcPaymentTest, TimedOutPaymentIsNeverBroadcast) {
   fund(receive(0), 200000);
   testing::set_wallet_time_limit(std::chrono::milliseconds(200));
   net.esplora.set_delay(std::chrono::milliseconds(1500));
-  auto r = test::run_task(send_btc_to_htlc(seed, stranger(5), 0.001));
+  auto r = pay_in_own_words(seed, stranger(5), 0.001);
   ASSERT_FALSE(r);
   // The synchronisation's deadline comes a fifth of the limit before it: either answer may come
   // first on a loaded machine, and neither is followed by a broadcast.

@@ -11,12 +11,12 @@
 #include "swap/btc_htlc.h"
 #include "swap/refund_btc_swap.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 constexpr const char* kSecret = "5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee";
 
-class BtcRefundTest : public BtcTest {
+class BtcRefundTest : public btc::BtcTest {
  protected:
   // The buyer is the fixture's wallet (its key at m/84'/1'/0'/0/0); the seller another seed.
   std::string seller_seed = btc::seed_hex(43);
@@ -24,10 +24,10 @@ class BtcRefundTest : public BtcTest {
   std::string seller_pub = crypto::hex_encode(keys_of(seller_seed).address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
-    return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
+    return create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
   }
   [[nodiscard]] Result<std::string> refund(const std::string& address, const std::string& with_seed) {
-    return test::run_task(swap::refund_btc_swap({with_seed, address, kSecret, buyer_pub, seller_pub}));
+    return test::run_task(refund_btc_swap({with_seed, address, kSecret, buyer_pub, seller_pub}));
   }
   [[nodiscard]] Result<std::string> refund(const std::string& address) { return refund(address, seed); }
   // The contract output funded by `funding_txid` (display form).
@@ -48,9 +48,9 @@ class BtcRefundTest : public BtcTest {
 };
 
 TEST(RefundWaitText, SingularAndPlural) {
-  EXPECT_EQ(swap::refund_wait_text(1), "Remboursement possible dans 1 bloc (environ 0 h 10 min).");
-  EXPECT_EQ(swap::refund_wait_text(37), "Remboursement possible dans 37 blocs (environ 6 h 10 min).");
-  EXPECT_EQ(swap::refund_wait_text(144), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
+  EXPECT_EQ(refund_wait_text(1), "Remboursement possible dans 1 bloc (environ 0 h 10 min).");
+  EXPECT_EQ(refund_wait_text(37), "Remboursement possible dans 37 blocs (environ 6 h 10 min).");
+  EXPECT_EQ(refund_wait_text(144), "Remboursement possible dans 144 blocs (environ 24 h 00 min).");
 }
 
 // No wait is no wait text: a caller with 0 blocks left has a refund to make.
@@ -69,7 +69,7 @@ TEST_F(BtcRefundTest, StandInChecksRelativeLocks) {
   const std::string htlc = contract();
   const std::string funding = fund_contract(htlc, 100000);  // 1 confirmation
   net.esplora.mine(142);                                    // 143
-  const auto built = swap::htlc_contract_from_hex(buyer_pub, seller_pub, kSecret, 144).value();
+  const auto built = htlc_contract_from_hex(buyer_pub, seller_pub, kSecret, 144).value();
   auto seed_bytes = crypto::hex_decode(seed).value();
   const auto key = bitcoin::wallet_key_from_seed(seed_bytes).value();
   const auto payout = bitcoin::script_pubkey_of(receive(0)).value();
@@ -212,4 +212,4 @@ TEST_F(BtcRefundTest, Refusals) {
 }
 
 }  // namespace
-}  // namespace vorl::btc
+}  // namespace vorl::swap

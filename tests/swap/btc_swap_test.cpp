@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "btc/btc_fixture.h"
-#include "btc/send_btc.h"
 #include "support/error_text.h"
 #include "swap/btc_htlc.h"
 #include "swap/claim_btc_swap.h"
+#include "swap/send_btc_to_htlc.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 constexpr const char* kSecret = "5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee5e3c7a1f00c0ffee";
 
-class BtcSwapTest : public BtcTest {
+class BtcSwapTest : public btc::BtcTest {
  protected:
   // The seller is the fixture's wallet (its key at m/84'/1'/0'/0/0); the buyer another seed.
   std::string buyer_seed = btc::seed_hex(42);
@@ -21,17 +21,17 @@ class BtcSwapTest : public BtcTest {
   std::string seller_pub = crypto::hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
 
   [[nodiscard]] std::string contract(std::uint32_t locktime = 144) const {
-    return swap::create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
+    return create_btc_htlc(buyer_pub, seller_pub, kSecret, locktime).value();
   }
   [[nodiscard]] Result<std::string> claim(const std::string& address) {
-    return test::run_task(swap::claim_btc_swap({seed, address, kSecret, buyer_pub, seller_pub}));
+    return test::run_task(claim_btc_swap({seed, address, kSecret, buyer_pub, seller_pub}));
   }
 };
 
 TEST_F(BtcSwapTest, FundThenClaim) {
   fund(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->address, 500000);
   const std::string htlc = contract();
-  auto funded = test::run_task(btc::send_btc_to_htlc(buyer_seed, htlc, 0.001));
+  auto funded = test::run_task(send_btc_to_htlc(buyer_seed, htlc, 0.001));
   ASSERT_TRUE(funded) << funded.error();
   EXPECT_EQ(funded->rfind("✅ Contrat BTC déployé via Tor !\nTXID: ", 0), 0u);
   net.esplora.mine(1);
@@ -55,6 +55,28 @@ TEST_F(BtcSwapTest, FundThenClaim) {
   ASSERT_FALSE(refused);
 }
 
+// The funding is the wallet's ordinary payment to the contract's address, in the swap's words:
+// neither probed nor checked against the balance first.
+TEST_F(BtcSwapTest, FundingFailuresInTheSwapsWords) {
+  fund(keys_of(buyer_seed).address(btc::Chain::Receive, 0)->address, 200000);
+  struct Case {
+    std::string address;
+    double btc;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"tb1qinvalide", 0.001, "Adresse HTLC invalide"},
+      {contract(), -1.0, "Erreur TX Builder: Montant sous le seuil de poussière : 0 sat"},
+      {contract(), 0.01, "Erreur TX Builder: Fonds insuffisants : 199864 sat disponibles, 1000108 sat nécessaires"},
+  };
+  for (const auto& c : cases) {
+    auto r = test::run_task(send_btc_to_htlc(buyer_seed, c.address, c.btc));
+    ASSERT_FALSE(r) << c.address << " " << c.btc;
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_TRUE(net.esplora.broadcasts().empty());
+}
+
 TEST_F(BtcSwapTest, ClaimRefusals) {
   const std::string htlc = contract();
   auto empty = claim(htlc);
@@ -70,7 +92,7 @@ TEST_F(BtcSwapTest, ClaimRefusals) {
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error(), "Montant trop faible pour payer les frais !");
 
-  auto bad_seed = test::run_task(swap::claim_btc_swap({"0g", htlc, kSecret, buyer_pub, seller_pub}));
+  auto bad_seed = test::run_task(claim_btc_swap({"0g", htlc, kSecret, buyer_pub, seller_pub}));
   ASSERT_FALSE(bad_seed);
   EXPECT_EQ(bad_seed.error(), "Erreur Seed");
 
@@ -113,7 +135,7 @@ TEST_F(BtcSwapTest, AClaimsRefusalIsQuotedCut) {
   fund(htlc, 100000);
   net.esplora.pad_refusals(5000);
   // The buyer's seed signs for a key that is not the seller's: the stand-in refuses the witness.
-  auto r = test::run_task(swap::claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
+  auto r = test::run_task(claim_btc_swap({buyer_seed, htlc, kSecret, buyer_pub, seller_pub}));
   ASSERT_FALSE(r);
   const std::string prefix = "Rejeté par Bitcoin : sendrawtransaction RPC error: ";
   EXPECT_TRUE(r.error().text().starts_with(prefix)) << r.error().text().substr(0, 200);
@@ -131,4 +153,4 @@ TEST_F(BtcSwapTest, ClaimGoesToTheFallbackThatListed) {
 }
 
 }  // namespace
-}  // namespace vorl::btc
+}  // namespace vorl::swap

@@ -12,7 +12,7 @@
 #include "swap/get_swap_status.h"
 #include "swap/refund_btc_swap.h"
 
-namespace vorl::btc {
+namespace vorl::swap {
 namespace {
 
 constexpr const char* kNodeHost = "vorlstatusnodeaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.onion";
@@ -23,7 +23,7 @@ std::string upper_case(std::string s) {
   return s;
 }
 
-class SwapStatusTest : public BtcTest {
+class SwapStatusTest : public btc::BtcTest {
  protected:
   SwapStatusTest() {
     test::EsploraOverTor::socks().map(kNodeHost, 8100, node.port());
@@ -33,8 +33,8 @@ class SwapStatusTest : public BtcTest {
   ~SwapStatusTest() override { test::EsploraOverTor::socks().clear(kNodeHost, 8100); }
 
   // A swap whose buyer is the fixture's wallet; its secret made from `n`.
-  swap::SwapContract swap_of(std::uint8_t n) const {
-    swap::SwapContract s;
+  SwapContract swap_of(std::uint8_t n) const {
+    SwapContract s;
     s.buyer_btc_address = receive(0);
     s.buyer_btc_pubkey = crypto::hex_encode(keys.address(btc::Chain::Receive, 0)->public_key);
     s.seller_vorl_address = kSellerVorl;
@@ -45,12 +45,12 @@ class SwapStatusTest : public BtcTest {
     s.htlc_hash = crypto::hex_encode(crypto::blake3(std::vector<std::uint8_t>(32, n)));
     return s;
   }
-  static std::string address_of(const swap::SwapContract& s) {
-    return swap::create_btc_htlc(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, 144).value();
+  static std::string address_of(const SwapContract& s) {
+    return create_btc_htlc(s.buyer_btc_pubkey, s.seller_btc_pubkey, s.htlc_secret, 144).value();
   }
-  Result<Json> status(const std::vector<swap::SwapContract>& swaps, const std::string& pubkey, const std::string& vorl,
+  Result<Json> status(const std::vector<SwapContract>& swaps, const std::string& pubkey, const std::string& vorl,
                       const std::string& kyber_secret_hex = "") {
-    return test::run_task(swap::get_swap_status({swaps, pubkey, vorl, kyber_secret_hex}));
+    return test::run_task(get_swap_status({swaps, pubkey, vorl, kyber_secret_hex}));
   }
   // A claim of `lock` (an input carrying its commitment, as every real claim's does) paying `paid`.
   static ledger::Transaction claim_of(const ledger::TransactionOutput& lock, const std::string& secret,
@@ -93,12 +93,12 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   ledger.push_back(test::entry_json(12, 1, claim_of(lock_output, claimed.htlc_secret)));
   serve_ledger(ledger);
   // The seller claims the BTC of the last one.
-  auto taken = test::run_task(swap::claim_btc_swap(
+  auto taken = test::run_task(claim_btc_swap(
       {seller_seed, address_of(claimed), claimed.htlc_secret, claimed.buyer_btc_pubkey, claimed.seller_btc_pubkey}));
   ASSERT_TRUE(taken) << taken.error();
   net.esplora.mine(1);  // 11 confirmations
 
-  const std::vector<swap::SwapContract> swaps{stalled, unfunded, locked, claimed};
+  const std::vector<SwapContract> swaps{stalled, unfunded, locked, claimed};
   net.esplora.clear_requests();
   auto as_buyer = status(swaps, upper_case(stalled.buyer_btc_pubkey), "");
   ASSERT_TRUE(as_buyer) << as_buyer.error();
@@ -161,7 +161,7 @@ TEST_F(SwapStatusTest, BothChainsAndTheNextStepOfEachRole) {
   ASSERT_TRUE(open) << open.error();
   EXPECT_EQ((*open)[0]["btc"]["refund_in_blocks"], 0u);
   EXPECT_EQ((*open)[0]["next_action"], "refund_btc");
-  auto refunded = test::run_task(swap::refund_btc_swap(
+  auto refunded = test::run_task(refund_btc_swap(
       {seed, address_of(stalled), stalled.htlc_secret, stalled.buyer_btc_pubkey, stalled.seller_btc_pubkey}));
   ASSERT_TRUE(refunded) << refunded.error();
   auto after = status({stalled}, stalled.buyer_btc_pubkey, "");
@@ -323,4 +323,4 @@ TEST_F(SwapStatusTest, FailuresSayWhatIsUnknown) {
 }
 
 }  // namespace
-}  // namespace vorl::btc
+}  // namespace vorl::swap
