@@ -1,11 +1,9 @@
 #include "base/durable_file.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -106,14 +104,10 @@ TEST_F(DurableFileTest, FailedReplaceKeepsTheOldFileAndLeavesNoTemp) {
   const fs::path file = dir_ / "file";
   write_all(file, "old");
   // A file-size limit makes the write fail part-way, as a full disk would (even for root).
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const auto ec = replace_file_durably(file, std::string(4096, 'x'));
-  setrlimit(RLIMIT_FSIZE, &old);
+  const auto ec = [&] {
+    const test::ScopedFileSizeLimit limit(64);
+    return replace_file_durably(file, std::string(4096, 'x'));
+  }();
   EXPECT_EQ(ec, std::errc::file_too_large);
   EXPECT_EQ(read_all(file), "old");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"file"});

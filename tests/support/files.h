@@ -1,7 +1,10 @@
 // Small file helpers for tests that check what the wallet leaves on disk.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,25 @@ class ScopedUmask {
 
  private:
   mode_t old_;
+};
+
+// Limits the size of any file the process writes to `bytes` for a scope: a write past it fails
+// part-way (EFBIG, SIGXFSZ ignored), as on a full disk, even for root.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~ScopedFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
 };
 
 }  // namespace vorl::test

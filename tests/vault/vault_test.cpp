@@ -1,9 +1,6 @@
 #include "vault/vault.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -11,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/error_text.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 #include "vault/wallet_dir.h"
 
@@ -171,14 +169,10 @@ TEST_F(VaultTest, WriteFailureKeepsTheOldVault) {
   ASSERT_TRUE(encrypt_vault("pw", kRecord));
   const std::string before = read_all(vault());
   // A file-size limit makes the write fail part-way, as a full disk would (even for root).
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto r = encrypt_vault("pw", std::string(4096, 'x'));
-  setrlimit(RLIMIT_FSIZE, &old);
+  auto r = [&] {
+    const test::ScopedFileSizeLimit limit(64);
+    return encrypt_vault("pw", std::string(4096, 'x'));
+  }();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text().rfind("💾 Erreur Disque/Fichier : ", 0), 0u);
   EXPECT_EQ(read_all(vault()), before);
