@@ -53,6 +53,24 @@ std::string capsule_identity(std::string_view capsule) {
   return id;
 }
 
+bool is_contract_type(const TransactionType& type) {
+  return std::holds_alternative<tx_type::HTLCLock>(type) || std::holds_alternative<tx_type::HTLCClaim>(type) ||
+         std::holds_alternative<tx_type::HTLCRefund>(type);
+}
+
+LedgerEntry contract_entry(std::string_view element) {
+  LedgerEntry entry = read_ledger_element(element, LedgerDetail::Full);
+  if (!entry.transaction) return entry;
+  for (TransactionInput& in : entry.transaction->inputs) {
+    std::vector<std::string>().swap(in.pq_ring_inputs);
+    std::string().swap(in.pq_ring_signature.c0);
+    std::vector<std::vector<std::uint32_t>>().swap(in.pq_ring_signature.z_responses);
+    std::vector<std::vector<std::uint32_t>>().swap(in.pq_ring_signature.p_keys);
+  }
+  std::string().swap(entry.transaction->dilithium_signature);
+  return entry;
+}
+
 namespace {
 
 void sort_unique(std::vector<ScanDigest>& v) {
@@ -224,7 +242,9 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
 
   std::vector<ScanDigest> key_image_digests;
   std::vector<HtlcInputImage> htlc_inputs;
-  const auto keep_spends = [&](const TransactionSpends& spends) {
+  std::vector<LedgerEntry> contracts;
+  const auto keep_spends = [&](std::string_view element, const TransactionSpends& spends) {
+    if (is_contract_type(spends.tx_type)) contracts.push_back(contract_entry(element));
     for (const std::string& image : spends.key_images) key_image_digests.push_back(crypto::blake3(image));
     const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
     const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
@@ -234,7 +254,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   };
   const bool read = scan_ledger_outputs_and_spends(
       body, &held, [&](std::string_view element, std::span<const OutputText> outs, const TransactionSpends& spends) {
-        keep_spends(spends);
+        keep_spends(element, spends);
         elements.push_back(element);
         for (std::size_t i = 0; i < outs.size(); ++i) jobs.add() = Job{elements.size() - 1, i, outs[i], std::nullopt};
         if (!outs.empty()) {
@@ -252,6 +272,7 @@ std::optional<ScannedLedger> scan_ledger(std::string_view body, const mlkem768::
   sort_unique(key_image_digests);
   scanned.key_image_digests = std::move(key_image_digests);
   scanned.htlc_inputs = std::move(htlc_inputs);
+  scanned.contracts = std::move(contracts);
   std::unordered_set<std::string> seen;
   std::size_t last_element = SIZE_MAX;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -468,6 +489,7 @@ struct LedgerStreamScan::State {
   TransactionSpends spends;
   std::vector<ScanDigest> key_image_digests;  // unsorted until finish()
   std::vector<HtlcInputImage> htlc_inputs;
+  std::vector<LedgerEntry> contracts;
 
   // Going on from an earlier scan.
   ScanResume* resume = nullptr;
@@ -638,7 +660,8 @@ struct LedgerStreamScan::State {
     }
   }
 
-  void keep_spends() {
+  void keep_spends(std::string_view element_text) {
+    if (is_contract_type(spends.tx_type)) contracts.push_back(contract_entry(element_text));
     for (const std::string& image : spends.key_images) key_image_digests.push_back(crypto::blake3(image));
     const auto* claim = std::get_if<tx_type::HTLCClaim>(&spends.tx_type);
     const auto* refund = std::get_if<tx_type::HTLCRefund>(&spends.tx_type);
@@ -697,12 +720,12 @@ struct LedgerStreamScan::State {
     if (ordered) note_span(height, element_digest(text));
     if (!holds_transaction || outputs.empty()) {
       if (holds_transaction) {
-        keep_spends();
+        keep_spends(text);
         ++readable;
       }
       return true;
     }
-    keep_spends();
+    keep_spends(text);
     // Kept in the block until its outputs are opened; the outputs' texts are views of the
     // element's (or of `held`, for texts with escapes).
     const auto was = reinterpret_cast<std::uintptr_t>(text.data());
@@ -797,9 +820,12 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
     merge_sorted(scanned.key_image_digests, std::move(s.key_image_digests));
     scanned.htlc_inputs.insert(scanned.htlc_inputs.end(), std::make_move_iterator(s.htlc_inputs.begin()),
                                std::make_move_iterator(s.htlc_inputs.end()));
+    scanned.contracts.insert(scanned.contracts.end(), std::make_move_iterator(s.contracts.begin()),
+                             std::make_move_iterator(s.contracts.end()));
   } else {
     scanned.key_image_digests = std::move(s.key_image_digests);
     scanned.htlc_inputs = std::move(s.htlc_inputs);
+    scanned.contracts = std::move(s.contracts);
   }
   std::vector<ScanDigest> seen_now;  // this scan's, in ledger order
   std::unordered_set<std::string> seen_here;

@@ -69,7 +69,20 @@ struct ScannedLedger {
   std::vector<ScanDigest> key_image_digests;
   // The inputs of the list's HTLC claims and refunds.
   std::vector<HtlcInputImage> htlc_inputs;
+  // Every readable transaction of the list that is an `HTLCLock`, `HTLCClaim` or `HTLCRefund`,
+  // as contract_entry() keeps it, in the node's order: where the swap readers find each lock of
+  // a hash and what spent it, without reading the list again.
+  std::vector<LedgerEntry> contracts;
 };
+
+// True for the transaction types a swap reader looks at: `HTLCLock`, `HTLCClaim`, `HTLCRefund`.
+[[nodiscard]] bool is_contract_type(const TransactionType& type);
+
+// One element of the list as the swap readers keep it: read_ledger_element(element,
+// LedgerDetail::Full) with what they never read left out (of each input all but its commitment,
+// its key image and its source height; the transaction's signature). Read once, it costs a lock
+// its outputs, a claim or a refund its key images.
+[[nodiscard]] LedgerEntry contract_entry(std::string_view element);
 
 // Sets `spent_on_ledger` on every hit whose coin an input of the list spends by a key image the
 // wallet itself writes for it: a transfer's (transfer_key_image, when `dilithium_secret_hex` is

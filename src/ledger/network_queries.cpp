@@ -368,10 +368,13 @@ asio::awaitable<Result<ScannedLedger>> fetch_scanned_ledger(const mlkem768::Expa
     co_return std::move(*scanned.ledger);
   }
   // Without a key nothing can be ours: the list is only read, so that an unreadable one is still
-  // reported before the key.
-  auto read = co_await read_ledger_list(nullptr);
+  // reported before the key, and its contracts kept (anyone's, whatever the key).
+  ScannedLedger contracts_only;
+  auto read = co_await read_ledger_list([&contracts_only](std::string_view element, const TransactionSpends& spends) {
+    if (is_contract_type(spends.tx_type)) contracts_only.contracts.push_back(contract_entry(element));
+  });
   if (!read) co_return fail(std::move(read.error()));
-  co_return ScannedLedger{};
+  co_return contracts_only;
 }
 
 asio::awaitable<Status> read_ledger_list(ReadableElementSink readable) {

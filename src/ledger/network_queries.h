@@ -72,8 +72,9 @@ void set_scan_progress_interval(std::chrono::milliseconds interval);
 // Fails with the exchange's error unchanged, with LedgerError::UnreadableList when the body is
 // not a JSON array (the reading stops as soon as that is certain), or LedgerError::EntryTooLarge
 // (an element longer than kMaxLedgerEntryBytes). A null `key`
-// (the caller's key did not expand) only reads the whole list (tor_fetch), without hits, so
-// that the caller can still report an unreadable list before its key.
+// (the caller's key did not expand, or there is none) only reads the whole list
+// (read_ledger_list), without hits but with its contracts, so that the caller can still report
+// an unreadable list before its key, and a swap reader needs no key.
 // With `kyber_secret_hex` (the key's own text) the wallet folder's scan file is used
 // (scan_file.h): when it opens for this node and key, only "/all_transactions?from_height=" its
 // window's first height is asked (a node that ignores the query answers the whole list, read

@@ -204,12 +204,49 @@ bool read_entry(Reader& rd, LedgerEntry* e) {
   return true;
 }
 
+// A contract element as contract_entry() keeps it: the entry as above, then what is left of each
+// input.
+void write_contract(Writer& w, const LedgerEntry& e) {
+  write_entry(w, e);
+  w.u64(e.transaction->inputs.size());
+  for (const TransactionInput& in : e.transaction->inputs) {
+    w.text(in.pq_ring_signature.key_image);
+    w.bytes(in.commitment.a_matrix_seed);
+    w.u64(in.commitment.t_vector.size());
+    for (std::uint32_t v : in.commitment.t_vector) w.u64(v);
+    w.u64(in.source_height);
+  }
+}
+
+bool read_contract(Reader& rd, LedgerEntry* e) {
+  std::uint64_t n = 0;
+  if (!read_entry(rd, e) || !is_contract_type(e->transaction->tx_type) || !rd.count(&n, 8 + 32 + 8 + 8)) return false;
+  e->transaction->inputs.resize(n);
+  for (TransactionInput& in : e->transaction->inputs) {
+    std::uint64_t values = 0;
+    if (!rd.text(&in.pq_ring_signature.key_image) || !rd.bytes(in.commitment.a_matrix_seed) || !rd.count(&values, 8))
+      return false;
+    in.commitment.t_vector.resize(values);
+    for (std::uint32_t& v : in.commitment.t_vector)
+      if (!rd.u32(&v)) return false;
+    if (!rd.u64(&in.source_height)) return false;
+  }
+  return true;
+}
+
+std::size_t entry_size_hint(const LedgerEntry& e) {
+  std::size_t n = 128;
+  for (const TransactionOutput& o : e.transaction->outputs)
+    n += 128 + o.stealth_address.size() + o.kyber_capsule.size() + o.aes_vault.size();
+  for (const TransactionInput& in : e.transaction->inputs) n += 96 + in.pq_ring_signature.key_image.size();
+  return n;
+}
+
 std::size_t record_size_hint(const ScanResume& r) {
   std::size_t n = 1024 + 40 * r.ledger.key_image_digests.size() + 32 * r.seen.size() + 32 * r.ledger.hits.size() +
                   56 * r.spans.size() + 32 * r.open_digests.size();
-  for (const LedgerEntry& e : r.ledger.entries)
-    for (const TransactionOutput& o : e.transaction->outputs)
-      n += 128 + o.stealth_address.size() + o.kyber_capsule.size() + o.aes_vault.size();
+  for (const LedgerEntry& e : r.ledger.entries) n += entry_size_hint(e);
+  for (const LedgerEntry& e : r.ledger.contracts) n += entry_size_hint(e);
   return n;
 }
 
@@ -251,6 +288,8 @@ std::vector<std::uint8_t> record(const ScanResume& r, std::string_view node, std
   w.u64(r.open_digests.size());
   for (const ScanDigest& d : r.open_digests) w.bytes(d);
   w.u64(r.audit_next);
+  w.u64(r.ledger.contracts.size());
+  for (const LedgerEntry& e : r.ledger.contracts) write_contract(w, e);
   return std::move(w.out());
 }
 
@@ -346,6 +385,14 @@ std::optional<ScanResume> read_record(std::span<const std::uint8_t> plain, std::
   // Every coin kept was seen (the seen ones beyond are those the spent file cannot hold).
   if (!std::includes(r.seen.begin(), r.seen.end(), capsules.begin(), capsules.end())) return std::nullopt;
   if (!read_spans(rd, &r) || !rd.u64(&r.audit_next)) return std::nullopt;
+  // The contract elements of the part of the list read, in its order (its heights never go down).
+  if (!rd.count(&n, 5 * 8 + 8)) return std::nullopt;
+  r.ledger.contracts.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    LedgerEntry& e = r.ledger.contracts[i];
+    if (!read_contract(rd, &e) || e.height > r.last_height || (i > 0 && e.height < r.ledger.contracts[i - 1].height))
+      return std::nullopt;
+  }
   if (!rd.at_end()) return std::nullopt;
   return r;
 }

@@ -40,16 +40,10 @@ asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::s
                                                     std::string kyber_public_hex,
                                                     std::string_view dilithium_secret_hex) {
   crypto::WipeOnExit wipe_secret(kyber_secret_hex);
-  // The key is expanded first so that the outputs are opened while the list is read; an
-  // unreadable list is still reported before the key.
-  const auto key = expand_kyber_secret(kyber_secret_hex);
-  auto ledger = co_await fetch_scanned_ledger(key ? &*key : nullptr, kyber_public_hex);
-  if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await height_for_maturity();
-  if (!height) co_return fail(height.error());
-  if (!key) co_return fail(key.error());
-  mark_ledger_spends(*ledger, dilithium_secret_hex);
-  co_return select_coins(*ledger, load_spent_set(), needed, *height);
+  // The refresh's reading, when one is kept; its errors in the order given above.
+  auto wallet = co_await open_vorl_wallet(kyber_public_hex, kyber_secret_hex, dilithium_secret_hex);
+  if (!wallet) co_return fail(std::move(wallet.error()));
+  co_return select_coins(*wallet->ledger, wallet->spent, needed, wallet->height);
 }
 
 Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins) {
@@ -124,10 +118,10 @@ asio::awaitable<Status> submit_transaction(const Transaction& tx, std::span<cons
   auto body = write_transaction(tx);
   if (!body) co_return fail(std::move(body.error()));
   const auto sent = co_await node::tor_fetch("POST", "/send_tx", std::move(*body));
-  if (!sent) co_return fail(sent.error());
-  // The list now holds this transaction (and, for a transfer, our change): a scan kept for the
-  // refresh no longer tells the balance.
+  // The list may now hold this transaction (and, for a transfer, our change), even when the
+  // answer was lost: a scan kept for the refresh no longer tells the balance.
   forget_shared_scans();
+  if (!sent) co_return fail(sent.error());
   if (spent.empty()) co_return Status{};
 
   std::vector<std::string> capsules;

@@ -33,12 +33,14 @@ namespace vorl::ledger {
 // (1.500001, 20, 0.000001).
 [[nodiscard]] std::string shortest_decimal(double v);
 
-// GET "/all_transactions" (its error unchanged; LedgerError::UnreadableList, "Erreur JSON", when
-// the body is not a JSON array), the height as the balance reads it (height_for_maturity; a
-// failed exchange is the error), then the Kyber768 key from `kyber_secret_hex` (decoded
-// leniently; fails with LedgerError::BadOwnKyberKey, which each command words), the spent file and the ledger's key images of our coins (mark_ledger_spends
-// with `dilithium_secret_hex`), then select_coins for `needed` at that height with
-// `kyber_public_hex` as own address: exactly the coins the balance counts.
+// The wallet as the balance opens it (open_vorl_wallet with `kyber_public_hex` as own address:
+// the refresh's kept scan, or GET "/all_transactions" through the scan file): its errors in its
+// order (the list's unchanged, LedgerError::UnreadableList, "Erreur JSON", when the body is not
+// a JSON array; the height's exchange, height_for_maturity; then LedgerError::BadOwnKyberKey
+// when `kyber_secret_hex`, decoded leniently, is no key, which each command words), then the
+// spent file and the ledger's key images of our coins (mark_ledger_spends with
+// `dilithium_secret_hex`), then select_coins for `needed` at that height: exactly the coins the
+// balance counts.
 // The caller holds coin_selection_mutex() around this and the final append.
 [[nodiscard]] asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::string kyber_secret_hex,
                                                                   std::string kyber_public_hex,
@@ -76,8 +78,9 @@ namespace vorl::ledger {
                                                  std::string_view dilithium_secret_hex,
                                                  std::string_view dilithium_public_hex, KeyImageKind kind);
 
-// Writes `tx`, POSTs it to "/send_tx" and, once the node took it, forgets the scans kept for a
-// refresh (forget_shared_scans) and appends the capsule of every
+// Writes `tx`, POSTs it to "/send_tx", forgets the scans kept for a refresh
+// (forget_shared_scans) whatever the answer (a lost answer may hide a transaction the node took)
+// and, once the node took it, appends the capsule of every
 // coin in `spent` to the spent file (left untouched, not even created, when `spent` is empty). Fails with write_transaction's or the node's error text,
 // and then marks nothing spent. The caller holds coin_selection_mutex() and awaits this at once
 // (`tx` and `spent` are read in place, not copied).

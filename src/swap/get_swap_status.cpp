@@ -16,6 +16,7 @@
 #include "ledger/balance.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/owned_output.h"
 #include "swap/btc_htlc.h"
 #include "swap/claim_vorlcoin_swap.h"
@@ -221,15 +222,18 @@ asio::awaitable<Result<Json>> get_swap_status(SwapStatusRequest request) {
     roles.push_back(buyer ? SwapRole::Buyer : seller ? SwapRole::Seller : SwapRole::Observer);
   }
 
-  // The ledger: one download of its swap transactions, then every lock of each hash.
-  const auto ledger = co_await swap::fetch_swap_entries();
-  if (!ledger) co_return fail(ledger.error());
-  const auto height = co_await ledger::get_current_block_height();
+  // The ledger's contract elements as the refresh read them, then every lock of each hash.
+  const auto opened = co_await ledger::open_vorl_contracts(request.vorl_address, request.kyber_secret_hex);
+  if (!opened) co_return fail(opened.error());
+  const std::vector<ledger::LedgerEntry>& contracts = opened->ledger->contracts;
+  Result<std::uint64_t> height = fail(std::string());
+  if (opened->height) height = *opened->height;
+  else height = co_await ledger::get_current_block_height();
   std::vector<VorlLockView> vorl(request.swaps.size());
   for (std::size_t i = 0; i < request.swaps.size(); ++i) {
     const std::string& hash = request.swaps[i].htlc_hash;
     VorlLockView& v = vorl[i];
-    const auto locks = swap::locks_of_hash(*ledger, hash);
+    const auto locks = swap::locks_of_hash(contracts, hash);
     const swap::LockState* lock = nullptr;
     if (roles[i] == SwapRole::Seller) {
       // A stranger's lock under the same hash neither stands for the seller's nor holds its refund off.

@@ -19,7 +19,8 @@ namespace vorl::swap {
 // Returns "🔙 DEMANDE DE REMBOURSEMENT ENVOYÉE ! (Frais réseau payés : 1000 Flames).".
 // Errors: those of spend_vorl_lock with "Impossible de trouver les fonds verrouillés !" when no
 // lock is found and "Montant trop faible pour payer les frais." for 1000 flames or less.
-// Nothing is written locally. The key is wiped after use.
+// Nothing of the refund is written locally (with a key, the list's reading updates the scan
+// file, vorl_htlc_spend.h). The key is wiped after use.
 [[nodiscard]] asio::awaitable<Result<std::string>> refund_vorlcoin_swap(std::string hash, std::string vorl_address,
                                                                         double amount,
                                                                         std::string own_kyber_secret_hex = {});

@@ -8,6 +8,7 @@
 #include "ledger/key_images.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/owned_output.h"
 #include "ledger/spend.h"
 #include "ledger/stealth.h"
@@ -16,23 +17,6 @@
 #include "swap/swap_error.h"
 
 namespace vorl::swap {
-
-asio::awaitable<Result<std::vector<ledger::LedgerEntry>>> fetch_swap_entries() {
-  std::vector<ledger::LedgerEntry> entries;
-  auto read =
-      co_await ledger::read_ledger_list([&entries](std::string_view element, const ledger::TransactionSpends& spends) {
-        const auto& type = spends.tx_type;
-        if (std::holds_alternative<ledger::tx_type::HTLCLock>(type) ||
-            std::holds_alternative<ledger::tx_type::HTLCClaim>(type) ||
-            std::holds_alternative<ledger::tx_type::HTLCRefund>(type)) {
-      // Only these few are read in full, inputs included.
-          ledger::LedgerEntry entry = ledger::read_ledger_element(element, ledger::LedgerDetail::Full);
-          if (entry.transaction) entries.push_back(std::move(entry));
-        }
-      });
-  if (!read) co_return fail(std::move(read.error()));
-  co_return entries;
-}
 
 std::vector<LockState> locks_of_hash(const std::vector<ledger::LedgerEntry>& entries, std::string_view hash) {
   std::vector<LockState> locks;
@@ -84,9 +68,9 @@ const LockState* own_lock(const std::vector<LockState>& locks, const mlkem768::E
 
 asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend) {
   crypto::WipeOnExit wipe_key(spend.own_kyber_secret_hex);
-  const auto entries = co_await fetch_swap_entries();
-  if (!entries) co_return fail(entries.error());
-  const auto locks = locks_of_hash(*entries, spend.hash);
+  const auto opened = co_await ledger::open_vorl_contracts(spend.vorl_address, spend.own_kyber_secret_hex);
+  if (!opened) co_return fail(opened.error());
+  const auto locks = locks_of_hash(opened->ledger->contracts, spend.hash);
   const LockState* chosen = nullptr;
   if (!spend.own_kyber_secret_hex.empty()) {
     auto key = ledger::expand_kyber_secret(spend.own_kyber_secret_hex);

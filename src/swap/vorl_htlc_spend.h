@@ -26,12 +26,6 @@ namespace vorl::swap {
 // every lock of a hash together with what already spent it, and the seller's own lock is the
 // one whose output its Kyber key opens.
 
-// GET "/all_transactions" read as it arrives (read_ledger_list: the exchange's error unchanged,
-// LedgerError::UnreadableList when the body is not a JSON array, LedgerError::EntryTooLarge), keeping, with
-// their inputs, only the entries whose transaction is an `HTLCLock`, `HTLCClaim` or
-// `HTLCRefund`, in the node's order.
-[[nodiscard]] asio::awaitable<Result<std::vector<ledger::LedgerEntry>>> fetch_swap_entries();
-
 // One lock of a hash and what spent its output 0. A claim or refund spends it when its input
 // carries the lock output's commitment (what the node names the coin by) or the key image a
 // claim (with that claim's own secret text) or a refund of this lock carries.
@@ -69,15 +63,18 @@ struct HtlcSpend {
   std::string own_kyber_secret_hex;
 };
 
-// GET "/all_transactions" read as ledger entries (fetch_swap_entries), the lock (own_lock when
+// The list's contract elements as the refresh read them (ledger::open_vorl_contracts with
+// `vorl_address` and `own_kyber_secret_hex`: a kept scan at the node's height, else
+// GET "/all_transactions", through the scan file when the key is given), the lock (own_lock when
 // `own_kyber_secret_hex` is given, LedgerError::BadOwnKyberKey when it does
 // not expand; first_unspent_lock otherwise; SwapError::NoLock when none), the key image, the address check, the amount (× 1e9 truncated and
 // saturated; 1000 flames or less refused), then one `Transaction`: `tx_type` as given; one
 // input with an empty ring, key image as above, `c0` empty, no responses or keys, the lock
 // output's commitment copied, `source_height` 0; one output sealed to `vorl_address` for
 // amount − 1000 flames with its own commitment commit(value, fresh r) (not balanced against the
-// lock); `fee` 1000; `dilithium_signature` = `hash`. POSTs it to "/send_tx". Nothing is written
-// locally: the lock output never counts in a balance.
+// lock); `fee` 1000; `dilithium_signature` = `hash`. POSTs it to "/send_tx". Nothing of the spend is
+// written locally (the lock output never counts in a balance); with a key, the reading updates
+// the wallet folder's scan file as any reading of the list does.
 // Errors, in this order: tor_fetch's unchanged, LedgerError::UnreadableList (the list is not a
 // JSON array), SwapError::NoLock, PqError::BadAddress / PqError::CorruptKyberKey
 // (`vorl_address` not hex / not a 1184-byte key), SwapError::LockTooSmall (each command words

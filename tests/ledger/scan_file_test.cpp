@@ -53,6 +53,11 @@ class ScanFile : public ::testing::Test {
     r->ledger = std::move(*ledger);
     return *r;
   }
+  // `r` sealed, then opened again, for node "n".
+  std::optional<ledger::ScanResume> reopened(const ledger::ScanResume& r) const {
+    return ledger::open_scan_file(ledger::seal_scan_file(r, "n", keys_.vorl_address, secret_), "n", keys_.vorl_address,
+                                  secret_);
+  }
   std::vector<Json> small() { return {coin_entry(1, 10), coin_entry(2, 20, false), coin_entry(3, 30)}; }
 
   std::vector<std::uint8_t> secret_;
@@ -135,12 +140,48 @@ TEST_F(ScanFile, ContentThatDoesNotCheckIsRefused) {
   for (std::size_t i = 0; i < bends.size(); ++i) {
     ledger::ScanResume r = good;
     bends[i](r);
-    EXPECT_FALSE(ledger::open_scan_file(ledger::seal_scan_file(r, "n", keys_.vorl_address, secret_), "n",
-                                        keys_.vorl_address, secret_))
-        << i;
+    EXPECT_FALSE(reopened(r)) << i;
   }
-  EXPECT_TRUE(ledger::open_scan_file(ledger::seal_scan_file(good, "n", keys_.vorl_address, secret_), "n",
-                                     keys_.vorl_address, secret_));
+  EXPECT_TRUE(reopened(good));
+}
+
+// The list's swap contracts are kept with their heights, in the list's order, and only those.
+TEST_F(ScanFile, ContractsAreKeptAndChecked) {
+  ledger::TransactionInput in;
+  in.pq_ring_inputs = {"ab"};
+  in.pq_ring_signature.key_image = "k1";
+  in.commitment.t_vector = {7, 8};
+  in.source_height = 2;
+  ledger::Transaction claim = test::tx_of({test::plain_output("pq_vorl_x", "00")}, ledger::tx_type::HTLCClaim{"s"});
+  claim.inputs.push_back(in);
+  const ledger::ScanResume good = resume_of(
+      {coin_entry(1, 10),
+       test::entry_json(2, 5, test::tx_of({test::plain_output("pq_lock", "00")}, ledger::tx_type::HTLCLock{"h", 9})),
+       coin_entry(3, 30), test::entry_json(3, 6, claim)});
+  ASSERT_EQ(good.ledger.contracts.size(), 2u);
+  const auto opened = reopened(good);
+  ASSERT_TRUE(opened.has_value());
+  ASSERT_EQ(opened->ledger.contracts.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(opened->ledger.contracts[i].height, good.ledger.contracts[i].height);
+    EXPECT_EQ(opened->ledger.contracts[i].timestamp, good.ledger.contracts[i].timestamp);
+    EXPECT_EQ(opened->ledger.contracts[i].transaction, good.ledger.contracts[i].transaction);
+  }
+  // The claim's input as the swap readers read it: its ring left out.
+  ASSERT_EQ(opened->ledger.contracts[1].transaction->inputs.size(), 1u);
+  in.pq_ring_inputs.clear();
+  EXPECT_EQ(opened->ledger.contracts[1].transaction->inputs[0], in);
+
+  const std::vector<std::function<void(ledger::ScanResume&)>> bends = {
+      [](ledger::ScanResume& r) { r.ledger.contracts[1].height = 4; },  // above the last height read
+      [](ledger::ScanResume& r) { std::swap(r.ledger.contracts[0], r.ledger.contracts[1]); },
+      [](ledger::ScanResume& r) { r.ledger.contracts[0].transaction->tx_type = ledger::tx_type::Standard{}; },
+  };
+  for (std::size_t i = 0; i < bends.size(); ++i) {
+    ledger::ScanResume r = good;
+    bends[i](r);
+    EXPECT_FALSE(reopened(r)) << i;
+  }
 }
 
 // A file of the format before (its runs not kept) is never read: the list is read again.

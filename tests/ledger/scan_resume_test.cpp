@@ -6,6 +6,7 @@
 
 #include "ledger/key_images.h"
 #include "ledger/ledger_scan.h"
+#include "ledger/scan_file.h"
 #include "sealing.h"
 
 namespace {
@@ -42,6 +43,34 @@ void expect_same(const ledger::ScannedLedger& a, const ledger::ScannedLedger& b)
     EXPECT_EQ(a.htlc_inputs[i].key_image, b.htlc_inputs[i].key_image);
   }
   EXPECT_EQ(spent_on_ledger(a), spent_on_ledger(b));
+  // What the swap readers read instead of the list.
+  ASSERT_EQ(a.contracts.size(), b.contracts.size());
+  for (std::size_t i = 0; i < a.contracts.size(); ++i) {
+    EXPECT_EQ(a.contracts[i].height, b.contracts[i].height);
+    EXPECT_EQ(a.contracts[i].timestamp, b.contracts[i].timestamp);
+    EXPECT_EQ(a.contracts[i].transaction, b.contracts[i].transaction);
+  }
+}
+
+// The contract elements of a whole list as a reader of every element in full finds them, less
+// what the swap readers never read.
+std::vector<ledger::LedgerEntry> contracts_of(const std::string& body) {
+  std::vector<ledger::LedgerEntry> out;
+  auto all = ledger::parse_ledger(body, ledger::LedgerDetail::Full);
+  EXPECT_TRUE(all.has_value());
+  if (!all) return out;
+  for (ledger::LedgerEntry& e : *all) {
+    if (!e.transaction || !ledger::is_contract_type(e.transaction->tx_type)) continue;
+    for (ledger::TransactionInput& in : e.transaction->inputs) {
+      in.pq_ring_inputs.clear();
+      in.pq_ring_signature.c0.clear();
+      in.pq_ring_signature.z_responses.clear();
+      in.pq_ring_signature.p_keys.clear();
+    }
+    e.transaction->dilithium_signature.clear();
+    out.push_back(std::move(e));
+  }
+  return out;
 }
 
 struct Streamed {
@@ -74,6 +103,7 @@ class ScanResumeTest : public ::testing::Test {
     key_.emplace(*mlkem768::ExpandedSecretKey::from_secret_key(std::span(kp.secret_key.data(), kp.secret_key.size())));
     address_ = crypto::hex_encode(kp.public_key);
     public_key_ = kp.public_key;
+    secret_key_.assign(kp.secret_key.begin(), kp.secret_key.end());
     other_ = mlkem768::keygen().public_key;
     copied_ = test::sealed_output(public_key_, test::amount_plaintext(77));
   }
@@ -90,17 +120,28 @@ class ScanResumeTest : public ::testing::Test {
       else if (kind == 2) outs.push_back(test::plain_output("COINBASE_" + address_, "5"));
       else outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
     }
-    ledger::Transaction tx = test::tx_of(
-        outs, rng() % 5 == 0 ? ledger::TransactionType(ledger::tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)})
-                             : ledger::TransactionType(ledger::tx_type::Standard{}));
+    // Swap contracts too: locks of a few hashes, their claims and refunds.
+    ledger::TransactionType type = ledger::tx_type::Standard{};
+    switch (rng() % 10) {
+      case 0: type = ledger::tx_type::HTLCClaim{"s" + std::to_string(rng() % 9)}; break;
+      case 1: type = ledger::tx_type::HTLCLock{"h" + std::to_string(rng() % 3), rng() % 200}; break;
+      case 2: type = ledger::tx_type::HTLCRefund{"h" + std::to_string(rng() % 3)}; break;
+      default: break;
+    }
+    if (std::holds_alternative<ledger::tx_type::HTLCLock>(type) && outs.empty())
+      outs.push_back(test::sealed_output(other_, test::amount_plaintext(9)));
+    ledger::Transaction tx = test::tx_of(outs, type);
     if (rng() % 3 == 0) {
       ledger::TransactionInput in;
       in.pq_ring_inputs = {"00"};
+      in.pq_ring_signature.c0 = "c0";
+      in.pq_ring_signature.z_responses = {{1, 2}};
+      in.source_height = rng() % 50;
       // Sometimes the key image by which our republished coin is spent as a ticket: anywhere in
       // the list, before the coin as well as after it.
       in.pq_ring_signature.key_image =
           rng() % 4 == 0 ? ledger::ticket_key_image(copied_.kyber_capsule) : "ki" + std::to_string(rng() % 1000);
-      in.commitment.t_vector = {1};
+      in.commitment.t_vector = {static_cast<std::uint32_t>(rng() % 4)};
       tx.inputs.push_back(in);
     }
     Json e = test::entry_json(height, static_cast<std::int64_t>(height) * 60, tx);
@@ -125,7 +166,15 @@ class ScanResumeTest : public ::testing::Test {
 
   std::optional<mlkem768::ExpandedSecretKey> key_;
   std::string address_;
-  std::vector<std::uint8_t> public_key_, other_;
+  // Where a scan stopped, as the wallet keeps it between refreshes: through its sealed file.
+  ledger::ScanResume through_file(const ledger::ScanResume& r) const {
+    const auto file = ledger::seal_scan_file(r, "node", address_, secret_key_);
+    auto opened = ledger::open_scan_file(file, "node", address_, secret_key_);
+    EXPECT_TRUE(opened.has_value());
+    return opened ? std::move(*opened) : r;
+  }
+
+  std::vector<std::uint8_t> public_key_, other_, secret_key_;
   ledger::TransactionOutput copied_;
 };
 
@@ -136,6 +185,7 @@ class ScanResumeTest : public ::testing::Test {
 TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
   std::mt19937 rng(11);
   int resumed = 0, refused = 0;
+  std::size_t contracts = 0;
   for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
     const std::uint64_t cut = rng() % 8;
@@ -146,6 +196,7 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
       EXPECT_TRUE(before.empty());
       continue;
     }
+    first.resume = through_file(*first.resume);
     // The chain now: the same, or some of its last blocks replaced, then grown by 0 to 3 blocks.
     std::vector<Json> now = before;
     bool changed = false;
@@ -164,6 +215,14 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
     const std::string whole_text = text(now);
     const auto whole = stream(whole_text, *key_, address_, nullptr, rng);
     ASSERT_TRUE(whole.ledger.has_value());
+    {
+      ledger::ScannedLedger full;
+      full.contracts = contracts_of(whole_text);
+      contracts += full.contracts.size();
+      ledger::ScannedLedger scanned;
+      scanned.contracts = whole.ledger->contracts;
+      expect_same(scanned, full);
+    }
     const bool from_window = rng() % 2;
     auto going_on =
         stream(from_window ? text(now, first.resume->window_from) : whole_text, *key_, address_, &*first.resume, rng);
@@ -172,7 +231,8 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
       EXPECT_FALSE(changed);
       expect_same(*going_on.ledger, *whole.ledger);
       ASSERT_TRUE(going_on.resume.has_value());
-      // And once more from there: the chain unchanged.
+      // And once more from there (through the file): the chain unchanged.
+      going_on.resume = through_file(*going_on.resume);
       const auto again = stream(text(now, going_on.resume->window_from), *key_, address_, &*going_on.resume, rng);
       ASSERT_TRUE(again.ledger.has_value());
       expect_same(*again.ledger, *whole.ledger);
@@ -184,6 +244,7 @@ TEST_F(ScanResumeTest, GoingOnFromACutAnswersAsTheWholeScan) {
   }
   EXPECT_GT(resumed, 40);
   EXPECT_GT(refused, 5);
+  EXPECT_GT(contracts, 200u);
 }
 
 }  // namespace

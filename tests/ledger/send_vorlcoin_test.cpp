@@ -8,6 +8,7 @@
 #include "crypto/blake3.h"
 #include "ledger/balance.h"
 #include "ledger/lattice_ring.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/spend.h"
 #include "support/error_text.h"
 #include "transfer_fixture.h"
@@ -19,6 +20,10 @@ using fake::HttpReply;
 
 class SendVorlcoin : public ::testing::Test {
  protected:
+  // Each call stands for another refresh: the tests change the list between them at the same
+  // height, which a scan kept for a refresh would not see.
+  void SetUp() override { ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0)); }
+  void TearDown() override { ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime); }
   ledger::SendRequest request(double amount) const {
     ledger::SendRequest r;
     r.recipient_kyber_hex = recipient.kyber_public;

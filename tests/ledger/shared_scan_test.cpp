@@ -34,6 +34,25 @@ class SharedScan : public ::testing::Test {
     return n;
   }
   Result<double> balance() { return test::run_task(ledger::get_vorl_balance(keys)); }
+  // The wallet pays 0.5 VORL to the recipient.
+  Result<std::string> send_half() {
+    ledger::SendRequest r;
+    r.recipient_kyber_hex = recipient.kyber_public;
+    r.amount = 0.5;
+    r.sender_dilithium_secret_hex = wallet.dilithium_secret;
+    r.sender_dilithium_public_hex = wallet.dilithium_public;
+    r.sender_kyber_secret_hex = wallet.kyber_secret;
+    r.sender_kyber_public_hex = wallet.kyber_public;
+    return test::run_task(ledger::send_vorlcoin(std::move(r)));
+  }
+  // The node lists the one transaction it was sent, at once (at the same height).
+  void list_the_transfer() {
+    const auto sent = test::submitted(env.node);
+    ASSERT_EQ(sent.size(), 1u);
+    ledger.add_transaction(sent[0], 10);
+    ledger.serve(env.node);
+    list_requests();
+  }
   std::size_t history_size() {
     const auto h = test::run_task(ledger::get_history(keys));
     EXPECT_TRUE(h.has_value()) << h.error();
@@ -72,22 +91,46 @@ TEST_F(SharedScan, AnOwnTransferIsReadAgainAtTheSameHeight) {
   ledger.serve(env.node);
   at_height(10);
   EXPECT_EQ(balance(), Result<double>(3.0));
-  ledger::SendRequest r;
-  r.recipient_kyber_hex = recipient.kyber_public;
-  r.amount = 0.5;
-  r.sender_dilithium_secret_hex = wallet.dilithium_secret;
-  r.sender_dilithium_public_hex = wallet.dilithium_public;
-  r.sender_kyber_secret_hex = wallet.kyber_secret;
-  r.sender_kyber_public_hex = wallet.kyber_public;
-  ASSERT_TRUE(test::run_task(ledger::send_vorlcoin(std::move(r))).has_value());
-  const auto sent = test::submitted(env.node);
-  ASSERT_EQ(sent.size(), 1u);
-  ledger.add_transaction(sent[0], 10);
-  ledger.serve(env.node);
-  list_requests();
+  ASSERT_TRUE(send_half().has_value());
+  ASSERT_NO_FATAL_FAILURE(list_the_transfer());
   // The spent coin is gone and the change is there.
   EXPECT_EQ(balance(), Result<double>(3.0 - 0.5 - 0.000001));
   EXPECT_EQ(history_size(), 3u);
+  EXPECT_EQ(list_requests(), 1u);
+}
+
+// A transfer right after the refresh selects its coins from what the refresh read; having
+// changed the list, it leaves nothing kept, and the next reading asks only what is new.
+TEST_F(SharedScan, ATransferUsesTheRefreshsReading) {
+  ledger.add_coin(wallet, 2'000'000'000, 5);
+  ledger.add_coin(wallet, 1'000'000'000, 6);
+  ledger.serve(env.node);
+  at_height(10);
+  EXPECT_EQ(balance(), Result<double>(3.0));
+  EXPECT_EQ(list_requests(), 1u);
+  ASSERT_TRUE(send_half().has_value());
+  const auto first = test::submitted(env.node);
+  EXPECT_EQ(list_requests(), 0u);
+  ASSERT_TRUE(send_half().has_value());
+  const auto second = test::submitted(env.node);
+  EXPECT_EQ(list_requests(), 1u);
+  // Each spent another coin.
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(first[0].inputs.at(0).commitment, second[0].inputs.at(0).commitment);
+}
+
+// A transfer whose answer was lost may still have been taken: nothing read before it is reused.
+TEST_F(SharedScan, ATransferWithALostAnswerLeavesNothingKept) {
+  ledger.add_coin(wallet, 2'000'000'000, 5);
+  ledger.serve(env.node);
+  at_height(10);
+  EXPECT_EQ(balance(), Result<double>(2.0));
+  env.node.set("POST", "/send_tx", HttpReply::raw(""));
+  ASSERT_FALSE(send_half().has_value());
+  ASSERT_NO_FATAL_FAILURE(list_the_transfer());
+  // The spent coin is gone (its key image is on the ledger) and the change is there.
+  EXPECT_EQ(balance(), Result<double>(2.0 - 0.5 - 0.000001));
   EXPECT_EQ(list_requests(), 1u);
 }
 

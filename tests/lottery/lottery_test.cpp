@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ledger/lattice_ring.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/spend.h"
 #include "ledger/transfer_fixture.h"
 #include "support/error_text.h"
@@ -15,6 +16,10 @@ using fake::HttpReply;
 
 class Lottery : public ::testing::Test {
  protected:
+  // Each call stands for another refresh: the tests change the list between them at the same
+  // height, which a scan kept for a refresh would not see.
+  void SetUp() override { ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0)); }
+  void TearDown() override { ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime); }
   lottery::TicketRequest request() const {
     return {player.dilithium_secret, player.dilithium_public, player.kyber_secret, player.kyber_public};
   }

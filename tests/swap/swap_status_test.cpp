@@ -5,12 +5,17 @@
 #include "btc/btc_fixture.h"
 #include "crypto/blake3.h"
 #include "fakes/fake_node.h"
+#include "ledger/balance.h"
+#include "ledger/history.h"
+#include "ledger/open_vorl_wallet.h"
 #include "ledger/sealing.h"
 #include "support/error_text.h"
+#include "support/temp_home.h"
 #include "swap/btc_htlc.h"
 #include "swap/claim_btc_swap.h"
 #include "swap/get_swap_status.h"
 #include "swap/refund_btc_swap.h"
+#include "vault/wallet_dir.h"
 
 namespace vorl::swap {
 namespace {
@@ -29,8 +34,14 @@ class SwapStatusTest : public btc::BtcTest {
     test::EsploraOverTor::socks().map(kNodeHost, 8100, node.port());
     config::set_node_host(kNodeHost);
     node.set("GET", "/info", fake::HttpReply::ok(R"({"blocks":100})"));
+    // Each call stands for another refresh: the ledger changes between them at the same height.
+    ledger::testing::set_shared_scan_lifetime(std::chrono::milliseconds(0));
   }
-  ~SwapStatusTest() override { test::EsploraOverTor::socks().clear(kNodeHost, 8100); }
+  ~SwapStatusTest() override {
+    ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime);
+    ledger::forget_shared_scans();
+    test::EsploraOverTor::socks().clear(kNodeHost, 8100);
+  }
 
   // A swap whose buyer is the fixture's wallet; its secret made from `n`.
   SwapContract swap_of(std::uint8_t n) const {
@@ -73,6 +84,7 @@ class SwapStatusTest : public btc::BtcTest {
   }
   void serve_ledger(const Json& list) { node.set("GET", "/all_transactions", fake::HttpReply::ok(list.dump())); }
 
+  test::TempHome home;
   std::string seller_seed = btc::seed_hex(44);
   fake::FakeNode node;
 };
@@ -303,6 +315,75 @@ TEST_F(SwapStatusTest, TheBuyerIsDoneOnlyWhenAClaimPaidItsOwnKey) {
   ASSERT_TRUE(own) << own.error();
   EXPECT_EQ((*own)[0]["vorl"]["claimed"], true);
   EXPECT_EQ((*own)[0]["next_action"], "done");
+}
+
+// One refresh reads the list once: balance, history, then the swap status share what was read.
+// The next block's refresh asks only what is new, and the status answers as a whole reading.
+TEST_F(SwapStatusTest, ARefreshReadsTheListOnceForTheSwapStatusToo) {
+  ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime);
+  const auto buyer_kyber = mlkem768::keygen();
+  vault::WalletKeys keys;
+  keys.vorl_address = crypto::hex_encode(buyer_kyber.public_key);
+  keys.kyber_secret_hex = crypto::hex_encode(buyer_kyber.secret_key);
+  const auto s = swap_of(24);
+  fund(address_of(s), 100000);
+  auto lock = test::plain_output("pq_vorl_lock", "00");
+  lock.lattice_commitment.t_vector = {5, 5, 5, 5};
+  std::vector<Json> chain{
+      test::entry_json(5, 1, test::tx_of({test::sealed_output(buyer_kyber.public_key, test::amount_plaintext(7))})),
+      test::entry_json(10, 1, test::tx_of({lock}, ledger::tx_type::HTLCLock{s.htlc_hash, 144}))};
+  const auto list_from = [&chain](std::uint64_t from) {
+    Json out = Json::array();
+    for (const Json& e : chain)
+      if (e["height"].get<std::uint64_t>() >= from) out.push_back(e);
+    return out.dump();
+  };
+  node.set_handler("GET", "/all_transactions",
+                   [&](const fake::ReceivedRequest&) { return fake::HttpReply::ok(list_from(0)); });
+  node.set_handler("GET", "/all_transactions?*", [&](const fake::ReceivedRequest& r) {
+    return fake::HttpReply::ok(list_from(std::stoull(r.path.substr(r.path.find('=') + 1))));
+  });
+  const auto list_paths = [this] {
+    std::vector<std::string> out;
+    for (const auto& r : node.requests())
+      if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
+    node.clear_requests();
+    return out;
+  };
+  // The balance reads the list (its requests are kept in `paths`); the other two, nothing.
+  std::vector<std::string> paths;
+  const auto refresh = [&] {
+    EXPECT_EQ(test::run_task(ledger::get_vorl_balance(keys)), Result<double>(7 / 1e9));
+    paths = list_paths();
+    EXPECT_TRUE(test::run_task(ledger::get_history(keys)).has_value());
+    auto r = status({s}, s.buyer_btc_pubkey, keys.vorl_address, keys.kyber_secret_hex);
+    EXPECT_TRUE(r) << r.error();
+    EXPECT_EQ(list_paths(), std::vector<std::string>{});
+    return r ? (*r)[0] : Json();
+  };
+  const Json locked = refresh();
+  EXPECT_EQ(paths, std::vector<std::string>{"/all_transactions"});
+  EXPECT_EQ(locked["vorl"]["lock_height"], 10u);
+  EXPECT_EQ(locked["next_action"], "claim_vorl");
+
+  // The next block: the buyer's claim.
+  ledger::Transaction claim =
+      claim_of(lock, s.htlc_secret, test::sealed_output(buyer_kyber.public_key, test::amount_plaintext(0)));
+  chain.push_back(test::entry_json(101, 1, claim));
+  node.set("GET", "/info", fake::HttpReply::ok(R"({"blocks":101})"));
+  const Json claimed = refresh();
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& p : paths) EXPECT_TRUE(p.starts_with("/all_transactions?from_height=")) << p;
+  EXPECT_EQ(claimed["vorl"]["claimed"], true);
+  EXPECT_EQ(claimed["next_action"], "done");
+
+  // What a wallet that never read the list answers.
+  ledger::forget_shared_scans();
+  std::filesystem::remove(home.wallet_dir() / vault::kScanFileName);
+  auto whole = status({s}, s.buyer_btc_pubkey, keys.vorl_address, keys.kyber_secret_hex);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(list_paths(), std::vector<std::string>{"/all_transactions"});
+  EXPECT_EQ((*whole)[0], claimed);
 }
 
 TEST_F(SwapStatusTest, FailuresSayWhatIsUnknown) {

@@ -300,3 +300,36 @@ TEST_F(VorlHtlcDecoy, AClaimSkipsALockAlreadySpent) {
   ASSERT_EQ(r, Result<std::string>(kClaimed));
   EXPECT_EQ(spent_commitment(), own.lattice_commitment);
 }
+
+namespace {
+
+// Right after a refresh (the wallet's balance) a claim or a refund reads the locks from what the
+// refresh read, with no download of the list.
+TEST_F(VorlHtlcDecoy, AClaimOrARefundAfterTheRefreshDownloadsNothing) {
+  const auto list_requests = [this] {
+    std::size_t n = 0;
+    for (const auto& r : env.node.requests())
+      if (r.path.starts_with("/all_transactions")) ++n;
+    env.node.clear_requests();
+    return n;
+  };
+  vault::WalletKeys keys;
+  keys.vorl_address = buyer.kyber_public;
+  keys.kyber_secret_hex = buyer.kyber_secret;
+  ASSERT_TRUE(test::run_task(ledger::get_vorl_balance(keys)).has_value());
+  EXPECT_EQ(list_requests(), 1u);
+  ASSERT_EQ(test::run_task(swap::claim_vorlcoin_swap(secret, hash, buyer.kyber_public, 2.000001)), kClaimed);
+  EXPECT_EQ(spent_commitment(), decoy.lattice_commitment);  // the first lock not yet spent
+  EXPECT_EQ(list_requests(), 0u);
+
+  keys.vorl_address = seller.kyber_public;
+  keys.kyber_secret_hex = seller.kyber_secret;
+  ASSERT_TRUE(test::run_task(ledger::get_vorl_balance(keys)).has_value());
+  EXPECT_EQ(list_requests(), 1u);
+  auto r = test::run_task(swap::refund_vorlcoin_swap(hash, seller.kyber_public, 2.000001, seller.kyber_secret));
+  ASSERT_EQ(r, Result<std::string>(kRefunded));
+  EXPECT_EQ(spent_commitment(), own.lattice_commitment);
+  EXPECT_EQ(list_requests(), 0u);
+}
+
+}  // namespace
