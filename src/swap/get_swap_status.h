@@ -71,7 +71,8 @@ struct SwapStatusRequest {
 // `vorl_address` and `kyber_secret_hex`: a scan kept at the node's height, else
 // GET "/all_transactions" through the scan file when the key is given, downloading only what is
 // new; its error text unchanged, "Erreur JSON" when unreadable) and the node's height (GET
-// "/info", asked once; unknown when it fails), then on the
+// "/info": the one open_vorl_contracts got, else asked after the list; unknown when it fails),
+// then on the
 // blocking pool asks the primary Esplora base, else the fallback for what the primary did not
 // answer, for the tip height once and for each contract address's transactions once
 // (GET /address/A/txs, four at a time). Answers one object per swap, in the request's order:
