@@ -1,22 +1,10 @@
-// The command refund_btc_swap: its arguments and its handler.
-#include "app/cmd/command_kit.h"
+// The command refund_btc_swap: its arguments and its handler, those of every contract spend.
+#include "app/cmd/shared_commands.h"
 
 #include "swap/refund_btc_swap.h"
 
 namespace vorl::app::cmd {
 
-Command refund_btc_swap() {
-  return task_cmd("refund_btc_swap",
-                  {{"masterSeedHex", String},
-                   {"htlcAddress", String},
-                   {"secretHex", String},
-                   {"buyerPubkeyHex", String},
-                   {"sellerPubkeyHex", String}},
-                  [](const Args& a) -> asio::awaitable<Result<Json>> {
-                    swap::RefundRequest r{a.str("masterSeedHex"), a.str("htlcAddress"), a.str("secretHex"),
-                                          a.str("buyerPubkeyHex"), a.str("sellerPubkeyHex")};
-                    co_return answer(co_await swap::refund_btc_swap(std::move(r)));
-                  });
-}
+Command refund_btc_swap() { return contract_spend_cmd<swap::refund_btc_swap>("refund_btc_swap"); }
 
 }  // namespace vorl::app::cmd

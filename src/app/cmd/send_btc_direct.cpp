@@ -1,16 +1,10 @@
-// The command send_btc_direct: its arguments and its handler.
-#include "app/cmd/command_kit.h"
+// The command send_btc_direct: its arguments and its handler, those of every Bitcoin payment.
+#include "app/cmd/shared_commands.h"
 
 #include "btc/send_btc.h"
 
 namespace vorl::app::cmd {
 
-Command send_btc_direct() {
-  return task_cmd("send_btc_direct", {{"masterSeedHex", String}, {"recipientAddress", String}, {"amountBtc", Number}},
-                  [](const Args& a) -> asio::awaitable<Result<Json>> {
-                    co_return answer(co_await btc::send_btc_direct(a.str("masterSeedHex"), a.str("recipientAddress"),
-                                                                   a.num("amountBtc")));
-                  });
-}
+Command send_btc_direct() { return btc_payment_cmd<btc::send_btc_direct, "recipientAddress">("send_btc_direct"); }
 
 }  // namespace vorl::app::cmd

@@ -1,16 +1,10 @@
-// The command send_btc_to_htlc: its arguments and its handler.
-#include "app/cmd/command_kit.h"
+// The command send_btc_to_htlc: its arguments and its handler, those of every Bitcoin payment.
+#include "app/cmd/shared_commands.h"
 
 #include "swap/send_btc_to_htlc.h"
 
 namespace vorl::app::cmd {
 
-Command send_btc_to_htlc() {
-  return task_cmd("send_btc_to_htlc", {{"masterSeedHex", String}, {"htlcAddress", String}, {"amountBtc", Number}},
-                  [](const Args& a) -> asio::awaitable<Result<Json>> {
-                    co_return answer(co_await swap::send_btc_to_htlc(a.str("masterSeedHex"), a.str("htlcAddress"),
-                                                                     a.num("amountBtc")));
-                  });
-}
+Command send_btc_to_htlc() { return btc_payment_cmd<swap::send_btc_to_htlc, "htlcAddress">("send_btc_to_htlc"); }
 
 }  // namespace vorl::app::cmd
