@@ -50,6 +50,14 @@ HttpReply HttpReply::ok(std::shared_ptr<const std::string> body) {
   return r;
 }
 
+HttpReply HttpReply::ok_tail(std::string before, std::shared_ptr<const std::string> text, std::size_t from) {
+  HttpReply r;
+  ReplyPart tail(std::move(text), from);
+  r.parts.push_back(json_head(200, "OK", before.size() + tail.bytes().size()) + before);
+  r.parts.push_back(std::move(tail));
+  return r;
+}
+
 HttpReply HttpReply::status(int code, std::string reason, std::string body) {
   HttpReply r;
   r.parts.push_back(json_head(code, reason, body.size()) + body);

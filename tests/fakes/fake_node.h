@@ -6,11 +6,13 @@
 // Thread-safety: every public member may be called from any thread while the node runs.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorl::fake {
@@ -22,10 +24,14 @@ class ReplyPart {
   ReplyPart(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
   ReplyPart(const char* bytes) : ReplyPart(std::string(bytes)) {}
   ReplyPart(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
-  [[nodiscard]] const std::string& bytes() const { return *bytes_; }
+  // Only the shared bytes from `from` on (at most their size).
+  ReplyPart(std::shared_ptr<const std::string> bytes, std::size_t from)
+      : bytes_(std::move(bytes)), from_(std::min(from, bytes_->size())) {}
+  [[nodiscard]] std::string_view bytes() const { return std::string_view(*bytes_).substr(from_); }
 
  private:
   std::shared_ptr<const std::string> bytes_;
+  std::size_t from_ = 0;
 };
 
 // What the node writes back on one connection.
@@ -40,6 +46,8 @@ struct HttpReply {
   [[nodiscard]] static HttpReply ok(std::string body);
   // The same with a body that is shared, not copied.
   [[nodiscard]] static HttpReply ok(std::shared_ptr<const std::string> body);
+  // "200 OK" whose body is `before` then the shared `text` from byte `from` on, not copied.
+  [[nodiscard]] static HttpReply ok_tail(std::string before, std::shared_ptr<const std::string> text, std::size_t from);
   // "HTTP/1.1 <code> <reason>" with Content-Length and `body`; closes.
   [[nodiscard]] static HttpReply status(int code, std::string reason, std::string body = "");
   // "HTTP/1.1 200 OK" and `marker` (default "Transfer-Encoding: chunked") as a header, then

@@ -56,6 +56,9 @@ Result<std::unique_ptr<Chain>> Chain::open(const std::filesystem::path& folder) 
         return chain->replay(line);
       }))
     return fail("Chaîne illisible : " + file.string() + ", ligne " + std::to_string(bad));
+  // The list's text made at once, as a node serving for a while has it: the first request after
+  // a start (a wallet's query from an old height, answered from it) does not wait for it.
+  (void)chain->all_transactions();
   return chain;
 }
 
@@ -196,6 +199,20 @@ std::string Chain::transactions_from(std::uint64_t from_height) const {
   }
   out += ']';
   return out;
+}
+
+std::optional<std::pair<std::shared_ptr<const std::string>, std::size_t>> Chain::transactions_tail(
+    std::uint64_t from_height) const {
+  std::shared_ptr<const std::string> text = all_transactions();
+  MutexLock l(mu_);
+  if (text != ledger_text_) return std::nullopt;  // the chain changed in between
+  std::size_t at = 1, i = 0;
+  for (; i < entries_.size() && entry_heights_[i] < from_height; ++i) at += entries_[i].size() + 1;
+  for (std::size_t j = i; j + 1 < entries_.size(); ++j)
+    if (entry_heights_[j + 1] < entry_heights_[j]) return std::nullopt;
+  // From the first entry asked for, or the closing bracket when there is none.
+  if (i == entries_.size()) at = text->size() - 1;
+  return std::make_pair(std::move(text), at);
 }
 
 std::uint64_t Chain::height() const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/mutex.h"
@@ -53,6 +54,11 @@ class Chain {
   // GET "/all_transactions?from_height=H": the entries of that list whose "height" is at least
   // `from_height`, in the same order.
   [[nodiscard]] std::string transactions_from(std::uint64_t from_height) const;
+  // The same answer without its copy, when those entries are the list's last ones (heights
+  // never go down): all_transactions() and where in it they begin (the answer is "[" then the
+  // text from there). nullopt otherwise.
+  [[nodiscard]] std::optional<std::pair<std::shared_ptr<const std::string>, std::size_t>> transactions_tail(
+      std::uint64_t from_height) const;
   [[nodiscard]] std::uint64_t height() const;
   [[nodiscard]] std::uint64_t supply() const;
   [[nodiscard]] std::uint64_t jackpot() const;

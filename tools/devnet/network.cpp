@@ -140,8 +140,13 @@ void Network::Impl::route() {
     if (!ignore_from_height && path.starts_with(kQuery)) {
       const std::string_view digits = path.substr(kQuery.size());
       const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), from);
-      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) {
+        // Served from the whole list's text, not copied: a query from an old height asks for
+        // most of a long chain.
+        if (!wants_chunked(r))
+          if (auto tail = chain->transactions_tail(from)) return HttpReply::ok_tail("[", tail->first, tail->second);
         return answer(r, chain->transactions_from(from));
+      }
     }
     return answer(r, chain->all_transactions());
   });
