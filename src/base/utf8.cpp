@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorl {
 namespace {
 
@@ -50,11 +54,30 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
   return need + 1;
 }
 
+// Bytes from s[i] on that are ASCII, 64 at a time (a multiple of 64, possibly short of the
+// whole run): four words of 16 bytes or'ed, so that the loop costs about what reading costs.
+std::size_t ascii_blocks(std::string_view s, std::size_t i) {
+  const std::size_t from = i;
+#if defined(__SSE2__)
+  while (s.size() - i >= 64) {
+    const char* p = s.data() + i;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+    i += 64;
+  }
+#endif
+  return i - from;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    // Node answers are almost all ASCII: step over it eight bytes at a time.
+    // Node answers are almost all ASCII: step over it a block, then eight bytes, at a time.
+    i += ascii_blocks(s, i);
     while (s.size() - i >= 8) {
       std::uint64_t word;
       std::memcpy(&word, s.data() + i, 8);

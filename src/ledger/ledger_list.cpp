@@ -174,6 +174,8 @@ std::optional<std::vector<LedgerEntry>> parse_ledger(std::string_view body, Ledg
 
 namespace {
 bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// The copy of an element spanning pieces keeps its room for the next one up to this.
+constexpr std::size_t kKeptElementRoom = 1024 * 1024;
 }  // namespace
 
 bool LedgerListCutter::fail() {
@@ -269,15 +271,27 @@ bool LedgerListCutter::feed(std::string_view t, const ElementSink& sink) {
           too_large_ = true;
           return fail();
         }
-        current_.append(t.substr(start, stop - start));
         if (i > t.size()) {
           escape_carry_ = i - t.size();
           i = t.size();
         }
-        if (!ended) continue;
+        if (!ended) {
+          current_.append(t.substr(start, stop - start));
+          continue;
+        }
         ++i;  // the terminator
-        std::string element = std::exchange(current_, std::string());
-        if (!sink(std::move(element))) return fail();
+        // An element begun and ended in this piece is handed over where it lies.
+        bool taken = false;
+        if (current_.empty()) {
+          taken = sink(t.substr(start, stop - start));
+        } else {
+          current_.append(t.substr(start, stop - start));
+          taken = sink(current_);
+          current_.clear();
+          // Room for the usual element is kept; an exceptionally long one's is given back.
+          if (current_.capacity() > kKeptElementRoom) std::string().swap(current_);
+        }
+        if (!taken) return fail();
         if (terminator == ']') phase_ = Phase::Trail;
         continue;
       }

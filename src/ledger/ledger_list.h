@@ -86,8 +86,10 @@ inline constexpr std::size_t kMaxLedgerEntryBytes = 16u * 1024 * 1024;
 // it); each element's own JSON is the sink's to read. Fed pieces of whole UTF-8 characters.
 class LedgerListCutter {
  public:
-  // Gets one whole element's text; false stops the reading (the cutter has then failed).
-  using ElementSink = std::function<bool(std::string&& element)>;
+  // Gets one whole element's text, valid during the call only: a view into the piece fed when
+  // the element lies within it (the usual case: no copy), else into the cutter's own copy of
+  // an element that spans pieces. False stops the reading (the cutter has then failed).
+  using ElementSink = std::function<bool(std::string_view element)>;
 
   // The next piece. False once the text can no longer be a JSON array, an element passed
   // kMaxLedgerEntryBytes or the sink said stop: nothing more need be fed.
@@ -101,7 +103,7 @@ class LedgerListCutter {
   bool fail();
   enum class Phase { Lead, Open, Element, Trail, Failed };
   Phase phase_ = Phase::Lead;
-  std::string current_;  // the element being read
+  std::string current_;  // the element being read, when it spans pieces
   bool in_string_ = false;
   long depth_ = 0;
   std::size_t escape_carry_ = 0;  // an escape's second byte still to come

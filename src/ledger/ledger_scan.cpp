@@ -670,11 +670,12 @@ struct LedgerStreamScan::State {
       htlc_inputs.push_back(HtlcInputImage{claim != nullptr, claim != nullptr ? claim->secret : refund->hash, image});
   }
 
-  // One whole element of the list.
-  bool take_element(std::string&& element_text) {
+  // One whole element of the list, viewed where the cutter found it (valid during the call):
+  // what must outlive the call (an element whose outputs are still to be opened, one of the
+  // compared blocks) is copied into the scan's own mappings.
+  bool take_element(std::string_view text) {
     ++elements;
-    Block& b = open_block(element_text.size());
-    std::string_view text = element_text;
+    Block& b = open_block(text.size());
     bool holds_transaction = false;
     std::uint64_t height = 0;
     if (resume != nullptr && !past_resume) {
@@ -779,7 +780,7 @@ struct LedgerStreamScan::State {
   bool feed(std::string_view t) {
     fed += t.size();
     if (failed) return false;
-    if (!cutter.feed(t, [this](std::string&& element) { return take_element(std::move(element)); })) {
+    if (!cutter.feed(t, [this](std::string_view element) { return take_element(element); })) {
       too_large = cutter.too_large();
       return fail();
     }

@@ -285,7 +285,7 @@ asio::awaitable<std::optional<bool>> run_unchanged(const ScanSpan& run) {
   bool past = false, unordered = false, unknown = false;
   auto read = co_await node::tor_fetch_stream("GET", "/all_transactions?from_height=" + std::to_string(run.from_height),
                                               [&](std::string_view text) -> Status {
-                                                const bool fed = cutter.feed(text, [&](std::string&& element) {
+                                                const bool fed = cutter.feed(text, [&](std::string_view element) {
                                                   std::uint64_t height = 0;
                                                   if (!ledger_element_height(element, &height))
                                                     height = 0;  // as LedgerEntry reads it
@@ -387,7 +387,7 @@ asio::awaitable<Status> read_ledger_list(ReadableElementSink readable) {
       "GET", "/all_transactions",
       [&](std::string_view text) -> Status {
         return verdict.take(text, [&](std::string_view piece) -> Status {
-          const bool fed = cutter.feed(piece, [&](std::string&& element) {
+          const bool fed = cutter.feed(piece, [&](std::string_view element) {
             bool holds_transaction = false;
             held.clear();
             if (!scan_ledger_element(element, &held, &outputs, &spends, &holds_transaction)) return false;

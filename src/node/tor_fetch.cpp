@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -55,6 +56,8 @@ constexpr std::uint64_t kMinAnswerBytesPerSecond = 16 * 1024;
 // read 8 KiB at a time costs a system call and a timer reset per 8 KiB, several times the
 // reading itself. A read still waits only for the first byte; small answers are unchanged.
 constexpr std::size_t kReadBufferSize = 256 * 1024;
+// Read without waiting, an answer lets other tasks of its runtime thread go first this often.
+constexpr std::size_t kYieldEveryBytes = 16 * 1024 * 1024;
 // Where the answer's header block may end: a Content-Length seen there sizes the buffer.
 constexpr std::size_t kHeaderSearchLimit = 64 * 1024;
 // A streamed answer whose header block has not ended within this many bytes is unusable.
@@ -186,14 +189,26 @@ std::string cut_answer_text(std::size_t received, std::size_t declared) {
   return text;
 }
 
-// One read of up to kReadBufferSize bytes: bytes, end of stream (empty), or nullopt on silence.
+// One read of up to kReadBufferSize bytes.
 struct ReadOutcome {
   std::error_code ec;
   std::size_t n = 0;
 };
-asio::awaitable<ReadOutcome> read_some(tcp::socket& s, std::array<char, kReadBufferSize>& buf) {
-  auto [ec, n] = co_await s.async_read_some(asio::buffer(buf), use_tuple);
-  co_return ReadOutcome{ec, n};
+
+// Waits until the stream has bytes (or its end, or an error) to read.
+asio::awaitable<std::error_code> readable(tcp::socket& s) {
+  auto [ec] = co_await s.async_wait(tcp::socket::wait_read, use_tuple);
+  co_return ec;
+}
+
+// What the stream holds now, without waiting: would_block when it holds nothing yet. A long
+// answer arrives faster than it is read, and taking what is there at once spares each read an
+// asynchronous round (a timer armed and cancelled, the read's completion handed from the thread
+// that saw it to the one that goes on), which cost more system time than the copies.
+ReadOutcome read_now(tcp::socket& s, std::array<char, kReadBufferSize>& buf) {
+  ReadOutcome r;
+  r.n = s.read_some(asio::buffer(buf), r.ec);
+  return r;
 }
 
 }  // namespace
@@ -255,19 +270,34 @@ asio::awaitable<Status> exchange(const std::string& method, const std::string& p
   std::optional<std::size_t> declared;
   std::string head;  // the answer's first bytes, while its header block may still end there
   bool header_read = false;
-  std::size_t received = 0;
+  std::size_t received = 0, yielded_at = 0;
+  if (std::error_code nb; stream->non_blocking(true, nb), nb) {
+    reach.failed(NodeUnreachable::NodeAnswerUnusable);
+    co_return fail("Erreur lecture: " + net::error_text(nb));
+  }
   for (;;) {
     const bool short_of_declared = declared && received < *declared;
     const auto wait = short_of_declared ? declared_silence : silence;
-    auto outcome = co_await net::with_timeout(read_some(*stream, *buf), wait);
-    if (!outcome) {
-      if (short_of_declared) {
-        log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(received) + " octets.");
-        co_return fail(cut_answer_text(received, *declared));
+    if (received - yielded_at >= kYieldEveryBytes) {
+      // An answer that never runs dry would hold this runtime thread to its end: others go first.
+      yielded_at = received;
+      co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    }
+    auto outcome = std::optional<ReadOutcome>(read_now(*stream, *buf));
+    if (outcome->ec == asio::error::would_block || outcome->ec == asio::error::try_again) {
+      // Nothing there yet: the silence rules bound the wait for the next bytes.
+      auto ready = co_await net::with_timeout(readable(*stream), wait);
+      if (!ready) {
+        if (short_of_declared) {
+          log_line("⚠️ [TOR] Réponse interrompue après " + std::to_string(received) + " octets.");
+          co_return fail(cut_answer_text(received, *declared));
+        }
+        log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " + std::to_string(received) +
+                 " octets reçus.");
+        break;
       }
-      log_line("⚠️ [TOR] Timeout 5s ! Le serveur refuse de couper la ligne, on garde les " + std::to_string(received) +
-               " octets reçus.");
-      break;
+      outcome = *ready ? ReadOutcome{*ready, 0} : read_now(*stream, *buf);
+      if (outcome->ec == asio::error::would_block || outcome->ec == asio::error::try_again) continue;
     }
     const std::string_view piece(buf->data(), outcome->n);
     received += piece.size();
