@@ -27,7 +27,7 @@ vorl_fuzz_target(json_reader LIBS vorl_base)
 vorl_fuzz_target(ledger_list
   SOURCES ledger/ledger_list.cpp ledger/record_json.cpp ledger/json_cursor.cpp
   LIBS vorl_crypto)
-vorl_fuzz_target(node_response SOURCES node/node_response.cpp node/dechunk.cpp LIBS vorl_base)
+vorl_fuzz_target(node_response SOURCES node/node_response.cpp node/dechunk.cpp node/body_stream.cpp LIBS vorl_base)
 vorl_fuzz_target(bip39 LIBS vorl_bitcoin)
 vorl_fuzz_target(address LIBS vorl_bitcoin)
 vorl_fuzz_target(bitcoin_tx LIBS vorl_bitcoin)
