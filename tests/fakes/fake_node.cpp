@@ -170,7 +170,9 @@ struct FakeNode::Impl {
         timer.expires_after(reply.gap);
         co_await timer.async_wait(use_tuple);
       }
-      auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(reply.parts[i].bytes()), use_tuple);
+      // Written as the kernel takes it, not 64 KiB at a time (asio's own bound per write): a
+      // ledger list of gigabytes served in small writes was slower than the wallet reads it.
+      auto [wec, wn] = co_await asio::async_write(*s, asio::buffer(reply.parts[i].bytes()), large_writes, use_tuple);
       (void)wn;
       if (wec) break;
     }

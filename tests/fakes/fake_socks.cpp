@@ -32,12 +32,14 @@ asio::awaitable<bool> read_exact(tcp::socket& s, void* p, std::size_t n) {
   co_return !ec && got == n;
 }
 
+// Relays what comes in large reads and writes: a stand-in that copied 64 KiB at a time was the
+// slowest part of a long answer's way.
 asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
-  std::vector<char> buf(64 * 1024);
+  std::vector<char> buf(256 * 1024);
   for (;;) {
     auto [ec, n] = co_await from.async_read_some(asio::buffer(buf), use_tuple);
     if (n > 0) {
-      auto [wec, wn] = co_await asio::async_write(to, asio::buffer(buf.data(), n), use_tuple);
+      auto [wec, wn] = co_await asio::async_write(to, asio::buffer(buf.data(), n), large_writes, use_tuple);
       (void)wn;
       if (wec) co_return;
     }

@@ -6,15 +6,25 @@
 // Thread-safety: port() and stop() may be called from any thread while the server runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <system_error>
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
 namespace vorl::fake {
+
+// The completion condition for asio::async_write that lets each write take all the kernel will:
+// without one asio bounds each write by 64 KiB, and a stand-in serving or relaying a long answer
+// in such writes is slower than the wallet that reads it.
+struct LargeWrites {
+  std::size_t operator()(const std::error_code& ec, std::size_t) const { return ec ? 0 : std::size_t{4} << 20; }
+};
+inline constexpr LargeWrites large_writes{};
 
 class LoopbackServer {
  public:
