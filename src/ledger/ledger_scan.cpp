@@ -21,6 +21,7 @@
 
 #include <sys/mman.h>
 
+#include "base/check.h"
 #include "base/stack_wipe.h"
 #include "crypto/blake3.h"
 #include "crypto/dilithium/dilithium3.h"
@@ -130,7 +131,7 @@ struct Job {
 // The jobs of one scan, appended by the reading thread while the workers open the ones already
 // published. Segment k holds kFirst << k jobs and never moves once allocated, so a published job
 // stays where it is and no count has to be guessed from the body beforehand. Jobs are built in
-// place (a streamed job holds an atomic).
+// place.
 template <typename T>
 class SegmentedJobs {
  public:
@@ -334,6 +335,79 @@ struct StreamJob {
   std::atomic<bool> done{false};
 };
 
+// The jobs of the streamed scan by index, in the order published, in segments held in a ring:
+// a segment's slot takes later jobs once every job in it has been let go, so the store holds the
+// jobs in flight, never one per output of the list. Workers reach a job only between its
+// publication and its `done`; the reader lets jobs go only once they are done.
+// The ring's shape: 2^10 jobs a segment, 2048 segments (tests make it small, to go round it).
+std::atomic<unsigned> job_segment_shift{10};
+std::atomic<std::size_t> job_ring_slots{2048};
+
+class JobRing {
+ public:
+  JobRing() : shift_(job_segment_shift.load()), slots_(job_ring_slots.load()) {}
+
+  StreamJob& operator[](std::size_t i) { return slots_[(i >> shift_) % slots_.size()][i & mask()]; }
+
+  // The next job, its fields as a fresh one's.
+  StreamJob& add() {
+    const std::size_t offset = size_ & mask();
+    std::unique_ptr<StreamJob[]>& slot = slots_[(size_ >> shift_) % slots_.size()];
+    if (offset == 0) {
+      // The reader keeps in_flight() far below the ring's size (max_in_flight()).
+      VORL_ASSERT(!slot && in_flight() + segment() <= capacity());
+      if (spare_.empty()) {
+        slot = std::make_unique<StreamJob[]>(segment());
+      } else {
+        slot = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    StreamJob& job = slot[offset];
+    ++size_;
+    job.result.reset();
+    job.done.store(false, std::memory_order_relaxed);  // published with the job
+    return job;
+  }
+
+  // Lets go of the jobs below `end`: the segments they fill take later jobs.
+  void release_below(std::size_t end) {
+    while ((released_ + 1) * segment() <= end) {
+      std::unique_ptr<StreamJob[]>& slot = slots_[released_ % slots_.size()];
+      if (spare_.size() < kSpareSegments) spare_.push_back(std::move(slot));
+      else slot.reset();
+      ++released_;
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  // Jobs added and not yet let go (whole segments are let go).
+  [[nodiscard]] std::size_t in_flight() const { return size_ - released_ * segment(); }
+  // Jobs in flight beyond which the reader opens outputs itself instead of reading on (besides
+  // kStreamLiveBytes): an eighth of the ring, which leaves room for the outputs of one element
+  // of kMaxLedgerEntryBytes besides.
+  [[nodiscard]] std::size_t max_in_flight() const { return capacity() / 8; }
+
+ private:
+  static constexpr std::size_t kSpareSegments = 4;
+  [[nodiscard]] std::size_t segment() const { return std::size_t{1} << shift_; }
+  [[nodiscard]] std::size_t mask() const { return segment() - 1; }
+  [[nodiscard]] std::size_t capacity() const { return segment() * slots_.size(); }
+
+  unsigned shift_;
+  std::vector<std::unique_ptr<StreamJob[]>> slots_;
+  std::vector<std::unique_ptr<StreamJob[]>> spare_;
+  std::size_t size_ = 0;
+  std::size_t released_ = 0;  // segments let go
+};
+
+// An output of ours as the openings found it, kept once its job is let go.
+struct StreamHit {
+  std::size_t element = 0;
+  std::size_t output = 0;
+  OwnedMatch match;
+};
+
 // Element texts are kept in blocks of about this much, each let go at once when every output
 // in it has been opened.
 constexpr std::size_t kStreamBlockBytes = 2u * 1024 * 1024;
@@ -476,7 +550,8 @@ struct LedgerStreamScan::State {
   // only what the callers read is held.
   std::unordered_map<std::size_t, LedgerEntry> kept;
 
-  SegmentedJobs<StreamJob> jobs;
+  JobRing jobs;
+  std::vector<StreamHit> found;  // in ledger order, from the jobs let go
   static constexpr std::uint64_t kDone = std::uint64_t{1} << 63;
   std::atomic<std::uint64_t> published{0};
   std::atomic<std::size_t> next{0};
@@ -646,11 +721,15 @@ struct LedgerStreamScan::State {
       if (b.checked < b.end_job) return;
       for (std::size_t j = b.first_job; j < b.end_job; ++j) {
         StreamJob& job = jobs[j];
-        if (job.result && !kept.contains(job.element))
-          kept.emplace(job.element, read_ledger_element(job.element_text, LedgerDetail::Outputs));
+        if (job.result) {
+          if (!kept.contains(job.element))
+            kept.emplace(job.element, read_ledger_element(job.element_text, LedgerDetail::Outputs));
+          found.push_back(StreamHit{job.element, job.output, *job.result});
+        }
         job.element_text = {};
         job.out = {};
       }
+      jobs.release_below(b.end_job);
       live_bytes -= b.bytes;
       if (b.texts.capacity() == kBlockArea && spare.size() < kSpareBlocks) {
         b.texts.set_used(0);
@@ -757,13 +836,15 @@ struct LedgerStreamScan::State {
     live_bytes += text.size();
     if (b.bytes >= kStreamBlockBytes) close_block(b);
     start_helpers();
-    if (live_bytes > kStreamLiveBytes) {
+    if (live_bytes > kStreamLiveBytes || jobs.in_flight() > jobs.max_in_flight()) {
       if (!blocks.back().closed) close_block(blocks.back());
       publish(false);
       announced = jobs.size();
       for (;;) {
         release_done_blocks();
-        if (live_bytes <= kStreamLiveBytes / 2) break;
+        // (Jobs are let go by whole segments: with every block let go, what is left is less.)
+        if (live_bytes <= kStreamLiveBytes / 2 && (jobs.in_flight() <= jobs.max_in_flight() / 2 || blocks.empty()))
+          break;
         // Nothing left to take: the helpers hold the last batches; a short sleep, not a spin.
         if (!run_batch(false)) std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
@@ -833,9 +914,7 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
   std::size_t last_element = SIZE_MAX;
   LedgerEntry* entry = nullptr;  // the element of the hits being looked at
   bool pushed = false;
-  for (std::size_t j = 0; j < s.jobs.size(); ++j) {
-    StreamJob& job = s.jobs[j];
-    if (!job.result) continue;
+  for (const StreamHit& job : s.found) {
     if (job.element != last_element) {
       entry = &s.kept.at(job.element);
       last_element = job.element;
@@ -852,7 +931,7 @@ std::optional<ScannedLedger> LedgerStreamScan::finish() {
       entry = &scanned.entries.back();
       pushed = true;
     }
-    scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, *job.result});
+    scanned.hits.push_back(ScanHit{scanned.entries.size() - 1, job.output, job.match});
   }
   s.kept.clear();
   sort_unique(seen_now);
@@ -884,5 +963,13 @@ bool LedgerStreamScan::run_compared() const { return s_->audit_compared; }
 bool LedgerStreamScan::entry_too_large() const { return s_->too_large; }
 std::size_t LedgerStreamScan::elements_read() const { return s_->elements; }
 std::size_t LedgerStreamScan::bytes_fed() const { return s_->fed; }
+
+namespace testing {
+void set_stream_job_ring(unsigned segment_shift, std::size_t slots) {
+  job_segment_shift.store(segment_shift);
+  job_ring_slots.store(slots);
+}
+void reset_stream_job_ring() { set_stream_job_ring(10, 2048); }
+}  // namespace testing
 
 }  // namespace vorl::ledger

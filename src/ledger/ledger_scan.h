@@ -214,4 +214,11 @@ class LedgerStreamScan {
 // How many threads a scan uses when asked for 0 (tests and benchmarks may pin it).
 [[nodiscard]] unsigned default_scan_threads();
 
+namespace testing {
+// Test seam: the streamed scan's job store, a ring of `slots` segments of 2^segment_shift jobs
+// (2^10 and 2048 in the product), for scans made after the call. Tests only.
+void set_stream_job_ring(unsigned segment_shift, std::size_t slots);
+void reset_stream_job_ring();
+}  // namespace testing
+
 }  // namespace vorl::ledger

@@ -110,6 +110,22 @@ TEST_F(LedgerStream, AgreesWithTheWholeScanOnRandomListsAndSplits) {
   }
 }
 
+// The job store holds the jobs in flight only, in a ring whose segments take later jobs once
+// theirs are let go: made tiny here (four jobs a segment, eight segments), the scan goes round
+// it many times a list and waits for its openings whenever a few are in flight.
+TEST_F(LedgerStream, AgreesWithTheWholeScanGoingRoundASmallJobStore) {
+  ledger::testing::set_stream_job_ring(2, 8);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::string body = list(rng);
+    const auto whole = ledger::scan_ledger(body, *key_, address_, 1);
+    ASSERT_TRUE(whole.has_value());
+    expect_same(streamed(body, *key_, address_, rng, 1 + round % 3), whole);
+  }
+  ledger::testing::reset_stream_job_ring();
+}
+
 TEST_F(LedgerStream, BrokenListsAndWhiteSpaceAsTheWholeScanReadsThem) {
   std::mt19937 rng(5);
   const std::string coin =
