@@ -85,8 +85,12 @@ void start_runtime(unsigned threads) {
     (void)raise_open_file_limit();
     unsigned n = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
     n = std::max(2u, n);
-    // Keeps run() going while no task is queued, for the life of the process.
-    static asio::executor_work_guard<asio::io_context::executor_type> guard(runtime().get_executor());
+    // Keeps run() going while no task is queued, for the life of the process. Never destroyed:
+    // a guard ended by the exit handlers would let every runtime thread end during exit, and a
+    // thread that had used OpenSSL then frees its per-thread state while OpenSSL's own exit
+    // handler frees the same (a double free at exit, seen about once in a hundred runs).
+    [[maybe_unused]] static auto* guard =
+        new asio::executor_work_guard<asio::io_context::executor_type>(runtime().get_executor());
     {
       StackWipes& w = stack_wipes();
       MutexLock lock(w.mu);

@@ -14,7 +14,8 @@ namespace vorl {
 [[nodiscard]] asio::io_context& runtime();
 
 // Starts `threads` threads running runtime() (at least 2; 0 means one per core, at least 2),
-// after raise_open_file_limit(). Idempotent: later calls do nothing.
+// after raise_open_file_limit(). Idempotent: later calls do nothing. The threads run until the
+// process ends: exit() does not end them (they are killed with it, never wound down).
 void start_runtime(unsigned threads = 0);
 
 // Stack hygiene for the runtime's threads. A task that handled secrets may have run its parts
