@@ -31,9 +31,9 @@ vorl_fuzz_target(node_response SOURCES node/node_response.cpp node/dechunk.cpp n
 vorl_fuzz_target(bip39 LIBS vorl_bitcoin)
 vorl_fuzz_target(address LIBS vorl_bitcoin)
 vorl_fuzz_target(bitcoin_tx LIBS vorl_bitcoin)
-vorl_fuzz_target(esplora_answers SOURCES btc/esplora_client.cpp btc/btc_error.cpp net/http_client.cpp net/net_error.cpp
+vorl_fuzz_target(esplora_answers SOURCES btc/esplora_client.cpp net/http_client.cpp
   LIBS vorl_bitcoin CURL::libcurl OpenSSL::SSL)
 vorl_fuzz_target(key_record LIBS vorl_vault)
-vorl_fuzz_target(command_args SOURCES app/args.cpp swap/order_records.cpp swap/swap_error.cpp LIBS vorl_vault)
-vorl_fuzz_target(socks5_client SOURCES net/socks5_client.cpp net/tcp.cpp net/net_error.cpp LIBS vorl_base)
+vorl_fuzz_target(command_args SOURCES app/args.cpp swap/order_records.cpp LIBS vorl_vault)
+vorl_fuzz_target(socks5_client SOURCES net/socks5_client.cpp net/tcp.cpp LIBS vorl_base)
 vorl_fuzz_target(socks_bridge LIBS vorl_tor)

@@ -4,21 +4,20 @@
 
 #include "base/error.h"
 
-namespace vorl {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_BASE_ERRORS(X)                                          \
+  /* {}: the parser's own explanation (json_reader::Errors::Full) */ \
+  X(JsonUnreadable, "{}")                                            \
+  /* {}: where */                                                    \
+  X(JsonSyntaxAt, "syntax error at {}")                              \
+  X(JsonSyntax, "syntax error")                                      \
+  /* {}: where */                                                    \
+  X(JsonTooDeep, "recursion limit exceeded at {}")                   \
+  /* {}: the system's text */                                        \
+  X(CoreLimitFailed, "setrlimit(RLIMIT_CORE): {}")                   \
+  /* {}: the system's text */                                        \
+  X(NotDumpableFailed, "prctl(PR_SET_DUMPABLE): {}")                 \
+  /* {}: the condition, {}: file:line */                             \
+  X(CheckFailed, "❌ Erreur interne : vérification « {} » échouée ({})")
 
-enum class BaseError {
-  JsonUnreadable = 1,   // {}: the parser's own explanation (json_reader::Errors::Full)
-  JsonSyntaxAt,         // {}: where
-  JsonSyntax,
-  JsonTooDeep,          // {}: where
-  CoreLimitFailed,      // {}: the system's text
-  NotDumpableFailed,    // {}: the system's text
-  CheckFailed,          // {}: the condition, {}: file:line
-};
-
-[[nodiscard]] ErrorTable<BaseError> error_table(BaseError);
-inline std::error_code make_error_code(BaseError e) { return error_code_of(e); }
-
-}  // namespace vorl
-
-VORL_ERROR_ENUM(vorl::BaseError);
+VORL_ERROR_KINDS(vorl, BaseError, base, VORL_BASE_ERRORS);

@@ -1,18 +1,21 @@
 // The error side of every Result: a kind, which code decides by, and the French text the page
 // shows, which no code reads for a decision.
 //
-// A kind is one value of a module's error enumeration (numbered from 1, as std::error_code
-// keeps 0 for "no error"), whose text table is that module's single list of its French error
-// texts: a kind's table text is its message(). A text with "{}" in the table takes the texts
-// given to make_error(kind, ...) in their place, in order. An error made from a text
-// alone has no kind (kind() is the empty std::error_code): a peer's or a library's words passed
-// on as they are, which callers show but never branch on.
-//
-// A module declares, in its namespace,
-//   enum class LedgerError { UnreadableHeight = 1, ... };
-//   [[nodiscard]] ErrorTable<LedgerError> error_table(LedgerError);  // found by its argument
-//   inline std::error_code make_error_code(LedgerError e) { return error_code_of(e); }
-// and, outside any namespace, VORL_ERROR_ENUM(vorl::ledger::LedgerError).
+// A module declares its kinds once, each with its text, in a list in its *_error.h: a macro
+// whose rows are X(Kind, "text"), each ending in a backslash,
+//   #define VORL_LEDGER_ERRORS(X)
+//     /* The node's /info answer is not JSON. */
+//     X(UnreadableHeight, "err")
+//     X(EntryTooLarge, "Erreur lecture: transaction de plus de 16 Mio")
+//   VORL_ERROR_KINDS(vorl::ledger, LedgerError, ledger, VORL_LEDGER_ERRORS);
+// (at global scope; comments in the list are /* */, since a // would swallow the line's
+// backslash and so the next row). That makes the enumeration vorl::ledger::LedgerError,
+// numbered from 1 (as std::error_code keeps 0 for "no error") in the list's order without a
+// gap, its text table (the category named "ledger"), and marks it an error kind: a kind and its
+// text cannot drift apart, and a module writes nothing else. A kind's table text is its
+// message(). A text with "{}" takes the texts given to make_error(kind, ...) in their place, in
+// order. An error made from a text alone has no kind (kind() is the empty std::error_code): a
+// peer's or a library's words passed on as they are, which callers show but never branch on.
 //
 // Error deliberately has no comparison with a text; tests compare texts (tests/support).
 #pragma once
@@ -41,8 +44,8 @@ struct ErrorTable {
   std::span<const ErrorText<E>> rows;
 };
 
-// The category of enumeration E: its message is the table text of the kind ("" for a value
-// outside the table, which the table tests rule out).
+// The category of enumeration E: its message is the table text of the kind ("" for a number
+// that is no kind of E).
 template <class E>
 class TableErrorCategory final : public std::error_category {
  public:
@@ -50,9 +53,9 @@ class TableErrorCategory final : public std::error_category {
   [[nodiscard]] const char* name() const noexcept override { return table_.name; }
   [[nodiscard]] std::string message(int code) const override { return std::string(text_of(code)); }
   [[nodiscard]] std::string_view text_of(int code) const noexcept {
-    for (const auto& row : table_.rows)
-      if (static_cast<int>(row.kind) == code) return row.text;
-    return {};
+    // Row i holds the kind numbered i + 1 (VORL_ERROR_KINDS makes them so).
+    if (code < 1 || static_cast<std::size_t>(code) > table_.rows.size()) return {};
+    return table_.rows[static_cast<std::size_t>(code) - 1].text;
   }
   [[nodiscard]] ErrorTable<E> table() const noexcept { return table_; }
 
@@ -141,7 +144,25 @@ template <class E, class... Parts>
 
 }  // namespace vorl
 
-// Makes E an error kind (at global scope, after E's make_error_code).
-#define VORL_ERROR_ENUM(E) \
-  template <>              \
-  struct std::is_error_code_enum<E> : std::true_type {}
+// The enumeration, text table and category of a list of kinds (see above). What it declares
+// lives in the namespace ns::name_errors, which the enumeration's functions are found in by
+// their argument; the enumeration is also named in ns. Position numbers the rows from 0 so that
+// each kind's value is its row's number.
+#define VORL_ERROR_KINDS(ns, E, name, LIST)                                                              \
+  namespace ns::name##_errors {                                                                          \
+    enum class Position : int { LIST(VORL_ERROR_KIND_POSITION_) };                                       \
+    enum class E : int { LIST(VORL_ERROR_KIND_NUMBER_) };                                                \
+    using Kind = E;                                                                                      \
+    inline constexpr ::vorl::ErrorText<E> kRows[] = {LIST(VORL_ERROR_KIND_ROW_)};                        \
+    [[nodiscard]] inline ::vorl::ErrorTable<E> error_table(E) { return {#name, kRows}; }                 \
+    [[nodiscard]] inline std::error_code make_error_code(E kind) { return ::vorl::error_code_of(kind); } \
+  }                                                                                                      \
+  namespace ns {                                                                                         \
+  using name##_errors::E;                                                                                \
+  }                                                                                                      \
+  template <>                                                                                            \
+  struct std::is_error_code_enum<ns::E> : std::true_type {}
+
+#define VORL_ERROR_KIND_POSITION_(kind, text) kind,
+#define VORL_ERROR_KIND_NUMBER_(kind, text) kind = static_cast<int>(Position::kind) + 1,
+#define VORL_ERROR_KIND_ROW_(kind, text) {Kind::kind, text},

@@ -4,28 +4,22 @@
 
 #include "base/error.h"
 
-namespace vorl::bitcoin {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_BITCOIN_ERRORS(X)                \
+  X(UncompressedKey, "Clé non compressée")    \
+  X(BadAddress, "Adresse invalide")           \
+  /* a BIP-32 master seed */                  \
+  X(BadSeed, "Seed invalide")                 \
+  X(BadDerivation, "Dérivation invalide")     \
+  X(BadPublicKey, "Clé publique invalide")    \
+  X(BadPath, "Chemin invalide")               \
+  X(BadExtendedKey, "Clé étendue invalide")   \
+  X(BadEntropy, "Entropie invalide")          \
+  X(BadPhrase, "Phrase invalide")             \
+  X(Pbkdf2Failed, "Erreur PBKDF2")            \
+  X(BadSecretKey, "Clé privée invalide")      \
+  X(BadInputIndex, "Index d'entrée invalide") \
+  X(BadTransaction, "Transaction invalide")   \
+  X(BadTxid, "Identifiant de transaction invalide")
 
-enum class BitcoinError {
-  UncompressedKey = 1,
-  BadAddress,
-  BadSeed,               // a BIP-32 master seed
-  BadDerivation,
-  BadPublicKey,
-  BadPath,
-  BadExtendedKey,
-  BadEntropy,
-  BadPhrase,
-  Pbkdf2Failed,
-  BadSecretKey,
-  BadInputIndex,
-  BadTransaction,
-  BadTxid,
-};
-
-[[nodiscard]] ErrorTable<BitcoinError> error_table(BitcoinError);
-inline std::error_code make_error_code(BitcoinError e) { return error_code_of(e); }
-
-}  // namespace vorl::bitcoin
-
-VORL_ERROR_ENUM(vorl::bitcoin::BitcoinError);
+VORL_ERROR_KINDS(vorl::bitcoin, BitcoinError, bitcoin, VORL_BITCOIN_ERRORS);

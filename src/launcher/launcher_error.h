@@ -3,16 +3,11 @@
 
 #include "base/error.h"
 
-namespace vorl::launcher {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_LAUNCHER_ERRORS(X)            \
+  /* {}: the system's text */              \
+  X(WriteFailed, "Erreur d'écriture : {}") \
+  /* the VORL address is not hex */        \
+  X(BadAddress, "Adresse invalide : une adresse VORL ne contient que des chiffres hexadécimaux")
 
-enum class LauncherError {
-  WriteFailed = 1,  // {}: the system's text
-  BadAddress,       // the VORL address is not hex
-};
-
-[[nodiscard]] ErrorTable<LauncherError> error_table(LauncherError);
-inline std::error_code make_error_code(LauncherError e) { return error_code_of(e); }
-
-}  // namespace vorl::launcher
-
-VORL_ERROR_ENUM(vorl::launcher::LauncherError);
+VORL_ERROR_KINDS(vorl::launcher, LauncherError, launcher, VORL_LAUNCHER_ERRORS);

@@ -3,24 +3,17 @@
 
 #include "base/error.h"
 
-namespace vorl::ledger {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_LEDGER_ERRORS(X)                                                             \
+  /* The node's /info answer is not JSON (height_for_maturity reads it as height 0). */   \
+  X(UnreadableHeight, "err")                                                              \
+  /* The transaction list is not a JSON array; each command shows it in its own words. */ \
+  X(UnreadableList, "Erreur JSON")                                                        \
+  X(UnreadableListForBalance, "Erreur JSON enriched")                                     \
+  X(UnreadableListForHistory, "Erreur JSON history")                                      \
+  /* One element of the list is longer than kMaxLedgerEntryBytes. */                      \
+  X(EntryTooLarge, "Erreur lecture: transaction de plus de 16 Mio")                       \
+  /* The wallet's own Kyber768 secret key is not a usable key. */                         \
+  X(BadOwnKyberKey, "❌ Clé secrète Kyber du portefeuille invalide")
 
-enum class LedgerError {
-  // The node's /info answer is not JSON (height_for_maturity reads it as height 0).
-  UnreadableHeight = 1,
-  // The transaction list is not a JSON array; each command shows it in its own words.
-  UnreadableList,
-  UnreadableListForBalance,
-  UnreadableListForHistory,
-  // One element of the list is longer than kMaxLedgerEntryBytes.
-  EntryTooLarge,
-  // The wallet's own Kyber768 secret key is not a usable key.
-  BadOwnKyberKey,
-};
-
-[[nodiscard]] ErrorTable<LedgerError> error_table(LedgerError);
-inline std::error_code make_error_code(LedgerError e) { return error_code_of(e); }
-
-}  // namespace vorl::ledger
-
-VORL_ERROR_ENUM(vorl::ledger::LedgerError);
+VORL_ERROR_KINDS(vorl::ledger, LedgerError, ledger, VORL_LEDGER_ERRORS);

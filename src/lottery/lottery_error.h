@@ -3,17 +3,13 @@
 
 #include "base/error.h"
 
-namespace vorl {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_LOTTERY_ERRORS(X)                                    \
+  /* the wallet's own Kyber768 secret key */                      \
+  X(BadKyberKey, "Clé Kyber invalide")                            \
+  /* {}: the price and fee in VORL, nine decimals */              \
+  X(InsufficientFunds, "❌ Fonds insuffisants. Besoin : {} VORL") \
+  /* the node's /info answer has no usable height */              \
+  X(UnreadableInfo, "Erreur INFO")
 
-enum class LotteryError {
-  BadKyberKey = 1,     // the wallet's own Kyber768 secret key
-  InsufficientFunds,   // {}: the price and fee in VORL, nine decimals
-  UnreadableInfo,      // the node's /info answer has no usable height
-};
-
-[[nodiscard]] ErrorTable<LotteryError> error_table(LotteryError);
-inline std::error_code make_error_code(LotteryError e) { return error_code_of(e); }
-
-}  // namespace vorl
-
-VORL_ERROR_ENUM(vorl::LotteryError);
+VORL_ERROR_KINDS(vorl, LotteryError, lottery, VORL_LOTTERY_ERRORS);

@@ -4,25 +4,25 @@
 
 #include "base/error.h"
 
-namespace vorl::net {
+// Each kind and its text, numbered from 1 in this order.
+#define VORL_NET_ERRORS(X)                                                           \
+  /* libcurl could not make its handles */                                           \
+  X(ClientUnavailable, "Client HTTP indisponible")                                   \
+  X(UnsupportedMethod, "Méthode HTTP non prise en charge")                           \
+  /* longer than HttpOptions::max_body */                                            \
+  X(ResponseTooLong, "Réponse trop longue")                                          \
+  /* not a socks5h://[USER:PASS@]HOST:PORT URL */                                    \
+  X(BadProxy, "Proxy invalide")                                                      \
+  /* {}: libcurl's own explanation */                                                \
+  X(TransferFailed, "{}")                                                            \
+  /* empty or longer than 255 bytes */                                               \
+  X(BadSocksHost, "nom d'hôte invalide pour SOCKS5")                                 \
+  X(SocksIsolationRefused, "le proxy SOCKS5 refuse l'authentification d'isolement")  \
+  X(SocksNoAuthRefused, "le proxy SOCKS5 refuse la connexion sans authentification") \
+  X(BadSocksReply, "réponse SOCKS5 invalide")                                        \
+  /* {}: socks5_reply_text of the proxy's code */                                    \
+  X(SocksRefused, "{}")                                                              \
+  /* the name resolved to no address */                                              \
+  X(NameNotFound, "nom introuvable")
 
-enum class NetError {
-  ClientUnavailable = 1,   // libcurl could not make its handles
-  UnsupportedMethod,
-  ResponseTooLong,         // longer than HttpOptions::max_body
-  BadProxy,                // not a socks5h://[USER:PASS@]HOST:PORT URL
-  TransferFailed,          // {}: libcurl's own explanation
-  BadSocksHost,            // empty or longer than 255 bytes
-  SocksIsolationRefused,
-  SocksNoAuthRefused,
-  BadSocksReply,
-  SocksRefused,            // {}: socks5_reply_text of the proxy's code
-  NameNotFound,            // the name resolved to no address
-};
-
-[[nodiscard]] ErrorTable<NetError> error_table(NetError);
-inline std::error_code make_error_code(NetError e) { return error_code_of(e); }
-
-}  // namespace vorl::net
-
-VORL_ERROR_ENUM(vorl::net::NetError);
+VORL_ERROR_KINDS(vorl::net, NetError, net, VORL_NET_ERRORS);

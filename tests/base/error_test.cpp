@@ -6,33 +6,32 @@
 #include "base/result.h"
 #include "support/error_text.h"
 
-namespace vorl {
+// Two small lists standing for two modules' kinds.
+#define VORL_FIRST_ERRORS(X)    \
+  X(Plain, "Texte simple")      \
+  X(Filled, "Besoin : {} VORL") \
+  X(Twice, "{} puis {}")
+#define VORL_SECOND_ERRORS(X) X(Plain, "Texte simple")
 
-// Two small enumerations standing for two modules' kinds.
-enum class FirstError { Plain = 1, Filled, Twice };
-enum class SecondError { Plain = 1 };
-
-namespace {
-constexpr ErrorText<FirstError> kFirst[] = {
-    {FirstError::Plain, "Texte simple"},
-    {FirstError::Filled, "Besoin : {} VORL"},
-    {FirstError::Twice, "{} puis {}"},
-};
-constexpr ErrorText<SecondError> kSecond[] = {{SecondError::Plain, "Texte simple"}};
-}  // namespace
-
-ErrorTable<FirstError> error_table(FirstError) { return {"first", kFirst}; }
-ErrorTable<SecondError> error_table(SecondError) { return {"second", kSecond}; }
-inline std::error_code make_error_code(FirstError e) { return error_code_of(e); }
-inline std::error_code make_error_code(SecondError e) { return error_code_of(e); }
-
-}  // namespace vorl
-
-VORL_ERROR_ENUM(vorl::FirstError);
-VORL_ERROR_ENUM(vorl::SecondError);
+VORL_ERROR_KINDS(vorl, FirstError, first, VORL_FIRST_ERRORS);
+VORL_ERROR_KINDS(vorl, SecondError, second, VORL_SECOND_ERRORS);
 
 namespace vorl {
 namespace {
+
+TEST(Error, AListNumbersItsKindsFromOne) {
+  EXPECT_EQ(static_cast<int>(FirstError::Plain), 1);
+  EXPECT_EQ(static_cast<int>(FirstError::Twice), 3);
+  EXPECT_EQ(static_cast<int>(SecondError::Plain), 1);
+  const auto rows = error_category_of<FirstError>().table().rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].kind, FirstError::Filled);
+  EXPECT_EQ(rows[1].text, "Besoin : {} VORL");
+  // 0 is no error, and a number past the last row no kind of the list.
+  EXPECT_EQ(error_category_of<FirstError>().message(0), "");
+  EXPECT_EQ(error_category_of<FirstError>().message(4), "");
+  EXPECT_EQ(error_category_of<FirstError>().message(-1), "");
+}
 
 TEST(Error, AKindCarriesItsTableText) {
   const Error e = FirstError::Plain;
