@@ -20,12 +20,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/base_error.h"
 #include "base/result.h"
 
 namespace vorl {
 
 // The beginning of every internal-error text the page shows.
-inline constexpr std::string_view kInternalErrorPrefix = "❌ Erreur interne : ";
+inline constexpr std::string_view kInternalErrorPrefix = VORL_INTERNAL_ERROR_PREFIX;
 
 // kInternalErrorPrefix + what.
 [[nodiscard]] std::string internal_error_text(std::string_view what);

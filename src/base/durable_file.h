@@ -11,9 +11,9 @@
 // (only regular files of this user, only in that folder, only that file's pattern).
 //
 // Errors are the system's (std::generic_category), which each caller turns into its own French
-// text: the vault "💾 Erreur Disque/Fichier : " + the system's text, the miner script
-// "Erreur d'écriture : " + the system's text; the spent-coin list ignores them (its coins then
-// stay offered).
+// text: the vault and the settings "💾 Erreur Disque/Fichier : " + the system's text (their
+// FileError kinds), the miner script "Erreur d'écriture : " + the system's text; the spent-coin
+// list ignores them (its coins then stay offered).
 #pragma once
 
 #include <sys/types.h>

@@ -26,7 +26,7 @@ using Status = std::expected<void, Error>;
 // `return fail(std::move(r.error()));` to pass a lower layer's error on, kind and text.
 [[nodiscard]] inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
-// A kind whose table text has "{}" to fill: `return fail(PqError::InsufficientFunds, needed, free);`.
+// A kind whose table text has "{}" to fill: `return fail(TransferError::InsufficientFunds, needed, free);`.
 template <class E, class... Parts>
   requires std::is_error_code_enum_v<E> && (sizeof...(Parts) > 0)
 [[nodiscard]] std::unexpected<Error> fail(E kind, const Parts&... parts) {

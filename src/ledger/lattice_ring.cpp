@@ -11,7 +11,7 @@
 #include "crypto/wipe.h"
 #include "ledger/commitment.h"
 #include "ledger/key_images.h"
-#include "ledger/pq_error.h"
+#include "ledger/transfer_error.h"
 #include "node/tor_fetch.h"
 
 namespace vorl::ledger {
@@ -51,12 +51,12 @@ Vector4 response_point(const Vector4& z, const Vector4& p, std::uint32_t c) {
 
 asio::awaitable<Result<std::vector<std::string>>> fetch_decoys() {
   const auto body = co_await node::tor_fetch("GET", "/get_decoys/10");
-  if (!body) co_return fail(PqError::DecoysUnavailable, body.error().text());
+  if (!body) co_return fail(TransferError::DecoysUnavailable, body.error().text());
   const auto parsed = json_reader::parse_ordered(*body);
-  if (!parsed || !parsed->is_array()) co_return fail(PqError::DecoysUnreadable);
+  if (!parsed || !parsed->is_array()) co_return fail(TransferError::DecoysUnreadable);
   std::vector<std::string> decoys;
   for (const auto& v : *parsed) {
-    if (!v.is_string()) co_return fail(PqError::DecoysUnreadable);
+    if (!v.is_string()) co_return fail(TransferError::DecoysUnreadable);
     decoys.push_back(v.get<std::string>());
   }
   co_return decoys;

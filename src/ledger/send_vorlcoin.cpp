@@ -3,10 +3,10 @@
 #include "crypto/wipe.h"
 #include "ledger/commitment.h"
 #include "ledger/ledger_error.h"
-#include "ledger/pq_error.h"
 #include "ledger/spend.h"
 #include "ledger/spent_file.h"
 #include "ledger/stealth.h"
+#include "ledger/transfer_error.h"
 
 namespace vorl::ledger {
 
@@ -21,10 +21,10 @@ asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest req) {
   auto gathered = co_await gather_coins(needed, req.sender_kyber_secret_hex, req.sender_kyber_public_hex,
                                         req.sender_dilithium_secret_hex);
   if (!gathered)
-    co_return fail(shown_as(std::move(gathered.error()), LedgerError::BadOwnKyberKey, PqError::CorruptKyberKey));
+    co_return fail(shown_as(std::move(gathered.error()), LedgerError::BadOwnKyberKey, TransferError::CorruptKyberKey));
   const CoinSelection& sel = *gathered;
   if (sel.total < needed) {
-    co_return fail(PqError::InsufficientFunds, shortest_decimal(static_cast<double>(needed) / 1e9),
+    co_return fail(TransferError::InsufficientFunds, shortest_decimal(static_cast<double>(needed) / 1e9),
                    shortest_decimal(static_cast<double>(sel.total) / 1e9));
   }
   const std::uint64_t change = sel.total - needed;

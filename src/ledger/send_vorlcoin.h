@@ -30,9 +30,9 @@ struct SendRequest {
 // the hash and the timeout are given, else `Standard`.
 // Returns "☢️ TX ZKP ENVOYÉE !\nInputs : N\nOutputs : M", or for a lock
 // "🔒 CONTRAT HTLC DÉPLOYÉ ! Les fonds sont verrouillés sur le réseau Vorlcoin.".
-// Errors: the node exchange's, LedgerError::UnreadableList, PqError::CorruptKyberKey (the
-// sender's secret key or the recipient's key), PqError::InsufficientFunds, PqError::BadAddress,
-// PqError::CipherFailed, the key errors of ledger/spend.h, the JSON writer's. Nothing is recorded unless the node accepted. Two spending commands never select the
+// Errors: the node exchange's, LedgerError::UnreadableList, TransferError::CorruptKyberKey (the
+// sender's secret key or the recipient's key), TransferError::InsufficientFunds, TransferError::BadAddress,
+// TransferError::CipherFailed, the key errors of ledger/spend.h, the JSON writer's. Nothing is recorded unless the node accepted. Two spending commands never select the
 // same coins (coin_selection_mutex). Secrets are wiped.
 [[nodiscard]] asio::awaitable<Result<std::string>> send_vorlcoin(SendRequest request);
 

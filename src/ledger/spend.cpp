@@ -10,10 +10,10 @@
 #include "ledger/ledger_scan.h"
 #include "ledger/network_queries.h"
 #include "ledger/open_vorl_wallet.h"
-#include "ledger/pq_error.h"
 #include "ledger/record_json.h"
 #include "ledger/spent_file.h"
 #include "ledger/stealth.h"
+#include "ledger/transfer_error.h"
 #include "ledger/transfer_signature.h"
 #include "node/tor_fetch.h"
 
@@ -49,7 +49,7 @@ asio::awaitable<Result<CoinSelection>> gather_coins(std::uint64_t needed, std::s
 Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins) {
   std::uint64_t s = 0;
   for (const auto& c : coins) {
-    if (c.commitment.t_vector.empty()) return fail(PqError::CoinWithoutCommitment);
+    if (c.commitment.t_vector.empty()) return fail(TransferError::CoinWithoutCommitment);
     s += c.commitment.t_vector[0];
   }
   return s;
@@ -69,15 +69,15 @@ Result<TransactionOutput> make_change_output(std::string_view own_public_hex, st
   for (std::size_t i = 1; i < 4; ++i) c.t_vector[i] = uniform_mod_q(words);
   auto out = make_stealth_output(own_public_hex, change, c);
   if (!out) {
-    if (out.error().is(PqError::CipherFailed)) return fail(std::move(out.error()));
-    return fail(PqError::BadOwnPublicKey);
+    if (out.error().is(TransferError::CipherFailed)) return fail(std::move(out.error()));
+    return fail(TransferError::BadOwnPublicKey);
   }
   return out;
 }
 
 Result<crypto::SecureBytes> decode_dilithium_secret(std::string_view hex) {
   crypto::SecureBytes key(dilithium3::kSecretKeyBytes);
-  if (!crypto::hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(PqError::BadDilithiumKey);
+  if (!crypto::hex_decode_into(hex, std::span(key.data(), key.size()))) return fail(TransferError::BadDilithiumKey);
   return key;
 }
 

@@ -14,8 +14,8 @@
 #include "crypto/wipe.h"
 #include "ledger/coin_selection.h"
 #include "ledger/lattice_ring.h"
-#include "ledger/pq_error.h"
 #include "ledger/records.h"
+#include "ledger/transfer_error.h"
 
 namespace vorl::ledger {
 
@@ -46,7 +46,7 @@ namespace vorl::ledger {
                                                                   std::string kyber_public_hex,
                                                                   std::string_view dilithium_secret_hex);
 
-// S: the sum of component 0 of every coin's t_vector. Fails with PqError::CoinWithoutCommitment when a
+// S: the sum of component 0 of every coin's t_vector. Fails with TransferError::CoinWithoutCommitment when a
 // coin's t_vector is empty.
 [[nodiscard]] Result<std::uint64_t> sum_first_components(std::span<const OwnedCoin> coins);
 
@@ -55,12 +55,12 @@ namespace vorl::ledger {
 
 // The change output: t_0 = (S − enc(fee) − first_output_t0) mod q, t_1..t_3 fresh uniform values,
 // a seed of 32 zero bytes, sealed to `own_public_hex` for `change` flames. Fails with
-// PqError::BadOwnPublicKey when the own key is not a usable Kyber768 public key,
-// PqError::CipherFailed when sealing fails.
+// TransferError::BadOwnPublicKey when the own key is not a usable Kyber768 public key,
+// TransferError::CipherFailed when sealing fails.
 [[nodiscard]] Result<TransactionOutput> make_change_output(std::string_view own_public_hex, std::uint64_t change,
                                                            std::uint64_t sum_spent, std::uint32_t first_output_t0);
 
-// The 4032-byte Dilithium3 secret key from strict hex, or PqError::BadDilithiumKey.
+// The 4032-byte Dilithium3 secret key from strict hex, or TransferError::BadDilithiumKey.
 [[nodiscard]] Result<crypto::SecureBytes> decode_dilithium_secret(std::string_view hex);
 
 // One input per coin, in order, each ring-signed over `message` with the same `decoys`.
@@ -72,7 +72,7 @@ namespace vorl::ledger {
 // Signs `tx`, whose outputs are final, as a spend of `coins`: the message is the canonical text
 // of the outputs followed by kFee in decimal; `dilithium_signature` gets the sender's signature
 // over it and `inputs` one ring-signed input per coin, with decoys fetched from the node. Fails
-// with PqError::BadDilithiumKey, the signer's error or fetch_decoys' error, leaving both unset. The caller awaits this at once
+// with TransferError::BadDilithiumKey, the signer's error or fetch_decoys' error, leaving both unset. The caller awaits this at once
 // (every argument is read in place).
 [[nodiscard]] asio::awaitable<Status> sign_spend(Transaction& tx, std::span<const OwnedCoin> coins,
                                                  std::string_view dilithium_secret_hex,

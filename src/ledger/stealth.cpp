@@ -8,7 +8,7 @@
 #include "crypto/mlkem/mlkem768.h"
 #include "crypto/random.h"
 #include "crypto/wipe.h"
-#include "ledger/pq_error.h"
+#include "ledger/transfer_error.h"
 
 namespace vorl::ledger {
 
@@ -16,8 +16,8 @@ namespace {
 
 Result<std::vector<std::uint8_t>> decode_recipient_key(std::string_view recipient_hex) {
   auto pk = crypto::hex_decode(recipient_hex);
-  if (!pk) return fail(PqError::BadAddress);
-  if (pk->size() != mlkem768::kPublicKeyBytes) return fail(PqError::CorruptKyberKey);
+  if (!pk) return fail(TransferError::BadAddress);
+  if (pk->size() != mlkem768::kPublicKeyBytes) return fail(TransferError::CorruptKyberKey);
   return std::move(*pk);
 }
 
@@ -34,7 +34,7 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   const auto pk = decode_recipient_key(recipient_hex);
   if (!pk) return fail(pk.error());
   auto encapsulation = mlkem768::encaps(*pk);
-  if (!encapsulation) return fail(PqError::CorruptKyberKey);
+  if (!encapsulation) return fail(TransferError::CorruptKyberKey);
 
   std::array<std::uint8_t, 32> blinding;
   crypto::random_bytes(blinding);
@@ -48,7 +48,7 @@ Result<TransactionOutput> make_stealth_output(std::string_view recipient_hex, st
   crypto::secure_wipe(encapsulation->shared_secret.data(), encapsulation->shared_secret.size());
   if (!sealed) {
     crypto::secure_wipe(blinding.data(), blinding.size());
-    return fail(PqError::CipherFailed);
+    return fail(TransferError::CipherFailed);
   }
 
   std::vector<std::uint8_t> vault(nonce.begin(), nonce.end());

@@ -37,7 +37,7 @@ struct TicketRequest {
 // spent capsules. Returns "🎟️ TICKET VALIDÉ ! Le tirage aura lieu au bloc N.".
 // Errors: the exchange's, LedgerError::UnreadableList, LotteryError::BadKyberKey,
 // LotteryError::InsufficientFunds ("❌ Fonds insuffisants. Besoin : 10.000001000 VORL"),
-// LotteryError::UnreadableInfo, the key errors of ledger/spend.h, PqError::CipherFailed, the JSON
+// LotteryError::UnreadableInfo, the key errors of ledger/spend.h, TransferError::CipherFailed, the JSON
 // writer's. Secrets are wiped.
 [[nodiscard]] asio::awaitable<Result<std::string>> buy_lottery_ticket(TicketRequest request);
 

@@ -12,4 +12,4 @@
   /* the node's /info answer has no usable height */              \
   X(UnreadableInfo, "Erreur INFO")
 
-VORL_ERROR_KINDS(vorl, LotteryError, lottery, VORL_LOTTERY_ERRORS);
+VORL_ERROR_KINDS(vorl::lottery, LotteryError, lottery, VORL_LOTTERY_ERRORS);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/base_error.h"
 #include "base/durable_file.h"
 #include "base/json_reader.h"
 #include "base/log.h"
@@ -459,18 +460,18 @@ Status save(NetworkSettings s) {
   auto checked = check(std::move(s));
   if (!checked) return fail(checked.error());
   auto dir = settings_dir();
-  if (!dir) return fail("💾 Erreur Disque/Fichier : " + dir.error().text());
+  if (!dir) return fail(BaseError::FileError, dir.error().text());
   std::error_code ec;
   fs::create_directories(dir->parent_path(), ec);
   if (::mkdir(dir->c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
-    return fail("💾 Erreur Disque/Fichier : " + std::error_code(errno, std::generic_category()).message());
+    return fail(BaseError::FileError, std::error_code(errno, std::generic_category()).message());
   struct stat st{};
   if (::lstat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
       (st.st_mode & 07777) != kPrivateFolderMode)
     (void)::chmod(dir->c_str(), kPrivateFolderMode);
   const std::string text = to_json(*checked).dump(2) + "\n";
   if (const auto wec = replace_file_durably(*dir / "settings.json", text, kPrivateFileMode))
-    return fail("💾 Erreur Disque/Fichier : " + wec.message());
+    return fail(BaseError::FileError, wec.message());
 
   // An edited torrc is read by the next tor started: saving the settings starts one.
   bool torrc_changed = false;

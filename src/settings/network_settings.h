@@ -88,8 +88,8 @@ Loaded load();
 [[nodiscard]] Loaded current();
 
 // Checks `s`; on success writes it durably (the folder made 0700, the file 0600) and applies
-// it. Errors: check's text, or "💾 Erreur Disque/Fichier : " + the system's text (nothing
-// applied then).
+// it. Errors: check's text, or BaseError::FileError ("💾 Erreur Disque/Fichier : " + the
+// system's text; nothing applied then).
 [[nodiscard]] Status save(NetworkSettings s);
 
 // Puts checked settings in force: the node host and Esplora bases for the next request, the

@@ -76,9 +76,9 @@ struct HtlcSpend {
 // written locally (the lock output never counts in a balance); with a key, the reading updates
 // the wallet folder's scan file as any reading of the list does.
 // Errors, in this order: tor_fetch's unchanged, LedgerError::UnreadableList (the list is not a
-// JSON array), SwapError::NoLock, PqError::BadAddress / PqError::CorruptKyberKey
+// JSON array), SwapError::NoLock, TransferError::BadAddress / TransferError::CorruptKyberKey
 // (`vorl_address` not hex / not a 1184-byte key), SwapError::LockTooSmall (each command words
-// these two), PqError::CipherFailed, the JSON writer's error, then the node's refusal of
+// these two), TransferError::CipherFailed, the JSON writer's error, then the node's refusal of
 // "/send_tx". Nothing is submitted after a failure.
 [[nodiscard]] asio::awaitable<Status> spend_vorl_lock(HtlcSpend spend);
 

@@ -3,14 +3,14 @@
 // "💾 Erreur Disque/Fichier : ", "🏦 Erreur Coffre-Fort : ", "🧩 Erreur Données : ".
 #pragma once
 
-#include "base/error.h"
+#include "base/base_error.h"
 
 // Each kind and its text, numbered from 1 in this order.
 #define VORL_VAULT_ERRORS(X)                                                             \
   /* AES-256-GCM or the key derivation failed while sealing */                           \
   X(SealFailed, "🔒 Erreur Cryptographique : Échec du chiffrement AES-256-GCM")          \
   /* {}: the system's text */                                                            \
-  X(FileError, "💾 Erreur Disque/Fichier : {}")                                          \
+  X(FileError, VORL_FILE_ERROR_PREFIX "{}")                                              \
   /* shorter than its header */                                                          \
   X(Corrupt, "🏦 Erreur Coffre-Fort : Fichier corrompu ou incomplet.")                   \
   /* the password, or the file was altered */                                            \

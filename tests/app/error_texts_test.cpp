@@ -14,7 +14,7 @@
 #include "btc/btc_error.h"
 #include "launcher/launcher_error.h"
 #include "ledger/ledger_error.h"
-#include "ledger/pq_error.h"
+#include "ledger/transfer_error.h"
 #include "lottery/lottery_error.h"
 #include "net/net_error.h"
 #include "support/error_text.h"
@@ -67,6 +67,7 @@ TEST(ErrorTexts, BaseError) {
       {E::CoreLimitFailed, "setrlimit(RLIMIT_CORE): {}"},
       {E::NotDumpableFailed, "prctl(PR_SET_DUMPABLE): {}"},
       {E::CheckFailed, "❌ Erreur interne : vérification « {} » échouée ({})"},
+      {E::FileError, "💾 Erreur Disque/Fichier : {}"},
   });
 }
 
@@ -156,7 +157,7 @@ TEST(ErrorTexts, LedgerError) {
 }
 
 TEST(ErrorTexts, LotteryError) {
-  using E = LotteryError;
+  using E = lottery::LotteryError;
   expect_table<E>({
       {E::BadKyberKey, "Clé Kyber invalide"},
       {E::InsufficientFunds, "❌ Fonds insuffisants. Besoin : {} VORL"},
@@ -181,8 +182,8 @@ TEST(ErrorTexts, NetError) {
   });
 }
 
-TEST(ErrorTexts, PqError) {
-  using E = ledger::PqError;
+TEST(ErrorTexts, TransferError) {
+  using E = ledger::TransferError;
   expect_table<E>({
       {E::BadAddress, "Adresse invalide"},
       {E::CorruptKyberKey, "Clé Kyber corrompue"},

@@ -5,7 +5,7 @@
 #include "base/error.h"
 
 // Each kind and its text, numbered from 1 in this order.
-#define VORL_PQ_ERRORS(X)                                                                               \
+#define VORL_TRANSFER_ERRORS(X)                                                                         \
   /* the recipient key is not hex */                                                                    \
   X(BadAddress, "Adresse invalide")                                                                     \
   /* the recipient key is not a Kyber768 public key; the sender's secret key, for send */               \
@@ -27,4 +27,4 @@
   X(InsufficientFunds,                                                                                  \
     "❌ Fonds insuffisants ! Vous essayez d'envoyer {} VORL (frais inclus) mais vous n'avez que {} VORL libres.")
 
-VORL_ERROR_KINDS(vorl::ledger, PqError, pq, VORL_PQ_ERRORS);
+VORL_ERROR_KINDS(vorl::ledger, TransferError, transfer, VORL_TRANSFER_ERRORS);
