@@ -3,7 +3,7 @@
 // the page shows it.
 #pragma once
 
-#include "base/error.h"
+#include "base/base_error.h"
 
 // Each kind and its text, numbered from 1 in this order.
 #define VORL_APP_ERRORS(X)                                                \
@@ -18,6 +18,10 @@
   /* {}: why the call is not a call */                                    \
   X(BadPageCall, "❌ Requête IPC invalide : {}")                          \
   /* a call from a page the window did not load */                        \
-  X(ForeignPage, "❌ Origine non autorisée")
+  X(ForeignPage, "❌ Origine non autorisée")                              \
+  /* {}: the name of a command the registry does not have */              \
+  X(CommandNotFound, "command {} not found")                              \
+  /* {}: what the command threw (its what(), or "exception") */           \
+  X(CommandThrew, VORL_INTERNAL_ERROR_PREFIX "{}")
 
 VORL_ERROR_KINDS(vorl::app, AppError, app, VORL_APP_ERRORS);

@@ -6,7 +6,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
-#include "base/check.h"
+#include "app/app_error.h"
 #include "base/runtime.h"
 #include "base/stack_wipe.h"
 
@@ -38,9 +38,9 @@ Result<Json> thrown_answer() {
   try {
     throw;
   } catch (const std::exception& e) {
-    return fail(internal_error_text(e.what()));
+    return fail(AppError::CommandThrew, e.what());
   } catch (...) {
-    return fail(internal_error_text("exception"));
+    return fail(AppError::CommandThrew, "exception");
   }
 }
 
@@ -53,7 +53,7 @@ const Command* find_command(std::string_view name) {
 void dispatch(std::string_view name, const nlohmann::json& args, Reply reply) {
   const Command* cmd = find_command(name);
   if (cmd == nullptr) {
-    reply(fail("command " + std::string(name) + " not found"));
+    reply(fail(AppError::CommandNotFound, name));
     return;
   }
   if (cmd->is_inline()) {

@@ -35,7 +35,8 @@ using Reply = std::function<void(Result<Json>)>;
 
 // Runs the call `name(args)`. Inline commands answer before dispatch returns; task commands
 // are started on vorl::runtime() (decoding their arguments at the start of the task) and
-// answer when they end. A handler that throws answers with an error text, never crashes.
+// answer when they end. An unknown name answers AppError::CommandNotFound ("command NAME not
+// found"); a handler that throws answers thrown_answer(), never crashes.
 // Once a command has answered, the stack its calls used is wiped: on the calling thread before
 // dispatch returns for inline commands (wipe_stack), on every runtime thread once its current
 // handler returns for tasks (request_stack_wipe; wait_for_stack_wipes waits for it). The
@@ -44,7 +45,8 @@ using Reply = std::function<void(Result<Json>)>;
 void dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
 
 // The answer of a handler that threw, called inside its catch block (the registry's one guard):
-// internal_error_text of the exception's what(), or of "exception" for anything else thrown.
+// AppError::CommandThrew, "❌ Erreur interne : " + the exception's what(), or + "exception" for
+// anything else thrown.
 [[nodiscard]] Result<Json> thrown_answer();
 
 // The wire form of an answer: {"ok":VALUE} or {"error":"TEXT"}. Non-finite numbers become null.

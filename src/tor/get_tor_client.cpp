@@ -11,6 +11,7 @@
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
 #include "tor/tor_client.h"
+#include "tor/tor_error.h"
 #include "tor/tor_process_client.h"
 #include "tor/tor_status.h"
 
@@ -97,10 +98,10 @@ asio::awaitable<Result<TorHandle>> get_tor_client() {
     co_await pause.async_wait(asio::use_awaitable);
   }
   const TorStatus last = last_tor_status();
-  report_tor_status(
-      {TorState::Failed, last.progress, last.phase,
-       "Impossible de démarrer Tor après 3 tentatives" + (last.reason.empty() ? "" : " : " + last.reason)});
-  co_return fail("Impossible de démarrer Tor après 3 tentatives");
+  const Error failed =
+      last.reason.empty() ? Error(TorError::StartFailed) : make_error(TorError::StartFailedBecause, last.reason);
+  report_tor_status({TorState::Failed, last.progress, last.phase, failed.text()});
+  co_return fail(TorError::StartFailed);
 }
 
 namespace testing {

@@ -25,6 +25,7 @@
 #include "crypto/ct.h"
 #include "crypto/hex.h"
 #include "crypto/random.h"
+#include "net/net_error.h"
 #include "net/tcp.h"
 #include "net/with_timeout.h"
 
@@ -303,9 +304,8 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
   std::error_code ec;
   tcp::resolver resolver(runtime());
   auto endpoints = resolver.resolve(address, std::to_string(port), tcp::resolver::numeric_service, ec);
-  if (ec) return fail(net::error_text(ec));
-  if (endpoints.empty()) return fail("nom introuvable");
-  std::string last_error = "nom introuvable";
+  if (ec) return fail(net::stream_error(ec));
+  Error last_error = net::NetError::NameNotFound;
   for (const auto& entry : endpoints) {
     tcp::acceptor acceptor(runtime());
     std::error_code bec;
@@ -314,7 +314,7 @@ Result<std::uint16_t> start_socks_bridge(const std::string& address, std::uint16
     if (!bec) acceptor.bind(entry.endpoint(), bec);
     if (!bec) acceptor.listen(asio::socket_base::max_listen_connections, bec);
     if (bec) {
-      last_error = net::error_text(bec);
+      last_error = net::stream_error(bec);
       continue;
     }
     std::uint16_t bound = acceptor.local_endpoint().port();

@@ -75,7 +75,7 @@ struct BridgeCredentials {
 [[nodiscard]] TorHandle make_waiting_tor_client();
 
 // Binds `address`:`port` (port 0: any free port) and starts the accept loop as a detached task.
-// Returns the bound port, or the bind error's text ("nom introuvable" when
+// Returns the bound port, or the bind error (net::NetError::NameNotFound when
 // `address` resolves to nothing). Used by start_tor_socks_proxy and by tests.
 // Without `credentials` the greeting is answered 05 00 whatever is offered. With them, a client
 // that does not offer method 02 gets 05 FF ("❌ [PROXY] Client refusé : pas d'identifiants"),

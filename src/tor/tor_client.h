@@ -47,15 +47,17 @@ using TorHandle = std::shared_ptr<TorClient>;
 // Returns the shared client, bootstrapping it on first use: up to three attempts with a
 // 3-second pause after each failure, all while holding TOR_CLIENT so that concurrent first
 // users share one bootstrap. Also makes sure the SOCKS5 bridge is open (open_wallet_bridge).
-// On failure returns "Impossible de démarrer Tor après 3 tentatives"; the next call starts
-// again at attempt 1. A stored client that is no longer alive (its tor died) is dropped with
-// the line "⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage" and a new one bootstrapped.
+// On failure returns TorError::StartFailed ("Impossible de démarrer Tor après 3 tentatives");
+// the next call starts again at attempt 1. A stored client that is no longer alive (its tor
+// died) is dropped with the line "⚠️ [TOR] Le processus Tor s'est arrêté : redémarrage" and a
+// new one bootstrapped.
 // A client made before the Tor settings last changed (config::tor_generation) is dropped with
 // "🔁 [TOR] Réglages réseau changés : nouveau client Tor" and a new one bootstrapped from the
 // current settings; calls that hold the old handle finish with it.
 // Each step is reported as a "tor-status" (tor_status.h): connecting when a bootstrap begins
 // (and again, with the failed attempt's reason, before each retry), connected on success,
-// failed with "Impossible de démarrer Tor après 3 tentatives : " + the last reason.
+// failed with TorError::StartFailedBecause's text, "Impossible de démarrer Tor après 3
+// tentatives : " + the last reason (StartFailed's alone when there is none).
 // Once ready it costs one uncontended lock, a liveness check and a copy.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> get_tor_client();
 

@@ -16,6 +16,7 @@
 #include "crypto/hex.h"
 #include "crypto/wipe.h"
 #include "net/tcp.h"
+#include "tor/tor_error.h"
 
 namespace vorl::tor {
 namespace {
@@ -101,11 +102,11 @@ asio::awaitable<Result<TorControl>> TorControl::connect(std::uint16_t port, std:
   std::ifstream in(cookie_file, std::ios::binary);
   std::vector<std::uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   crypto::SecureBytes cookie(std::move(raw));
-  if (cookie.size() != 32) co_return fail("cookie du port de contrôle illisible");
+  if (cookie.size() != 32) co_return fail(TorError::CookieUnreadable);
   std::string line = "AUTHENTICATE " + crypto::hex_encode(std::span<const std::uint8_t>(cookie.data(), cookie.size()));
   auto reply = co_await control.command(line);
   crypto::secure_wipe(line);
-  if (!reply) co_return fail("authentification refusée par tor : " + reply.error().text());
+  if (!reply) co_return fail(TorError::AuthenticationRefused, reply.error().text());
   co_return std::move(control);
 }
 
@@ -113,14 +114,14 @@ asio::awaitable<Result<std::string>> TorControl::command(std::string line) {
   line += "\r\n";
   auto write_ec = co_await net::write_all(socket_, asio::buffer(line));
   crypto::secure_wipe(line);  // the AUTHENTICATE line carries the cookie
-  if (write_ec) co_return fail(net::error_text(write_ec));
+  if (write_ec) co_return fail(net::stream_error(write_ec));
   // A reply is lines "CODE-text", "CODE+text" (followed by a data block ending in "."), and a
   // final "CODE text".
   std::string collected, code;
   bool in_data = false;
   for (;;) {
     auto [ec, n] = co_await asio::async_read_until(socket_, asio::dynamic_buffer(pending_), "\r\n", use_tuple);
-    if (ec) co_return fail(net::error_text(ec));
+    if (ec) co_return fail(net::stream_error(ec));
     std::string text = pending_.substr(0, n - 2);
     pending_.erase(0, n);
     if (in_data) {
@@ -132,14 +133,14 @@ asio::awaitable<Result<std::string>> TorControl::command(std::string line) {
       collected += text + "\n";
       continue;
     }
-    if (text.size() < 4) co_return fail("réponse illisible du port de contrôle");
+    if (text.size() < 4) co_return fail(TorError::UnreadableControlReply);
     code = text.substr(0, 3);
     char sep = text[3];
     if (sep == '+') in_data = true;
     collected += text.substr(4) + "\n";
     if (sep == ' ') break;
   }
-  if (code != "250") co_return fail(code + " " + collected.substr(0, collected.find('\n')));
+  if (code != "250") co_return fail(TorError::ControlCommandRefused, code, collected.substr(0, collected.find('\n')));
   co_return collected;
 }
 
@@ -149,7 +150,7 @@ asio::awaitable<Result<std::string>> TorControl::getinfo(std::string key) {
   // "key=value\n" or "key=\n<data lines>\n", followed by "OK\n".
   const std::string prefix = key + "=";
   auto at = reply->find(prefix);
-  if (at == std::string::npos) co_return fail("GETINFO " + key + " : réponse inattendue");
+  if (at == std::string::npos) co_return fail(TorError::UnexpectedGetinfoReply, key);
   std::string rest = reply->substr(at + prefix.size());
   auto ok = rest.rfind("OK\n");
   if (ok != std::string::npos) rest.erase(ok);
@@ -162,7 +163,7 @@ asio::awaitable<Result<BootstrapPhase>> TorControl::bootstrap_phase() {
   auto value = co_await getinfo("status/bootstrap-phase");
   if (!value) co_return fail(value.error());
   auto phase = parse_bootstrap_phase(*value);
-  if (!phase) co_return fail("phase de démarrage illisible : " + *value);
+  if (!phase) co_return fail(TorError::UnreadableBootstrapPhase, *value);
   co_return *phase;
 }
 

@@ -41,18 +41,21 @@ struct BootstrapPhase {
 
 class TorControl {
  public:
-  // Connects to 127.0.0.1:`port` and authenticates with the cookie in `cookie_file`.
+  // Connects to 127.0.0.1:`port` and authenticates with the cookie in `cookie_file`. Errors:
+  // the connection's, TorError::CookieUnreadable, AuthenticationRefused.
   [[nodiscard]] static asio::awaitable<Result<TorControl>> connect(std::uint16_t port,
                                                                    std::filesystem::path cookie_file);
 
   // Sends one command line (without CR LF) and returns the reply's lines (status code and
-  // separator removed) when the status is 250, else the reply as an error text.
+  // separator removed) when the status is 250, else TorError::ControlCommandRefused (the status
+  // and the reply's first line). Errors also: the stream's, TorError::UnreadableControlReply.
   [[nodiscard]] asio::awaitable<Result<std::string>> command(std::string line);
 
   // GETINFO `key`: the value (the single-line form, or the data block of the multi-line form).
+  // Errors: command's, TorError::UnexpectedGetinfoReply.
   [[nodiscard]] asio::awaitable<Result<std::string>> getinfo(std::string key);
 
-  // The current bootstrap phase.
+  // The current bootstrap phase. Errors: getinfo's, TorError::UnreadableBootstrapPhase.
   [[nodiscard]] asio::awaitable<Result<BootstrapPhase>> bootstrap_phase();
 
  private:

@@ -19,6 +19,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "tor/tor_error.h"
+
 namespace vorl::tor {
 namespace fs = std::filesystem;
 namespace {
@@ -77,7 +79,7 @@ void remove_abandoned_folders(const fs::path& parent, const fs::path& keep) {
 Result<fs::path> make_private_dir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return fail("impossible de créer " + dir.string() + " : " + ec.message());
+  if (ec) return fail(TorError::CannotCreateFolder, dir.string(), ec.message());
   ::chmod(dir.c_str(), 0700);
   return dir;
 }
@@ -107,7 +109,7 @@ Result<fs::path> tor_data_dir() {
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
     base = fs::path(home) / ".cache";
   } else {
-    return fail("dossier personnel introuvable (HOME)");
+    return fail(TorError::NoHomeFolder);
   }
   // The folder this process has locked serves every later attempt (a new tor after one died).
   static Mutex chosen_mu;
@@ -169,7 +171,7 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
       << "RunAsDaemon 0\n"
       << "ClientOnly 1\n";
     for (const auto& line : o.extra_config) f << line << "\n";
-    if (!f) return fail("impossible d'écrire " + torrc.string());
+    if (!f) return fail(TorError::CannotWriteTorrc, torrc.string());
   }
 
   // Everything the child needs is prepared before fork: only async-signal-safe calls follow.
@@ -183,7 +185,7 @@ Result<TorProcess> TorProcess::spawn(const TorProcessOptions& o) {
   const pid_t parent = ::getpid();
 
   pid_t pid = ::fork();
-  if (pid < 0) return fail(std::string("fork : ") + std::strerror(errno));
+  if (pid < 0) return fail(TorError::ForkFailed, std::strerror(errno));
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);

@@ -21,8 +21,8 @@ namespace vorl::tor {
 // ~/.cache/vorlcoin-wallet/tor (never the wallet directory). The wallet locks it
 // ("wallet.lock") for the rest of its life; when another wallet (or another wallet's tor) holds
 // it, a directory of this process's own beside it ("tor-PID", locked the same way). Folders
-// "tor-PID" that no live process holds are removed. Created with mode 0700. Returns an error
-// text when HOME is unset or the directory cannot be created. Call once per process.
+// "tor-PID" that no live process holds are removed. Created with mode 0700. Errors:
+// TorError::NoHomeFolder, CannotCreateFolder. Call once per process.
 [[nodiscard]] Result<std::filesystem::path> tor_data_dir();
 
 struct TorProcessOptions {
@@ -37,7 +37,8 @@ class TorProcess {
   // Writes the torrc, starts tor with its SocksPort on the Unix socket socks_socket() in the
   // 0700 data directory (a loopback port of tor's choosing only when that path is too long for
   // a socket), its ControlPort on a loopback port of tor's choosing, cookie authentication, this process as owning controller, logs to files in the
-  // data directory, standard streams on /dev/null. Returns the child or an error text.
+  // data directory, standard streams on /dev/null. Returns the child. Errors: TorError::
+  // CannotCreateFolder, CannotWriteTorrc, ForkFailed.
   [[nodiscard]] static Result<TorProcess> spawn(const TorProcessOptions& options);
 
   TorProcess(TorProcess&& o) noexcept : pid_(o.pid_), data_dir_(std::move(o.data_dir_)) { o.pid_ = -1; }

@@ -14,6 +14,7 @@
 #include "net/socks5_client.h"
 #include "settings/network_settings.h"
 #include "tor/tor_control.h"
+#include "tor/tor_error.h"
 #include "tor/tor_status.h"
 
 namespace vorl::tor {
@@ -70,14 +71,15 @@ struct Attempt {
   std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
   int progress = -1;
 
-  // Error text when tor has exited or stalled; nullopt while the attempt may go on.
-  std::optional<std::string> check() {
+  // TorExited when tor has exited, StalledWithoutControlPort or Stalled when it has not moved on
+  // for stall_limit; nullopt while the attempt may go on.
+  std::optional<Error> check() {
     std::string how;
-    if (!process.running(&how)) return "tor s'est arrêté (" + how + ")";
+    if (!process.running(&how)) return make_error(TorError::TorExited, how);
     if (std::chrono::steady_clock::now() - last_progress > stall_limit) {
-      auto secs = std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count();
-      return "aucune progression du démarrage de Tor depuis " + std::to_string(secs) + " s (" +
-             (progress < 0 ? std::string("port de contrôle absent") : std::to_string(progress) + " %") + ")";
+      const std::string secs = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(stall_limit).count());
+      if (progress < 0) return make_error(TorError::StalledWithoutControlPort, secs);
+      return make_error(TorError::Stalled, secs, std::to_string(progress));
     }
     return std::nullopt;
   }
@@ -97,20 +99,21 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
     co_await sleep();
   }
   auto control = co_await TorControl::connect(*control_port, process.cookie_file());
-  if (!control) co_return fail("port de contrôle : " + control.error().text());
+  if (!control) co_return fail(TorError::ControlPortFailed, control.error().text());
   if (auto owned = co_await control->command("TAKEOWNERSHIP"); !owned)
-    co_return fail("port de contrôle : " + owned.error().text());
+    co_return fail(TorError::ControlPortFailed, owned.error().text());
 
   for (;;) {
     auto phase = co_await control->bootstrap_phase();
     if (!phase) {
       if (auto err = attempt.check()) co_return fail(*err);
-      co_return fail("port de contrôle : " + phase.error().text());
+      co_return fail(TorError::ControlPortFailed, phase.error().text());
     }
     if (phase->is_error()) {
       std::string why = phase->warning.empty() ? phase->summary : phase->warning;
-      co_return fail("Tor signale une erreur de démarrage à " + std::to_string(phase->progress) + " % : " + why +
-                     (phase->reason.empty() ? "" : " (" + phase->reason + ")"));
+      const std::string progress = std::to_string(phase->progress);
+      if (phase->reason.empty()) co_return fail(TorError::BootstrapFailed, progress, why);
+      co_return fail(TorError::BootstrapFailedBecause, progress, why, phase->reason);
     }
     if (phase->progress > attempt.progress) {
       attempt.progress = phase->progress;
@@ -126,9 +129,9 @@ asio::awaitable<Result<TorHandle>> run_attempt(TorProcess& process, std::chrono:
   if (!process.socks_socket().empty())
     co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), 0);
   auto socks = co_await control->getinfo("net/listeners/socks");
-  if (!socks) co_return fail("port SOCKS de tor : " + socks.error().text());
+  if (!socks) co_return fail(TorError::SocksPortFailed, socks.error().text());
   auto socks_port = first_listener_port(*socks);
-  if (!socks_port) co_return fail("port SOCKS de tor illisible : " + *socks);
+  if (!socks_port) co_return fail(TorError::UnreadableSocksPort, *socks);
   co_return std::make_shared<ProcessTorClient>(std::move(process), std::move(*control), *socks_port);
 }
 

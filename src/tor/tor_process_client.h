@@ -30,7 +30,9 @@ struct TorProcessBootstrapOptions {
 // One bootstrap attempt: starts tor, reads its bootstrap phase over the control port until
 // PROGRESS=100. Fails when tor exits, reports a bootstrap error (a problem it advises to warn
 // about), or makes no progress for `stall_limit`; the process is stopped before this returns
-// the error text. On success the client owns the process, which ends with the wallet.
+// the error: TorProcess::spawn's, TorError::TorExited, StalledWithoutControlPort, Stalled,
+// ControlPortFailed, BootstrapFailed, BootstrapFailedBecause, SocksPortFailed,
+// UnreadableSocksPort. On success the client owns the process, which ends with the wallet.
 [[nodiscard]] asio::awaitable<Result<TorHandle>> bootstrap_tor_process(TorProcessBootstrapOptions options);
 
 }  // namespace vorl::tor

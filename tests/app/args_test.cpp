@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_error.h"
 #include "app/args.h"
 #include "app/registry.h"
 #include "base/check.h"
@@ -176,6 +177,7 @@ TEST(Dispatch, UnknownOrMiscasedNameIsRejected) {
     auto r = call_command(name, json::object());
     ASSERT_FALSE(r.has_value()) << name;
     EXPECT_EQ(r.error(), std::string("command ") + name + " not found");
+    EXPECT_TRUE(r.error().is(AppError::CommandNotFound)) << name;
   }
 }
 
@@ -230,6 +232,7 @@ TEST(Dispatch, AHandlerThatThrowsAnswersAnInternalError) {
   ASSERT_FALSE(standard.has_value());
   EXPECT_EQ(standard.error(), "❌ Erreur interne : map::at");
   EXPECT_EQ(standard.error(), internal_error_text("map::at"));
+  EXPECT_TRUE(standard.error().is(AppError::CommandThrew));
   const Result<Json> other = answer_to(7);
   ASSERT_FALSE(other.has_value());
   EXPECT_EQ(other.error(), "❌ Erreur interne : exception");

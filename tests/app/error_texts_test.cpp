@@ -19,6 +19,7 @@
 #include "net/net_error.h"
 #include "support/error_text.h"
 #include "swap/swap_error.h"
+#include "tor/tor_error.h"
 #include "vault/vault_error.h"
 
 namespace vorl {
@@ -54,6 +55,8 @@ TEST(ErrorTexts, AppError) {
       {E::BadTorMode, "❌ Mode Tor invalide : « own » ou « existing » attendu"},
       {E::BadPageCall, "❌ Requête IPC invalide : {}"},
       {E::ForeignPage, "❌ Origine non autorisée"},
+      {E::CommandNotFound, "command {} not found"},
+      {E::CommandThrew, "❌ Erreur interne : {}"},
   });
 }
 
@@ -216,6 +219,32 @@ TEST(ErrorTexts, SwapError) {
       {E::ClaimTooSmall, "❌ Montant bloqué trop faible pour payer les frais réseau."},
       {E::DuplicateField, "duplicate field `{}`"},
       {E::MissingField, "missing field `{}`"},
+  });
+}
+
+TEST(ErrorTexts, TorError) {
+  using E = tor::TorError;
+  expect_table<E>({
+      {E::StartFailed, "Impossible de démarrer Tor après 3 tentatives"},
+      {E::StartFailedBecause, "Impossible de démarrer Tor après 3 tentatives : {}"},
+      {E::NoHomeFolder, "dossier personnel introuvable (HOME)"},
+      {E::CannotCreateFolder, "impossible de créer {} : {}"},
+      {E::CannotWriteTorrc, "impossible d'écrire {}"},
+      {E::ForkFailed, "fork : {}"},
+      {E::TorExited, "tor s'est arrêté ({})"},
+      {E::StalledWithoutControlPort, "aucune progression du démarrage de Tor depuis {} s (port de contrôle absent)"},
+      {E::Stalled, "aucune progression du démarrage de Tor depuis {} s ({} %)"},
+      {E::CookieUnreadable, "cookie du port de contrôle illisible"},
+      {E::AuthenticationRefused, "authentification refusée par tor : {}"},
+      {E::UnreadableControlReply, "réponse illisible du port de contrôle"},
+      {E::ControlCommandRefused, "{} {}"},
+      {E::UnexpectedGetinfoReply, "GETINFO {} : réponse inattendue"},
+      {E::UnreadableBootstrapPhase, "phase de démarrage illisible : {}"},
+      {E::ControlPortFailed, "port de contrôle : {}"},
+      {E::BootstrapFailed, "Tor signale une erreur de démarrage à {} % : {}"},
+      {E::BootstrapFailedBecause, "Tor signale une erreur de démarrage à {} % : {} ({})"},
+      {E::SocksPortFailed, "port SOCKS de tor : {}"},
+      {E::UnreadableSocksPort, "port SOCKS de tor illisible : {}"},
   });
 }
 

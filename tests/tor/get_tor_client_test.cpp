@@ -22,6 +22,7 @@
 #include "fakes/node_over_tor.h"
 #include "tor/socks_bridge.h"
 #include "tor/socks_tor_client.h"
+#include "tor/tor_error.h"
 
 namespace vorl::tor {
 namespace {
@@ -92,6 +93,8 @@ TEST_F(GetTorClientTest, ThreeFailuresThenARetryFromAttemptOne) {
   auto second = test::run_task(get_tor_client());
   std::string log = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(first, fail("Impossible de démarrer Tor après 3 tentatives"));
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().is(TorError::StartFailed));
   EXPECT_GE(elapsed, milliseconds(8900));  // the pause also follows the third failure
   for (int i = 1; i <= 3; ++i)
     EXPECT_NE(log.find("(tentative " + std::to_string(i) + "/3) : échec simulé " + std::to_string(i)),
