@@ -59,6 +59,10 @@ export function storeSwaps(shown: SwapContract[]): void {
   }
 }
 
+// A reading that failed is tried again after this long while the swap view stays open: the
+// rows would otherwise say they are being read until the next block.
+const STATUS_RETRY_MS = 5_000;
+
 const readStatus = coalescing(async () => {
   const keys = session.get().keys;
   const shown = swaps.get().activeSwaps;
@@ -82,7 +86,11 @@ const readStatus = coalescing(async () => {
     }
     swaps.patch({ swapStatus: byHash });
   } catch (e) {
-    if (alive()) console.error('get_swap_status :', e);
+    if (!alive()) return;
+    console.error('get_swap_status :', e);
+    setTimeout(() => {
+      if (alive() && session.get().view === 'swaps') void refreshSwapStatus();
+    }, STATUS_RETRY_MS);
   }
 });
 

@@ -170,6 +170,37 @@ describe('swap state reading', () => {
     expect(p.backend.names()).toEqual(['get_swap_status', 'get_swap_status']);
   });
 
+  it('a failed reading is tried again after 5 s while the swap view stays open', async () => {
+    const p = await loadPage();
+    await p.unlocked();
+    p.store.session.patch({ view: 'swaps' });
+    p.store.swaps.patch({ activeSwaps: [BUYING_SWAP] });
+    p.backend.fail('get_swap_status', 'Délai dépassé');
+    await p.swaps.refreshSwapStatus();
+    await vi.advanceTimersByTimeAsync(4_900);
+    expect(p.backend.names()).toEqual(['get_swap_status']);
+    const status = { htlc_hash: BUYING_SWAP.htlc_hash, btc: {}, vorl: {}, next: 'Verrouillez vos BTC' };
+    p.backend.ok('get_swap_status', [status]);
+    await vi.advanceTimersByTimeAsync(100);
+    await settle();
+    expect(p.backend.names()).toEqual(['get_swap_status', 'get_swap_status']);
+    expect(p.store.swaps.get().swapStatus).toEqual({ [BUYING_SWAP.htlc_hash]: status });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(p.backend.calls).toHaveLength(2);
+  });
+
+  it('a failed reading is not tried again once the user left the swap view', async () => {
+    const p = await loadPage();
+    await p.unlocked();
+    p.store.session.patch({ view: 'swaps' });
+    p.store.swaps.patch({ activeSwaps: [BUYING_SWAP] });
+    p.backend.fail('get_swap_status', 'Délai dépassé');
+    await p.swaps.refreshSwapStatus();
+    p.store.session.patch({ view: 'dashboard' });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(p.backend.names()).toEqual(['get_swap_status']);
+  });
+
   it('without swaps asks nothing and clears the state', async () => {
     const p = await loadPage();
     await p.unlocked();
