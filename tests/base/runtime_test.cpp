@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include <asio/post.hpp>
 #include <gtest/gtest.h>
+#include <asio/post.hpp>
 
 namespace {
 
