@@ -29,10 +29,8 @@ std::uint64_t balance_flames(const ScannedLedger& ledger, std::uint64_t current_
 }
 
 asio::awaitable<Result<double>> get_vorl_balance(vault::WalletKeys keys) {
-  auto wallet = co_await open_vorl_wallet(keys);
-  if (!wallet)
-    co_return fail(
-        shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForBalance));
+  auto wallet = co_await open_vorl_wallet(keys, LedgerError::UnreadableListForBalance);
+  if (!wallet) co_return fail(std::move(wallet.error()));
   const std::uint64_t flames = balance_flames(*wallet->ledger, wallet->height, wallet->spent);
   co_return static_cast<double>(flames) / static_cast<double>(kFlamesPerVorl);
 }

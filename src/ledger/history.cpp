@@ -67,10 +67,8 @@ std::vector<HistoryItem> history_items(const ScannedLedger& ledger, std::uint64_
 }
 
 asio::awaitable<Result<Json>> get_history(vault::WalletKeys keys) {
-  auto wallet = co_await open_vorl_wallet(keys);
-  if (!wallet)
-    co_return fail(
-        shown_as(std::move(wallet.error()), LedgerError::UnreadableList, LedgerError::UnreadableListForHistory));
+  auto wallet = co_await open_vorl_wallet(keys, LedgerError::UnreadableListForHistory);
+  if (!wallet) co_return fail(std::move(wallet.error()));
   Json out = Json::array();
   for (const auto& item : history_items(*wallet->ledger, wallet->height, wallet->spent)) out.push_back(to_json(item));
   co_return out;

@@ -136,9 +136,11 @@ namespace testing {
 void set_shared_scan_lifetime(std::chrono::milliseconds lifetime) { lifetime_ms.store(lifetime.count()); }
 }  // namespace testing
 
-asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys) {
-  co_return co_await open_wallet(keys.vorl_address, keys.kyber_secret_hex, keys.dilithium_secret_hex,
-                                 keys.start_height);
+asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys, LedgerError unreadable_as) {
+  auto wallet =
+      co_await open_wallet(keys.vorl_address, keys.kyber_secret_hex, keys.dilithium_secret_hex, keys.start_height);
+  if (!wallet) co_return fail(shown_as(std::move(wallet.error()), LedgerError::UnreadableList, unreadable_as));
+  co_return wallet;
 }
 
 asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(std::string_view own_public_hex,

@@ -15,6 +15,7 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
+#include "ledger/ledger_error.h"
 #include "ledger/ledger_scan.h"
 #include "ledger/spent_file.h"
 #include "vault/wallet_keys.h"
@@ -42,9 +43,10 @@ inline constexpr std::chrono::seconds kSharedScanLifetime{15};
 // from the keys' start height),
 // then the height is asked, and the result kept for the next command.
 // Errors in this order, whichever request was made first: the list's (its error unchanged,
-// LedgerError::UnreadableList when the body is not a JSON array, which each command words,
+// `unreadable_as` when the body is not a JSON array: the command's own words for it,
 // LedgerError::EntryTooLarge), the height's exchange, LedgerError::BadOwnKyberKey.
-[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys);
+[[nodiscard]] asio::awaitable<Result<OpenVorlWallet>> open_vorl_wallet(const vault::WalletKeys& keys,
+                                                                       LedgerError unreadable_as);
 
 // The same for the spending commands, which are given the keys one by one and no start height:
 // `own_public_hex` stands for the record's address, and the scan starts where the scan file

@@ -25,11 +25,9 @@ Result<Json> claim(const ClaimRequest& req) {
 
   auto listing = list_contract_outputs(req.htlc_address);
   if (!listing) return fail(std::move(listing.error()));
-  const auto& list = listing->utxos;
-  if (!list.is_array() || list.empty()) return fail(btc::BtcError::NoBitcoinInContract);
   // Every output at the address, in one transaction: anyone can pay the contract, and a
   // stranger's dust listed first must not stand for the buyer's coins.
-  auto outputs = distinct_contract_outputs(list);
+  auto outputs = distinct_contract_outputs(*listing, btc::BtcError::NoBitcoinInContract);
   if (!outputs) return fail(std::move(outputs.error()));
   std::vector<swap::HtlcCoin> coins;
   for (const auto& utxo : *outputs) coins.push_back({utxo.outpoint, utxo.value});

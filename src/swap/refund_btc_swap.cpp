@@ -29,9 +29,7 @@ Result<Json> refund(const RefundRequest& req) {
 
   auto listing = list_contract_outputs(req.htlc_address);
   if (!listing) return fail(std::move(listing.error()));
-  const auto& list = listing->utxos;
-  if (!list.is_array() || list.empty()) return fail(btc::BtcError::NothingToRefund);
-  auto outputs = distinct_contract_outputs(list);
+  auto outputs = distinct_contract_outputs(*listing, btc::BtcError::NothingToRefund);
   if (!outputs) return fail(std::move(outputs.error()));
   std::vector<swap::HtlcCoin> coins;
   std::vector<std::optional<std::uint32_t>> heights;

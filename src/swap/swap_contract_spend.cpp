@@ -72,10 +72,12 @@ Result<ContractListing> list_contract_outputs(const std::string& address) {
   return fail(btc::BtcError::ContractUnreachable);
 }
 
-Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos) {
+Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const ContractListing& listing,
+                                                                btc::BtcError when_none) {
+  if (!listing.utxos.is_array() || listing.utxos.empty()) return fail(when_none);
   std::vector<btc::EsploraUtxo> outputs;
   std::set<std::pair<crypto::Hash256, std::uint32_t>> seen;
-  for (const auto& element : utxos) {
+  for (const auto& element : listing.utxos) {
     auto utxo = btc::read_utxo(element);
     if (!utxo) return fail(std::move(utxo.error()));
     if (seen.insert({utxo->outpoint.txid, utxo->outpoint.vout}).second) outputs.push_back(std::move(*utxo));

@@ -46,8 +46,10 @@ struct ContractListing {
 [[nodiscard]] Result<ContractListing> list_contract_outputs(const std::string& address);
 
 // The distinct outputs of a listing's `utxos` array, in its order (a repeated outpoint is kept
-// once). Fails with read_utxo's text for an element it cannot read.
-[[nodiscard]] Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const nlohmann::json& utxos);
+// once). Fails with `when_none` when `utxos` is not an array or is empty (the command's own
+// words for a contract holding nothing), with read_utxo's text for an element it cannot read.
+[[nodiscard]] Result<std::vector<btc::EsploraUtxo>> distinct_contract_outputs(const ContractListing& listing,
+                                                                              btc::BtcError when_none);
 
 // POSTs `tx` to the listing's base (broadcast_checked). The txid in display order when the
 // server took it, or when its answer was lost and a server knows the transaction; fails with
