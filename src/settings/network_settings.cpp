@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/mutex.h"
 #include "base/regular_file.h"
+#include "base/user_dirs.h"
 
 namespace vorl::settings {
 namespace fs = std::filesystem;
@@ -393,15 +394,9 @@ Json to_json(const NetworkSettings& s) {
 }
 
 Result<fs::path> settings_dir() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    base = fs::path(home) / ".config";
-  } else {
-    return fail("dossier personnel introuvable (HOME)");
-  }
-  return base / config::wallet_folder_name();
+  const auto base = xdg_base_dir("XDG_CONFIG_HOME", ".config");
+  if (!base) return fail("dossier personnel introuvable (HOME)");
+  return *base / config::wallet_folder_name();
 }
 
 Result<fs::path> settings_file() {

@@ -1,5 +1,6 @@
 #include "tor/tor_process.h"
 #include "base/mutex.h"
+#include "base/user_dirs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -103,14 +104,9 @@ std::string describe_status(int status) {
 }  // namespace
 
 Result<fs::path> tor_data_dir() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    base = fs::path(home) / ".cache";
-  } else {
-    return fail(TorError::NoHomeFolder);
-  }
+  const auto cache = xdg_base_dir("XDG_CACHE_HOME", ".cache");
+  if (!cache) return fail(TorError::NoHomeFolder);
+  const fs::path& base = *cache;
   // The folder this process has locked serves every later attempt (a new tor after one died).
   static Mutex chosen_mu;
   static std::optional<fs::path> chosen VORL_GUARDED_BY(chosen_mu);
