@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -88,9 +89,12 @@ void start_runtime(unsigned threads) {
     // Keeps run() going while no task is queued, for the life of the process. Never destroyed:
     // a guard ended by the exit handlers would let every runtime thread end during exit, and a
     // thread that had used OpenSSL then frees its per-thread state while OpenSSL's own exit
-    // handler frees the same (a double free at exit, seen about once in a hundred runs).
-    [[maybe_unused]] static auto* guard =
-        new asio::executor_work_guard<asio::io_context::executor_type>(runtime().get_executor());
+    // handler frees the same (a double free at exit, seen about once in a hundred runs). Built
+    // in static storage rather than on the heap: a pointer nothing reads would be optimised
+    // away and the guard reported as leaked.
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+    alignas(Guard) static unsigned char guard_storage[sizeof(Guard)];
+    ::new (static_cast<void*>(guard_storage)) Guard(runtime().get_executor());
     {
       StackWipes& w = stack_wipes();
       MutexLock lock(w.mu);
