@@ -17,36 +17,7 @@
 set -eu
 dir=$1
 bin=$(cd "$2" && pwd)
-port=${VORL_BENCH_SOCKS_PORT:-9979}
-ip link set lo up
-store=$dir/chain.jsonl
-size=$(stat -c %s "$store")
-home=$(mktemp -d)
-dev=
-cleanup() {
-  [ -n "$dev" ] && kill "$dev" 2>/dev/null && wait "$dev" 2>/dev/null
-  truncate -s "$size" "$store"
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-start_node() {
-  : > "$home/devnet.out"
-  "$bin/vorl-devnet" --data "$dir" --block-seconds 0 --socks-port "$port" > "$home/devnet.out" 2>&1 &
-  dev=$!
-  for _ in $(seq 1 600); do grep -q socks "$home/devnet.out" 2>/dev/null && break; sleep 0.2; done
-  line=$(grep socks "$home/devnet.out" | head -1)
-  host=$(echo "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["node_host"])')
-  esp=$(echo "$line" | python3 -c 'import json,sys; print(",".join(json.load(sys.stdin)["esplora"]))')
-}
-stop_node() {
-  kill "$dev"
-  wait "$dev" 2>/dev/null || true
-  dev=
-}
-whole_list_bytes() {
-  curl -s --socks5-hostname 127.0.0.1:$port "http://$host:8100/all_transactions" | wc -c
-}
+. "$(dirname "$0")/devnet_node.sh"
 
 # The refresh's three readers of the list, one line each. The swap is a stranger's (the status
 # still reads every lock of the list to answer it).
@@ -76,7 +47,7 @@ refresh() {
     END { printf "%d list requests, %d B:%s\n", requests, bytes, list }' "$home/batch.err" > "$home/sum"
   local answers
   answers=$(cut -c1-60 "$home/batch.out" | tr '\n' ' ')
-  echo "$1: $(cat "$home/sum") (whole list $(whole_list_bytes) B) | answers: $answers"
+  echo "$1: $(cat "$home/sum") (whole list $(fetch_bytes /all_transactions) B) | answers: $answers"
 }
 
 start_node

@@ -19,33 +19,7 @@
 set -eu
 dir=$1
 bin=$(cd "$2" && pwd)
-port=${VORL_BENCH_SOCKS_PORT:-9979}
-ip link set lo up
-store=$dir/chain.jsonl
-size=$(stat -c %s "$store")
-home=$(mktemp -d)
-dev=
-cleanup() {
-  [ -n "$dev" ] && kill "$dev" 2>/dev/null && wait "$dev" 2>/dev/null
-  truncate -s "$size" "$store"
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-start_node() {
-  : > "$home/devnet.out"
-  "$bin/vorl-devnet" --data "$dir" --block-seconds 0 --socks-port "$port" "$@" > "$home/devnet.out" 2>&1 &
-  dev=$!
-  for _ in $(seq 1 600); do grep -q socks "$home/devnet.out" 2>/dev/null && break; sleep 0.2; done
-  line=$(grep socks "$home/devnet.out" | head -1)
-  host=$(echo "$line" | python3 -c 'import json,sys; print(json.load(sys.stdin)["node_host"])')
-  esp=$(echo "$line" | python3 -c 'import json,sys; print(",".join(json.load(sys.stdin)["esplora"]))')
-}
-stop_node() {
-  kill "$dev"
-  wait "$dev" 2>/dev/null || true
-  dev=
-}
+. "$(dirname "$0")/devnet_node.sh"
 args=$(python3 -c 'import json,sys; print(json.dumps({"keys": json.load(open(sys.argv[1]))}))' "$dir/keys.json")
 run() {
   HOME=$home /usr/bin/time -v "$bin/vorl-call" --tor-socks 127.0.0.1:$port --node-host "$host" --esplora "$esp" \
@@ -57,9 +31,6 @@ run() {
   rss=$(grep 'Maximum resident' "$home/time.out" | sed 's/.*: //')
   file=$(stat -c %s "$home"/.local/share/VorlcoinWallet*/.vorlcoin_scan 2>/dev/null || echo none)
   echo "$1: $(tail -1 "$home/call.out") | wall $wall | user $user s | sys $sys s | cpu $(awk "BEGIN{print $user + $sys}") s | peak $((rss / 1024)) MB | scan file $file B"
-}
-fetch_bytes() {
-  curl -s --socks5-hostname 127.0.0.1:$port "http://$host:8100$1" | wc -c
 }
 top_height() {
   curl -s --socks5-hostname 127.0.0.1:$port "http://$host:8100/info" | python3 -c 'import json,sys; print(json.load(sys.stdin)["blocks"])'
