@@ -245,6 +245,15 @@ void FakeNode::clear_requests() {
   impl_->received.clear();
 }
 
+std::vector<std::string> FakeNode::take_paths(std::string_view prefix) {
+  MutexLock l(impl_->mu);
+  std::vector<std::string> out;
+  for (const auto& r : impl_->received)
+    if (r.path.starts_with(prefix)) out.push_back(r.path);
+  impl_->received.clear();
+  return out;
+}
+
 void FakeNode::set_recording(bool on) {
   MutexLock l(impl_->mu);
   impl_->recording = on;

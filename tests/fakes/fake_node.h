@@ -99,6 +99,9 @@ class FakeNode {
   // The requests for one path, in arrival order.
   [[nodiscard]] std::vector<ReceivedRequest> requests_for(const std::string& path) const;
   void clear_requests();
+  // The paths of the requests received so far that start with `prefix`, in arrival order; then
+  // forgets every request (clear_requests), so that the next call tells what came after.
+  [[nodiscard]] std::vector<std::string> take_paths(std::string_view prefix);
   // Whether requests are kept for requests() (on at the start). A long-running node (the
   // development network) turns it off so that memory does not grow with every request.
   void set_recording(bool on);

@@ -224,13 +224,7 @@ class ScanFileOverTor : public ScanFile {
     std::lock_guard l(mu_);
     chain_.back() = std::move(e);
   }
-  std::vector<std::string> paths() {
-    std::vector<std::string> out;
-    for (const auto& r : env_.node.requests())
-      if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
-    env_.node.clear_requests();
-    return out;
-  }
+  std::vector<std::string> paths() { return env_.node.take_paths("/all_transactions"); }
   void TearDown() override {
     vorl::ledger::testing::set_shared_scan_lifetime(ledger::kSharedScanLifetime);
     ScanFile::TearDown();

@@ -38,13 +38,7 @@ class StartHeight : public ::testing::Test {
     for (const char* path : {"/all_transactions", "/all_transactions?*"})
       env_.node.set_handler("GET", path, [this](const fake::ReceivedRequest&) { return HttpReply::ok(chain_.dump()); });
   }
-  std::vector<std::string> paths() {
-    std::vector<std::string> out;
-    for (const auto& r : env_.node.requests())
-      if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
-    env_.node.clear_requests();
-    return out;
-  }
+  std::vector<std::string> paths() { return env_.node.take_paths("/all_transactions"); }
   Result<double> balance() { return test::run_task(get_vorl_balance(keys_)); }
 
   test::TempHome home_;

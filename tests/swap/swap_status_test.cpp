@@ -343,13 +343,7 @@ TEST_F(SwapStatusTest, ARefreshReadsTheListOnceForTheSwapStatusToo) {
   node.set_handler("GET", "/all_transactions?*", [&](const fake::ReceivedRequest& r) {
     return fake::HttpReply::ok(list_from(std::stoull(r.path.substr(r.path.find('=') + 1))));
   });
-  const auto list_paths = [this] {
-    std::vector<std::string> out;
-    for (const auto& r : node.requests())
-      if (r.path.starts_with("/all_transactions")) out.push_back(r.path);
-    node.clear_requests();
-    return out;
-  };
+  const auto list_paths = [this] { return node.take_paths("/all_transactions"); };
   // The balance reads the list (its requests are kept in `paths`); the other two, nothing.
   std::vector<std::string> paths;
   const auto refresh = [&] {
